@@ -1,0 +1,9 @@
+#include "QNLockable.h"
+
+void cQNLockable::Lock() {
+    m_lock.Lock();
+}
+
+void cQNLockable::Unlock() {
+    m_lock.Unlock();
+}

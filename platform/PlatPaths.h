@@ -1,0 +1,54 @@
+// Windows-shaped paths on the Linux file system.
+//
+// "C:\" (either case) is the root; '\' and '/' both separate and doubled separators
+// collapse; a leading separator without a drive starts at the root; anything else is
+// relative to the current folder. Other drives and "\\server\..." are not found.
+// Names are in the current code page and are converted to UTF-8 for the disk.
+#pragma once
+
+#include "PlatTypes.h"
+
+#include <string>
+
+namespace plat {
+
+// Error codes with the system's numbering.
+enum : u32 {
+    kErrorSuccess = 0,
+    kErrorFileNotFound = 2,
+    kErrorPathNotFound = 3,
+    kErrorTooManyOpenFiles = 4,
+    kErrorAccessDenied = 5,
+    kErrorNoMoreFiles = 18,
+    kErrorWriteProtect = 19,
+    kErrorGenFailure = 31,
+    kErrorSharingViolation = 32,
+    kErrorFileExists = 80,
+    kErrorDiskFull = 112,
+    kErrorNegativeSeek = 131,
+    kErrorAlreadyExists = 183,
+    kErrorFilenameExcedRange = 206,
+};
+
+// Maps a Windows-shaped path to a host path by text only (no look-up on disk).
+// Fails with kErrorPathNotFound for other drives, UNC paths, "C:" alone and empty text.
+bool MapToHostPath(const std::string& windowsPath, std::string* hostPath, u32* error);
+
+// Shapes a host path for handing out: "/a/b" gives "C:\a\b", with a closing '\'
+// when isFolder is true. Relative host paths are made absolute first.
+std::string MapToWindowsPath(const std::string& hostPath, bool isFolder);
+
+// Resolves an existing path: each component exactly, else by ASCII letters without case
+// (the exact spelling wins, else the first candidate in byte order).
+// On failure error is kErrorFileNotFound (last component missing), kErrorPathNotFound
+// (a folder on the way missing) or kErrorFilenameExcedRange.
+bool ResolveExistingPath(const std::string& windowsPath, std::string* hostPath, u32* error);
+
+// Resolves a path for creation: the folders resolve as above, the last name keeps its
+// case unless a file of another case already exists, which is then answered.
+bool ResolveNewPath(const std::string& windowsPath, std::string* hostPath, u32* error);
+
+// Maps an errno value to the system's error code.
+u32 ErrorFromErrno(int err);
+
+} // namespace plat

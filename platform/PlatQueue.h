@@ -1,0 +1,48 @@
+// The main thread's message queue and window procedures.
+#pragma once
+
+#include "PlatTypes.h"
+
+namespace plat {
+
+enum : u32 {
+    kMsgQuit = 0x12,
+};
+
+struct Message {
+    WindowHandle window; // null for a thread message
+    u32 message;
+    Word wParam;
+    Word lParam;
+};
+
+using WindowProc = Word (*)(WindowHandle window, u32 message, Word wParam, Word lParam);
+
+// Any thread may post; records keep the order in which they were posted.
+bool PostMessage(WindowHandle window, u32 message, Word wParam, Word lParam);
+
+// Queues {no window, quit, code, 0} behind what waits.
+void PostQuitMessage(i32 code);
+
+// Takes (or, without remove, copies) the first record that matches. A null window
+// matches every record, thread messages too; the range (0, 0) matches every number.
+// A quit message passes every filter. Never waits.
+bool PeekMessage(Message* out, WindowHandle window, u32 first, u32 last, bool remove);
+
+// Nothing to translate yet: characters come from the window toolkit.
+bool TranslateMessage(const Message* message);
+
+// Calls the procedure registered for the record's window; a record for no window or
+// an unknown one is dropped (answers 0). No queue lock is held while the procedure runs.
+Word DispatchMessage(const Message* message);
+
+void RegisterWindowProc(WindowHandle window, WindowProc proc);
+void UnregisterWindowProc(WindowHandle window);
+
+// Number of records waiting.
+u32 GetQueuedMessageCount();
+
+// Drops every waiting record (tests).
+void ClearMessageQueue();
+
+} // namespace plat

@@ -1,0 +1,24 @@
+// Conversion between the system's 8-bit code page and UTF-8.
+#pragma once
+
+#include "PlatTypes.h"
+
+#include <string>
+
+namespace plat {
+
+// The code page that names and texts cross the layer in; 1252 until the locale sets another.
+u32 GetCodePage();
+void SetCodePage(u32 codePage);
+
+// Bytes in the current code page to UTF-8. A byte the code page does not define
+// becomes U+FFFD; nothing past the string is read.
+std::string CodePageToUtf8(const std::string& text);
+std::string CodePageToUtf8(const std::string& text, u32 codePage);
+
+// UTF-8 to the current code page. A character the code page cannot hold becomes '?',
+// as do bytes that are not valid UTF-8.
+std::string Utf8ToCodePage(const std::string& text);
+std::string Utf8ToCodePage(const std::string& text, u32 codePage);
+
+} // namespace plat
