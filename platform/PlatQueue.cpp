@@ -53,6 +53,15 @@ void PostQuitMessage(i32 code) {
 bool PeekMessage(Message* out, WindowHandle window, u32 first, u32 last, bool remove) {
     Queue& q = TheQueue();
     std::lock_guard<std::mutex> lock(q.lock);
+    if (!q.records.empty() && Matches(q.records.front(), window, first, last)) {
+        if (out) {
+            *out = q.records.front();
+        }
+        if (remove) {
+            q.records.pop_front();
+        }
+        return true;
+    }
     for (auto it = q.records.begin(); it != q.records.end(); ++it) {
         if (Matches(*it, window, first, last)) {
             if (out) {
