@@ -174,7 +174,7 @@ void cQNFrameworkW95::Idle() {
 }
 
 void cQNFrameworkW95::Exit(i32 code) {
-    m_debugStream.SaveToFile("Debug Output.txt");
+    m_debugStream.SaveToFile(cQNString("Debug Output.txt"));
     m_display.SetCooperativeLevel(false);
     plat::FatalExit(code);
 }
