@@ -12,6 +12,19 @@
 #include <chrono>
 #include <vector>
 
+namespace {
+
+// A line in the framework's debug log, when there is a framework.
+void DebugLine(const std::string& text) {
+    if (cIQNFramework* framework = QNFramework()) {
+        if (cIQNDebugStream* stream = framework->GetDebugStream()) {
+            stream->Write((text + "\n").c_str());
+        }
+    }
+}
+
+} // namespace
+
 bool cQNCOM::sNameLess::operator()(const std::string& a, const std::string& b) const {
     return plat::CompareLibraryNames(a.c_str(), b.c_str()) < 0;
 }
@@ -195,21 +208,6 @@ void cQNCOM::EnterClass(u32 clsid, u32 version) {
         m_classes.erase(it);
     }
     m_classes.try_emplace(clsid, sClassEntry{version, m_currentLibrary});
-}
-
-void cQNCOM::DebugLine(const std::string& text) {
-    // Fetching the debug stream may create it by class id, which may load a library.
-    static thread_local bool writing = false;
-    if (writing) {
-        return;
-    }
-    writing = true;
-    if (cIQNFramework* framework = QNFramework()) {
-        if (cIQNDebugStream* stream = framework->GetDebugStream()) {
-            stream->Write((text + "\n").c_str());
-        }
-    }
-    writing = false;
 }
 
 // Provisional: computed here from the local time until the date code offers it.

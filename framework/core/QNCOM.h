@@ -94,9 +94,6 @@ protected:
     void EnterLibraryClasses(sQNLibraryRecord* library,
                              void (*enumerate)(void (*)(u32, u32, void*), void*));
 
-    // Writes a line to the framework's debug log, when there is a framework.
-    static void DebugLine(const std::string& text);
-
 private:
     struct sNameLess {
         bool operator()(const std::string& a, const std::string& b) const;

@@ -58,8 +58,7 @@ bool cQNCOMW95::LoadLibrary(sQNLibraryRecord* library) {
     }
     plat::LibraryHandle handle = plat::LoadLibrary(library->path.c_str());
     if (!handle) {
-        DebugLine("Library " + library->path.Text() +
-                  " not loaded: " + plat::GetLastLibraryError());
+        // Skipped without a word; the layer keeps the reason (plat::GetLastLibraryError).
         return false;
     }
     library->loaded = true;
