@@ -130,6 +130,12 @@ TEST_F(COMTest, EachModuleHasItsOwnRegistryAndLiveCount) {
     sQNLibraryRecord* recordA = com->FindLibrary("TestModuleA.dll");
     sQNLibraryRecord* recordB = com->FindLibrary("TestModuleB.dll");
     ASSERT_TRUE(recordA && recordB);
+    EXPECT_EQ(Hosts(framework->GetLocatorTable(), "testmod"),
+              (std::vector<std::string>{"0x0000A001", "0x0000B001"}));
+    cQNString host("0x0000B001");
+    cQNString rest;
+    EXPECT_TRUE(framework->GetLocatorTable()->Find("testmod", &host, &rest));
+    EXPECT_EQ(rest.Text(), "1");
 
     cITestModuleProbe* a = Make(com, TestModuleClass(kTestModuleA));
     cITestModuleProbe* b = Make(com, TestModuleClass(kTestModuleB));
@@ -241,6 +247,7 @@ struct AddCase {
     std::vector<std::string> mapped; // after the adds
     std::vector<u32> knownClasses;   // exactly these classes are known after the adds
     std::function<void(cQNCOM*)> more;
+    const char* failure = nullptr; // found in the loader's reason after each failed add
 };
 
 TEST_F(COMTest, AddLibraryCases) {
@@ -285,24 +292,24 @@ TEST_F(COMTest, AddLibraryCases) {
          1,
          {},
          {},
-         nullptr},
+         nullptr,
+         "no library file"},
         {"a text file is skipped like a missing library",
          {"Junk.dll"},
          {false},
          1,
          {},
          {},
-         nullptr},
+         nullptr,
+         "Junk.so"},
         {"names with a folder part or without .dll are refused",
          {"..\\TestModuleA.dll", "sub/TestModuleA.dll", "C:\\x\\TestModuleA.dll", "TestModuleA.so"},
          {false, false, false, false},
          4,
          {},
          {},
-         [](cQNCOM*) {
-             EXPECT_EQ(plat::GetLastLibraryError().rfind("refused", 0), 0u)
-                 << plat::GetLastLibraryError();
-         }},
+         nullptr,
+         "refused library name"},
         {"a library only in the current folder is not found",
          {"CwdOnly.dll"},
          {false},
@@ -356,6 +363,10 @@ TEST_F(COMTest, AddLibraryCases) {
         ASSERT_TRUE(fresh.Initialize());
         for (size_t i = 0; i < row.names.size(); ++i) {
             EXPECT_EQ(fresh.AddLibrary(row.names[i]), row.answers[i]) << row.names[i];
+            if (row.failure && !row.answers[i]) {
+                EXPECT_NE(plat::GetLastLibraryError().find(row.failure), std::string::npos)
+                    << row.names[i] << ": " << plat::GetLastLibraryError();
+            }
         }
         EXPECT_EQ(fresh.GetLibraryCount(), row.records);
         EXPECT_EQ(MappedModules(), row.mapped);
