@@ -2,6 +2,8 @@
 
 #include "EditorClassDirector.h"
 
+#include "framework/core/QNCOM.h"
+
 #include <new>
 
 cEditorApp::cEditorApp() : cQNApp("Voxwright.exe") {}
@@ -28,7 +30,12 @@ bool cEditorApp::PreInit() {
     return true;
 }
 
+// A library that is missing is skipped; its classes then cannot be created.
 void cEditorApp::RegisterLibraries() {
+    if (cIQNCOM* com = QNCOM()) {
+        com->AddLibrary("Graven.dll");
+        com->AddLibrary("VeldUI.dll");
+    }
     QNCOMModule()->AddChild(GetEditorClassDirector());
 }
 

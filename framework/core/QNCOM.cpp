@@ -2,8 +2,32 @@
 
 #include "QNApp.h"
 #include "QNCOMModule.h"
+#include "QNDebugStreamW95.h"
 #include "QNDirectoriesW95.h"
 #include "QNFramework.h"
+#include "QNRandom.h"
+
+#include "platform/PlatLibrary.h"
+
+#include <chrono>
+#include <vector>
+
+namespace {
+
+// A line in the framework's debug log, when there is a framework.
+void DebugLine(const std::string& text) {
+    if (cIQNFramework* framework = QNFramework()) {
+        if (cIQNDebugStream* stream = framework->GetDebugStream()) {
+            stream->Write((text + "\n").c_str());
+        }
+    }
+}
+
+} // namespace
+
+bool cQNCOM::sNameLess::operator()(const std::string& a, const std::string& b) const {
+    return plat::CompareLibraryNames(a.c_str(), b.c_str()) < 0;
+}
 
 cQNCOM::cQNCOM() = default;
 
@@ -27,11 +51,56 @@ u32 cQNCOM::Release() {
 }
 
 bool cQNCOM::CreateInstance(u32 clsid, u32 iid, void** out) {
+    sQNLibraryRecord* library = nullptr;
+    {
+        cQNAutoLock<cQNLockable> lock(m_lock);
+        auto it = m_classes.find(clsid);
+        if (it != m_classes.end()) {
+            library = it->second.library;
+        }
+    }
+    // Library classes win over classes of the same id in the program.
+    if (library) {
+        return GetLibraryClassObject(library, clsid, iid, out);
+    }
     if (clsid == kCLSID_QNFramework) {
         cIQNFramework* framework = QNFramework();
         return framework && framework->QueryInterface(iid, out);
     }
     return QNCOMModule()->GetClassObject(clsid, iid, out);
+}
+
+bool cQNCOM::AddLibrary(const char* path) {
+    if (!path) {
+        return false;
+    }
+    sQNLibraryRecord* library = nullptr;
+    {
+        cQNAutoLock<cQNLockable> lock(m_lock);
+        auto [it, added] = m_libraries.try_emplace(path);
+        if (!added) {
+            return true; // a library is added once
+        }
+        library = &it->second;
+        library->path = cQNString(path);
+    }
+    return RegisterLibraryClasses(library);
+}
+
+void cQNCOM::UnloadUnusedLibraries() {
+    cQNAutoLock<cQNLockable> lock(m_lock);
+    for (auto& [path, library] : m_libraries) {
+        if (library.loaded && CanUnloadLibrary(&library)) {
+            FreeLibrary(&library);
+        }
+    }
+}
+
+bool cQNCOM::NewUniqueId(u32* out) {
+    if (out) {
+        *out = QNMakeUniqueId(plat::GetLocalTime(), plat::TimeGetTime());
+    }
+    return true;
 }
 
 bool cQNCOM::Initialize() {
@@ -57,7 +126,104 @@ bool cQNCOM::Initialize() {
     return true;
 }
 
+void cQNCOM::UnloadAllLibraries() {
+    std::vector<std::string> kept;
+    {
+        cQNAutoLock<cQNLockable> lock(m_lock);
+        for (auto& [path, library] : m_libraries) {
+            if (!library.loaded) {
+                continue;
+            }
+            if (CanUnloadLibrary(&library)) {
+                FreeLibrary(&library);
+            } else {
+                kept.push_back(path);
+            }
+        }
+    }
+    for (const std::string& path : kept) {
+        DebugLine("Library " + path + " still has live objects at shutdown; it stays loaded.");
+    }
+}
+
+u32 cQNCOM::GetLibraryCount() {
+    cQNAutoLock<cQNLockable> lock(m_lock);
+    return static_cast<u32>(m_libraries.size());
+}
+
+u32 cQNCOM::GetClassCount() {
+    cQNAutoLock<cQNLockable> lock(m_lock);
+    return static_cast<u32>(m_classes.size());
+}
+
+sQNLibraryRecord* cQNCOM::FindLibrary(const char* path) {
+    cQNAutoLock<cQNLockable> lock(m_lock);
+    auto it = m_libraries.find(path ? path : "");
+    return it == m_libraries.end() ? nullptr : &it->second;
+}
+
+sQNLibraryRecord* cQNCOM::FindClassLibrary(u32 clsid, u32* version) {
+    cQNAutoLock<cQNLockable> lock(m_lock);
+    auto it = m_classes.find(clsid);
+    if (it == m_classes.end()) {
+        return nullptr;
+    }
+    if (version) {
+        *version = it->second.version;
+    }
+    return it->second.library;
+}
+
 bool cQNCOM::ShutdownCOM() {
-    m_initialized = false;
+    if (m_initialized) {
+        UnloadAllLibraries();
+        m_initialized = false;
+    }
     return true;
+}
+
+void cQNCOM::ReportClass(u32 clsid, u32 version, void* context) {
+    if (context) {
+        static_cast<cQNCOM*>(static_cast<cIQNCOM*>(context))->EnterClass(clsid, version);
+    }
+}
+
+void cQNCOM::EnterLibraryClasses(sQNLibraryRecord* library,
+                                 void (*enumerate)(void (*)(u32, u32, void*), void*)) {
+    cQNAutoLock<cQNLockable> lock(m_lock);
+    m_currentLibrary = library;
+    enumerate(ReportClass, static_cast<cIQNCOM*>(this));
+    m_currentLibrary = nullptr;
+}
+
+// A class belongs to the library that reported it with the highest version; at equal
+// versions the earlier library keeps it.
+void cQNCOM::EnterClass(u32 clsid, u32 version) {
+    cQNAutoLock<cQNLockable> lock(m_lock);
+    if (!m_currentLibrary) {
+        return;
+    }
+    auto it = m_classes.find(clsid);
+    if (it != m_classes.end() && it->second.version < version) {
+        m_classes.erase(it);
+    }
+    m_classes.try_emplace(clsid, sClassEntry{version, m_currentLibrary});
+}
+
+// Provisional: computed here from the local time until the date code offers it.
+u32 QNUniqueIdTime(const plat::LocalTime& now) {
+    using namespace std::chrono;
+    const sys_days epochDay = year{1997} / February / 2;
+    const sys_days today = year{now.year} / now.month / now.day;
+    const i64 days = (today - epochDay).count();
+    const i64 secondsToday = i64{now.hour} * 3600 + i64{now.minute} * 60 + now.second;
+    const i64 seconds = days * 86400 + secondsToday - (7 * 3600 + 5 * 60);
+    return static_cast<u32>(static_cast<u64>(seconds) & 0x1FFFFFFFu);
+}
+
+u32 QNMakeUniqueId(const plat::LocalTime& now, u32 milliseconds) {
+    cQNRandom random;
+    random.Seed(milliseconds);
+    const u32 draw = random.Next(8);
+    return QNUniqueIdTime(now) | (draw << 29);
 }

@@ -122,8 +122,17 @@ public:
     u32 AddRef() override { return 1; }
     u32 Release() override { return 1; }
     bool CreateInstance(u32, u32, void**) override { return false; }
+    bool AddLibrary(const char*) override { return false; }
+    void UnloadUnusedLibraries() override {}
+    bool NewUniqueId(u32*) override { return false; }
     bool Initialize() override { return true; }
     bool Shutdown() override { return true; }
+    bool RegisterLibraryClasses(sQNLibraryRecord*) override { return false; }
+    bool GetLibraryClassObject(sQNLibraryRecord*, u32, u32, void**) override { return false; }
+    void UnloadAllLibraries() override {}
+    bool LoadLibrary(sQNLibraryRecord*) override { return false; }
+    void FreeLibrary(sQNLibraryRecord*) override {}
+    bool CanUnloadLibrary(sQNLibraryRecord*) override { return true; }
 };
 
 TEST_F(ObjectModel, AddChildFlattensGrandchildrenAndHandsOnCOMAndPath) {

@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Checks that a module exports the five entry points and no other name of its own code.
+# Checks that a module exports the five entry points and no other name of its own code,
+# and that none of its dynamic symbols is a GNU unique symbol (which would keep a library
+# mapped after its last dlclose).
+#   check-exports.sh <binary> [--library]
+# With --library it also checks that the library does not need SDL.
 set -euo pipefail
 binary=$1
+library=${2:-}
 expected="QNDllAppRegister QNDllCanUnloadNow QNDllEnumClassObjects QNDllGetClassObject QNDllInitializeCOM"
 
 # Linker-made markers, C-library data that a program may copy-relocate and the
@@ -13,5 +18,20 @@ if [[ "$names" != "$expected" ]]; then
   echo "$binary exports: $names" >&2
   echo "expected exactly: $expected" >&2
   exit 1
+fi
+
+unique=$(readelf --dyn-syms -W "$binary" | awk '$5 == "UNIQUE" {print $8}')
+if [[ -n "$unique" ]]; then
+  echo "$binary has GNU unique symbols:" >&2
+  echo "$unique" >&2
+  exit 1
+fi
+
+if [[ "$library" == "--library" ]]; then
+  if readelf -d "$binary" | grep NEEDED | grep -qi sdl; then
+    echo "$binary needs SDL:" >&2
+    readelf -d "$binary" | grep NEEDED >&2
+    exit 1
+  fi
 fi
 echo "$binary exports exactly the five entry points"
