@@ -6,10 +6,10 @@
 #include "QNDirectoriesW95.h"
 #include "QNFramework.h"
 #include "QNRandom.h"
+#include "QNTime.h"
 
 #include "platform/PlatLibrary.h"
 
-#include <chrono>
 #include <vector>
 
 namespace {
@@ -210,15 +210,10 @@ void cQNCOM::EnterClass(u32 clsid, u32 version) {
     m_classes.try_emplace(clsid, sClassEntry{version, m_currentLibrary});
 }
 
-// Provisional: computed here from the local time until the date code offers it.
+// The seconds since 2 February 1997 07:05:00 local time, modulo 2^29: the draw owns
+// the top three bits alone.
 u32 QNUniqueIdTime(const plat::LocalTime& now) {
-    using namespace std::chrono;
-    const sys_days epochDay = year{1997} / February / 2;
-    const sys_days today = year{now.year} / now.month / now.day;
-    const i64 days = (today - epochDay).count();
-    const i64 secondsToday = i64{now.hour} * 3600 + i64{now.minute} * 60 + now.second;
-    const i64 seconds = days * 86400 + secondsToday - (7 * 3600 + 5 * 60);
-    return static_cast<u32>(static_cast<u64>(seconds) & 0x1FFFFFFFu);
+    return cQNTime::UniqueIdTimePart(now);
 }
 
 u32 QNMakeUniqueId(const plat::LocalTime& now, u32 milliseconds) {

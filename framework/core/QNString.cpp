@@ -1,6 +1,7 @@
 #include "QNString.h"
 
-#include <cctype>
+#include "platform/PlatLocale.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -147,13 +148,14 @@ bool cQNString::EndsWith(const char* s, u32 n) const {
     return std::memcmp(m_text.data() + m_text.size() - n, s, n) == 0;
 }
 
-// Case mapping runs on the zero-terminated text, so an embedded zero ends it.
+// Case mapping follows the runtime locale and runs on the zero-terminated text, so an
+// embedded zero ends it.
 void cQNString::ToLower() {
     for (char& c : m_text) {
         if (c == '\0') {
             break;
         }
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = plat::ToLower(c);
     }
 }
 
@@ -162,7 +164,7 @@ void cQNString::ToUpper() {
         if (c == '\0') {
             break;
         }
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        c = plat::ToUpper(c);
     }
 }
 

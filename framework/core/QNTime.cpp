@@ -85,7 +85,10 @@ cQNTime cQNTime::MakeTime(const cQNDate& date, u32 hour) {
 }
 
 u32 cQNTime::UniqueIdTimePart() {
-    plat::LocalTime now = plat::GetLocalTime();
+    return UniqueIdTimePart(plat::GetLocalTime());
+}
+
+u32 cQNTime::UniqueIdTimePart(const plat::LocalTime& now) {
     u32 today = cQNDate::DayNumber(static_cast<u32>(now.month), static_cast<u32>(now.day),
                                    static_cast<u32>(now.year));
     u32 start = cQNDate::DayNumber(2, 2, 1997);

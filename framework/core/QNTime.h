@@ -2,6 +2,8 @@
 // time zone and United States daylight-saving rules.
 #pragma once
 
+#include "platform/PlatTime.h"
+
 #include "QNTypes.h"
 
 class cQNDate;
@@ -33,6 +35,7 @@ public:
     // The time part of a unique id: the local seconds from 2 February 1997, 07:05:00 to
     // now, modulo 2^29, so that bits 29 to 31 stay free for the random part.
     static u32 UniqueIdTimePart();
+    static u32 UniqueIdTimePart(const plat::LocalTime& now);
 
 private:
     u32 m_seconds = 0;

@@ -1,5 +1,7 @@
 #include "framework/core/QNString.h"
 
+#include "platform/PlatLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -62,6 +64,23 @@ TEST(QNString, CaseMappingStopsAtAnEmbeddedZero) {
     EXPECT_EQ(text.Length(), 7u);
     text.ToLower();
     EXPECT_EQ(text.Text(), std::string("abc\0def", 7));
+}
+
+TEST(QNString, CaseMappingFollowsTheRuntimeLocale) {
+    cQNString text("Fran\xC7"
+                   "ais");
+    text.ToLower();
+    EXPECT_EQ(text.Text(), "fran\xC7"
+                           "ais")
+        << "the \"C\" locale maps ASCII only";
+    ASSERT_TRUE(plat::SetRuntimeLocale("french"));
+    text.ToLower();
+    EXPECT_EQ(text.Text(), "fran\xE7"
+                           "ais");
+    text.ToUpper();
+    EXPECT_EQ(text.Text(), "FRAN\xC7"
+                           "AIS");
+    plat::SetRuntimeLocale("C");
 }
 
 TEST(QNString, InterfaceOperations) {
