@@ -65,8 +65,12 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether a new open with access and share can stand beside an open handle.
+// Whether a new open with access and share can stand beside an open handle. A handle
+// without read or write access takes no part in sharing, as on the system.
 bool ShareFits(const OpenFile& open, u32 access, u32 share) {
+    if (open.access == 0 || access == 0) {
+        return true;
+    }
     if ((access & kGenericRead) && !(open.share & kFileShareRead)) {
         return false;
     }
