@@ -128,9 +128,6 @@ const char* cQNDirectoriesW95::GetPluginDirectory() {
 
 const char* cQNDirectoriesW95::GetMediumDrive() {
     if (!m_mediumSearched) {
-        ComputeProgramPath();
-        GetDataDirectory();
-        GetPluginDirectory();
         FindMedium();
     }
     return m_mediumDrive.c_str();
@@ -158,6 +155,11 @@ const char* cQNDirectoriesW95::GetMediumPluginDirectory() {
 }
 
 bool cQNDirectoriesW95::FindMedium() {
+    // The search and its fallback need the program's own folders, also when it is called
+    // before any getter.
+    ComputeProgramPath();
+    GetDataDirectory();
+    GetPluginDirectory();
     bool found = false;
     for (std::string root : plat::GetLogicalDriveStrings()) {
         if (root.empty()) {

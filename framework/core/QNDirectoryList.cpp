@@ -90,10 +90,12 @@ bool cQNDirectoryList::Scan() {
     // other folder.
     const bool allFiles = m_pattern.Text() == kAllFiles;
     if (m_includeDotDot && allFiles && !sawDotDot && !HasEntry(cQNString(".."))) {
-        m_entries.insert(m_entries.begin(), cQNDirectoryEntry(this, cQNString(".."), kQNEntryFolder));
+        m_entries.insert(m_entries.begin(),
+                         cQNDirectoryEntry(this, cQNString(".."), kQNEntryFolder));
     }
     if (m_includeDot && allFiles && !sawDot && !HasEntry(cQNString("."))) {
-        m_entries.insert(m_entries.begin(), cQNDirectoryEntry(this, cQNString("."), kQNEntryFolder));
+        m_entries.insert(m_entries.begin(),
+                         cQNDirectoryEntry(this, cQNString("."), kQNEntryFolder));
     }
     m_entryCount = static_cast<u32>(m_entries.size());
     return true;
@@ -254,7 +256,6 @@ bool cQNDirectoryList::Exists(const cQNString& folder) {
 }
 
 void cQNDirectoryList::SortNames(std::vector<cQNString>& names) {
-    std::sort(names.begin(), names.end(), [](const cQNString& a, const cQNString& b) {
-        return a.Text() < b.Text();
-    });
+    std::sort(names.begin(), names.end(),
+              [](const cQNString& a, const cQNString& b) { return a.Text() < b.Text(); });
 }

@@ -319,9 +319,8 @@ bool QNIsFileWritable(cIQNString* path) {
         return true;
     }
     const std::string text = PathText(path);
-    plat::FileHandle probe =
-        plat::CreateFile(text, plat::kGenericRead, plat::kFileShareRead | plat::kFileShareWrite,
-                         plat::kOpenAlways);
+    plat::FileHandle probe = plat::CreateFile(
+        text, plat::kGenericRead, plat::kFileShareRead | plat::kFileShareWrite, plat::kOpenAlways);
     if (probe == plat::kInvalidFileHandle) {
         return false;
     }

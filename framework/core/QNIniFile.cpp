@@ -72,9 +72,8 @@ bool cQNIniFile::WriteString(const cQNString& section, const cQNString& key,
         return false;
     }
     CloseParse();
-    return plat::WritePrivateProfileString(section.c_str(), key.c_str(),
-                                           value.IsEmpty() ? nullptr : value.c_str(),
-                                           m_fileName.Text());
+    return plat::WritePrivateProfileString(
+        section.c_str(), key.c_str(), value.IsEmpty() ? nullptr : value.c_str(), m_fileName.Text());
 }
 
 bool cQNIniFile::ReadString(const cQNString& section, const cQNString& key, cQNString& value) {
@@ -96,8 +95,7 @@ bool cQNIniFile::ReadString(const cQNString& section, const cQNString& key, cQNS
     return true;
 }
 
-bool cQNIniFile::EnumSection(const cQNString& section, QNIniEnumCallback callback,
-                             void* context) {
+bool cQNIniFile::EnumSection(const cQNString& section, QNIniEnumCallback callback, void* context) {
     if (!m_indexLoaded) {
         m_sectionIndex.clear();
         if (!m_file.IsOpen()) {
@@ -158,8 +156,8 @@ bool cQNIniFile::EnumSectionKeys(const cQNString& section, QNIniEnumCallback cal
     u32 length = 0;
     for (;;) {
         const u32 size = static_cast<u32>(buffer.size());
-        length = plat::GetPrivateProfileString(section.c_str(), nullptr, kNoEntries,
-                                               buffer.data(), size, m_fileName.Text());
+        length = plat::GetPrivateProfileString(section.c_str(), nullptr, kNoEntries, buffer.data(),
+                                               size, m_fileName.Text());
         if (length != size - 2) {
             break;
         }
@@ -192,8 +190,7 @@ bool cQNIniFile::WriteInt(const cQNString& section, const cQNString& key, i32 va
     char text[16];
     std::snprintf(text, sizeof text, "%" PRId32, value);
     CloseParse();
-    return plat::WritePrivateProfileString(section.c_str(), key.c_str(), text,
-                                           m_fileName.Text());
+    return plat::WritePrivateProfileString(section.c_str(), key.c_str(), text, m_fileName.Text());
 }
 
 bool cQNIniFile::WriteBinary(const cQNString& section, const cQNString& key, const void* data,

@@ -31,8 +31,7 @@ public:
     // Every key of the section, read through the system.
     bool EnumSectionKeys(const cQNString& section, QNIniEnumCallback callback, void* context);
     bool WriteInt(const cQNString& section, const cQNString& key, i32 value);
-    bool WriteBinary(const cQNString& section, const cQNString& key, const void* data,
-                     u32 count);
+    bool WriteBinary(const cQNString& section, const cQNString& key, const void* data, u32 count);
     // False for a missing key, and out stays untouched.
     bool ReadInt(const cQNString& section, const cQNString& key, u32* out);
     // The count of bytes decoded from the hexadecimal value, 0 on failure.

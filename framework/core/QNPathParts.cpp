@@ -16,8 +16,8 @@ void Store(cQNString* out, const std::string& text, size_t begin, size_t end) {
 
 } // namespace
 
-void QNSplitPath(const cQNString& path, cQNString* drive, cQNString* directory,
-                 cQNString* name, cQNString* extension) {
+void QNSplitPath(const cQNString& path, cQNString* drive, cQNString* directory, cQNString* name,
+                 cQNString* extension) {
     const std::string& text = path.Text();
     size_t start = 0;
     if (text.size() >= 2 && text[1] == ':') {
@@ -39,8 +39,8 @@ void QNSplitPath(const cQNString& path, cQNString* drive, cQNString* directory,
     Store(extension, text, dot, text.size());
 }
 
-cQNString QNMakePath(const cQNString& drive, const cQNString& directory,
-                     const cQNString& name, const cQNString& extension) {
+cQNString QNMakePath(const cQNString& drive, const cQNString& directory, const cQNString& name,
+                     const cQNString& extension) {
     std::string out;
     if (!drive.IsEmpty()) {
         out += drive.Text()[0];

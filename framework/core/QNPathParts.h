@@ -7,14 +7,14 @@
 // one, directory runs to its last separator ('\' or '/') inclusive, extension is the text
 // from the file name's last '.' (with the dot), name is what lies between. Any out may
 // be null.
-void QNSplitPath(const cQNString& path, cQNString* drive, cQNString* directory,
-                 cQNString* name, cQNString* extension);
+void QNSplitPath(const cQNString& path, cQNString* drive, cQNString* directory, cQNString* name,
+                 cQNString* extension);
 
 // The one joiner: the drive's letter with a colon, the directory with a closing '\' when
 // it has no closing separator, the name, and the extension with a leading '.' when it
 // has none. Empty parts are left out.
-cQNString QNMakePath(const cQNString& drive, const cQNString& directory,
-                     const cQNString& name, const cQNString& extension);
+cQNString QNMakePath(const cQNString& drive, const cQNString& directory, const cQNString& name,
+                     const cQNString& extension);
 
 class cQNPathParts {
 public:
