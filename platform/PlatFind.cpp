@@ -64,7 +64,7 @@ std::unordered_map<FindHandle, std::shared_ptr<Snapshot>>& Finds() {
 
 // Attributes of one entry of an open folder, from its type and, where the type does not
 // tell, from the file itself.
-u32 EntryAttributes(int dirFd, const dirent* entry) {
+u32 EntryAttributes(int dirFd, const dirent* entry, FindInfo info) {
     unsigned char type = entry->d_type;
     u32 link = 0;
     struct stat st;
@@ -83,6 +83,9 @@ u32 EntryAttributes(int dirFd, const dirent* entry) {
     if (type == DT_DIR) {
         return link | kFileAttributeDirectory;
     }
+    if (info == FindInfo::kBasic) {
+        return link | kFileAttributeNormal;
+    }
     bool writable = faccessat(dirFd, entry->d_name, W_OK, 0) == 0;
     return link | (writable ? kFileAttributeNormal : kFileAttributeReadOnly);
 }
@@ -90,6 +93,9 @@ u32 EntryAttributes(int dirFd, const dirent* entry) {
 } // namespace
 
 bool MatchFilePattern(const std::string& pattern, const std::string& name) {
+    if (pattern == "*" || pattern == "*.*") {
+        return true;
+    }
     if (MatchWildcards(pattern.data(), pattern.size(), name.data(), name.size())) {
         return true;
     }
@@ -116,7 +122,7 @@ int CompareNoCase(const std::string& a, const std::string& b) {
     return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
 }
 
-FindHandle FindFirstFile(const std::string& search, FindData* out) {
+FindHandle FindFirstFile(const std::string& search, FindData* out, FindInfo info) {
     size_t cut = search.find_last_of("\\/");
     std::string folder;
     std::string pattern;
@@ -153,7 +159,8 @@ FindHandle FindFirstFile(const std::string& search, FindData* out) {
         return kInvalidFindHandle;
     }
     auto snapshot = std::make_shared<Snapshot>();
-    std::vector<FindData> names;
+    // Each name with its sort key: the name with ASCII letters in lower case.
+    std::vector<std::pair<std::string, FindData>> names;
     while (dirent* entry = readdir(dir)) {
         const char* raw = entry->d_name;
         if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) {
@@ -163,7 +170,12 @@ FindHandle FindFirstFile(const std::string& search, FindData* out) {
         if (!MatchFilePattern(pattern, name)) {
             continue;
         }
-        names.push_back(FindData{EntryAttributes(dirFd, entry), std::move(name)});
+        std::string key = name;
+        for (char& c : key) {
+            c = static_cast<char>(Lower(static_cast<unsigned char>(c)));
+        }
+        names.emplace_back(std::move(key),
+                           FindData{EntryAttributes(dirFd, entry, info), std::move(name)});
     }
     closedir(dir);
     if (!IsDriveRoot(folder)) {
@@ -173,11 +185,13 @@ FindHandle FindFirstFile(const std::string& search, FindData* out) {
             }
         }
     }
-    std::sort(names.begin(), names.end(), [](const FindData& a, const FindData& b) {
-        return CompareNoCase(a.name, b.name) < 0;
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
+        const int byKey = a.first.compare(b.first);
+        return byKey != 0 ? byKey < 0 : a.second.name < b.second.name;
     });
-    for (FindData& item : names) {
-        snapshot->items.push_back(std::move(item));
+    snapshot->items.reserve(snapshot->items.size() + names.size());
+    for (auto& item : names) {
+        snapshot->items.push_back(std::move(item.second));
     }
     if (snapshot->items.empty()) {
         SetLastError(kErrorFileNotFound);

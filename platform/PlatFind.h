@@ -21,9 +21,13 @@ struct FindData {
 using FindHandle = Word;
 constexpr FindHandle kInvalidFindHandle = ~static_cast<Word>(0);
 
+// How much a listing tells of each file: everything, or (basic) the folder and link bits
+// only, every file answering 0x80 without the costly test for read-only.
+enum class FindInfo { kFull, kBasic };
+
 // The search text is a folder and a pattern ("C:\Data\*.DAT"). A missing folder answers
 // error 3, no match 2, an unreadable folder 5.
-FindHandle FindFirstFile(const std::string& search, FindData* out);
+FindHandle FindFirstFile(const std::string& search, FindData* out, FindInfo info = FindInfo::kFull);
 // False with error 18 after the last name.
 bool FindNextFile(FindHandle find, FindData* out);
 bool FindClose(FindHandle find);

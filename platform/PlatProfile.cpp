@@ -220,14 +220,22 @@ bool ReadWholeFile(const std::string& host, std::string* bytes, struct stat* st)
 // The parsed file, from the cache while the file is unchanged; null for a missing or
 // unreadable file.
 std::shared_ptr<const Parsed> Load(const std::string& file) {
+    // The exact spelling first, with one look at the disk; the case-insensitive
+    // resolution only when it is missing.
     std::string host;
     u32 error = 0;
-    if (!ResolveExistingPath(file, &host, &error)) {
-        SetLastError(error);
-        return nullptr;
-    }
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!MapToHostPath(file, &host, &error) || stat(host.c_str(), &st) != 0) {
+        if (!ResolveExistingPath(file, &host, &error)) {
+            SetLastError(error);
+            return nullptr;
+        }
+        if (stat(host.c_str(), &st) != 0) {
+            SetLastError(kErrorFileNotFound);
+            return nullptr;
+        }
+    }
+    if (!S_ISREG(st.st_mode)) {
         SetLastError(kErrorFileNotFound);
         return nullptr;
     }

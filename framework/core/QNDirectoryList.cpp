@@ -61,7 +61,7 @@ bool cQNDirectoryList::Scan() {
     m_entries.clear();
     m_entryCount = 0;
     plat::FindData data;
-    plat::FindHandle find = plat::FindFirstFile(search, &data);
+    plat::FindHandle find = plat::FindFirstFile(search, &data, plat::FindInfo::kBasic);
     if (find == plat::kInvalidFindHandle) {
         return false;
     }
@@ -130,7 +130,7 @@ bool cQNDirectoryList::HasEntry(const cQNString& name) const {
 bool cQNDirectoryList::ListNames(std::vector<cQNString>& out, u32 flags) {
     const std::string search = m_path.Text() + m_pattern.Text();
     plat::FindData data;
-    plat::FindHandle find = plat::FindFirstFile(search, &data);
+    plat::FindHandle find = plat::FindFirstFile(search, &data, plat::FindInfo::kBasic);
     if (find == plat::kInvalidFindHandle) {
         return false;
     }
@@ -247,7 +247,8 @@ bool cQNDirectoryList::ListDrives(std::vector<cQNString>& names, std::vector<u32
 
 bool cQNDirectoryList::Exists(const cQNString& folder) {
     plat::FindData data;
-    plat::FindHandle find = plat::FindFirstFile(folder.Text() + kAllFiles, &data);
+    plat::FindHandle find =
+        plat::FindFirstFile(folder.Text() + kAllFiles, &data, plat::FindInfo::kBasic);
     if (find == plat::kInvalidFindHandle) {
         return false;
     }

@@ -133,7 +133,7 @@ bool cQNPathParts::Exists() {
         search.Append("*.*");
     }
     plat::FindData data;
-    plat::FindHandle find = plat::FindFirstFile(search.Text(), &data);
+    plat::FindHandle find = plat::FindFirstFile(search.Text(), &data, plat::FindInfo::kBasic);
     if (find == plat::kInvalidFindHandle) {
         return false;
     }
