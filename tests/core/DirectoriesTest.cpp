@@ -48,6 +48,17 @@ TEST(QNDirectories, ProgramPathComesFromTheModuleFileName) {
     });
     EXPECT_EQ(result.log, "C:\\\nC:\\Games\\Voxwright\\\nVoxwright\n.exe\n");
 
+    // No fixed buffer: a long program path comes through whole.
+    std::string deep = "C:";
+    while (deep.size() < 600) {
+        deep += "\\Folder With Blanks";
+    }
+    auto longPath = WithProgram(deep + "\\Voxwright.exe", [](cQNDirectoriesW95& d) {
+        ChildLog(d.GetProgramDirectory());
+        ChildLog(d.GetProgramName());
+    });
+    EXPECT_EQ(longPath.log, deep + "\\\nVoxwright\n");
+
     cQNDirectoriesW95 real;
     const std::string module = plat::GetModuleFileName();
     EXPECT_EQ(std::string(real.GetProgramDirectory()), module.substr(0, module.rfind('\\') + 1));
