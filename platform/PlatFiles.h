@@ -1,4 +1,8 @@
-// Files on the Linux file system behind Windows-shaped paths.
+// Files on the Linux file system behind Windows-shaped paths, with the system's file
+// semantics: creation dispositions, access and share bits, error codes, attributes,
+// moves and copies that never replace by accident.
+//
+// Every failing call sets the thread's last error (PlatPaths.h) with the system's codes.
 #pragma once
 
 #include "PlatTypes.h"
@@ -6,6 +10,87 @@
 #include <string>
 
 namespace plat {
+
+// Access bits.
+enum : u32 {
+    kGenericRead = 0x80000000,
+    kGenericWrite = 0x40000000,
+};
+
+// Share bits.
+enum : u32 {
+    kFileShareRead = 1,
+    kFileShareWrite = 2,
+};
+
+// Creation dispositions.
+enum : u32 {
+    kCreateNew = 1,
+    kCreateAlways = 2,
+    kOpenExisting = 3,
+    kOpenAlways = 4,
+    kTruncateExisting = 5,
+};
+
+// Attributes.
+enum : u32 {
+    kFileAttributeReadOnly = 0x01,
+    kFileAttributeDirectory = 0x10,
+    kFileAttributeNormal = 0x80,
+    kFileAttributeReparsePoint = 0x400, // a symbolic link
+    kInvalidFileAttributes = 0xFFFFFFFF,
+};
+
+// Seek origins.
+enum : u32 {
+    kFileBegin = 0,
+    kFileCurrent = 1,
+    kFileEnd = 2,
+};
+
+using FileHandle = Word;
+constexpr FileHandle kInvalidFileHandle = ~static_cast<Word>(0);
+
+// Opens or creates a regular file. Share modes hold between the handles of this process:
+// a new open must fit every open handle's share bits, and its own share bits must allow
+// their access (else error 32). After a successful kCreateAlways or kOpenAlways the last
+// error is 183 when the file existed and 0 when it was made. Descriptors are close-on-exec.
+FileHandle CreateFile(const std::string& path, u32 access, u32 share, u32 disposition);
+bool CloseHandle(FileHandle file);
+
+// Whole transfers of up to 4 GB - 1 bytes, retried over partial transfers; a short read at
+// the end of the file succeeds with the count it moved.
+bool ReadFile(FileHandle file, void* buffer, u32 count, u32* done);
+bool WriteFile(FileHandle file, const void* buffer, u32 count, u32* done);
+
+// Moves by a signed 32-bit distance from the start, the current position or the end;
+// a position before the start fails with 131 and moves nothing.
+bool SetFilePointer(FileHandle file, i32 distance, u32 origin, u32* position);
+
+// The size; 0xFFFFFFFF for a file of 4 GB or more.
+bool GetFileSize(FileHandle file, u32* size);
+
+// Ends (or extends with zeros) the file at the current position.
+bool SetEndOfFile(FileHandle file);
+bool FlushFileBuffers(FileHandle file);
+
+// Deletes a file (not a folder); a file open in this process answers 32.
+bool DeleteFile(const std::string& path);
+
+// Moves a file or folder; never replaces an existing target (183). Within a file system
+// the move is atomic; across file systems a file is copied beside the target, flushed,
+// put in place and only then removed from its old place. A file open in this process
+// answers 32.
+bool MoveFile(const std::string& from, const std::string& to);
+
+// Copies a file through a temporary file beside the target, flushed and renamed into
+// place. An existing target answers 80 when failIfExists is set; a copy onto the source
+// itself answers 32 and leaves it whole.
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+
+// 0x10 for a folder, 0x80 for a writable file, 0x01 for a read-only one, with 0x400 added
+// for a symbolic link; 0xFFFFFFFF for a missing path.
+u32 GetFileAttributes(const std::string& path);
 
 // The system's temporary folder: $TMPDIR when it is a writable folder, else /tmp,
 // Windows-shaped with its closing '\'.

@@ -1,5 +1,6 @@
 #include "PlatPaths.h"
 
+#include "PlatDrives.h"
 #include "PlatText.h"
 
 #include <cerrno>
@@ -67,9 +68,36 @@ void SplitComponents(const std::string& text, size_t start, std::vector<std::str
     }
 }
 
-// Splits a Windows-shaped path into host components (UTF-8), absolute from the root.
-bool MapComponents(const std::string& windowsPath, std::vector<std::string>* components,
-                   u32* error) {
+// A mapped path: the host folder of its drive's root and the names below it (UTF-8).
+struct Mapped {
+    std::string root = "/";
+    std::vector<std::string> names;
+};
+
+std::string ChildPath(const std::string& folder, const std::string& name) {
+    return (folder == "/" ? "" : folder) + "/" + name;
+}
+
+// Drops "." and lets ".." remove the name before it, never going above the root.
+void ResolveDots(std::vector<std::string>* names) {
+    std::vector<std::string> out;
+    for (std::string& name : *names) {
+        if (name == ".") {
+            continue;
+        }
+        if (name == "..") {
+            if (!out.empty()) {
+                out.pop_back();
+            }
+            continue;
+        }
+        out.push_back(std::move(name));
+    }
+    *names = std::move(out);
+}
+
+// Maps a Windows-shaped path to its drive's host root and the names below it.
+bool MapComponents(const std::string& windowsPath, Mapped* mapped, u32* error) {
     auto fail = [&](u32 code) {
         if (error) {
             *error = code;
@@ -81,12 +109,16 @@ bool MapComponents(const std::string& windowsPath, std::vector<std::string>* com
     }
     size_t start = 0;
     bool absolute = false;
+    Mapped out;
     if (windowsPath.size() >= 2 && windowsPath[1] == ':' && IsAsciiLetter(windowsPath[0])) {
-        if (AsciiLower(windowsPath[0]) != 'c' || windowsPath.size() == 2) {
+        DriveInfo drive;
+        if (windowsPath.size() == 2 || !FindDrive(windowsPath[0], &drive)) {
             return fail(kErrorPathNotFound);
         }
         start = 2;
-        absolute = IsSeparator(windowsPath[2]);
+        // "E:name" is relative to the drive's current folder: its root, except on C:.
+        absolute = IsSeparator(windowsPath[2]) || drive.letter != 'C';
+        out.root = drive.hostFolder;
     } else if (IsSeparator(windowsPath[0])) {
         if (windowsPath.size() >= 2 && IsSeparator(windowsPath[1])) {
             return fail(kErrorPathNotFound); // "\\server\share"
@@ -100,24 +132,26 @@ bool MapComponents(const std::string& windowsPath, std::vector<std::string>* com
     std::vector<std::string> own;
     SplitComponents(windowsPath, start, &own);
     for (std::string& name : own) {
+        if (name == "." || name == "..") {
+            names.push_back(std::move(name));
+            continue;
+        }
         std::string hostName = CodePageToUtf8(name);
         if (hostName.size() > kMaxNameBytes) {
             return fail(kErrorFilenameExcedRange);
         }
         names.push_back(std::move(hostName));
     }
-    *components = std::move(names);
+    ResolveDots(&names);
+    out.names = std::move(names);
+    *mapped = std::move(out);
     return true;
 }
 
-std::string JoinComponents(const std::vector<std::string>& components, size_t count) {
-    if (count == 0) {
-        return "/";
-    }
-    std::string out;
+std::string JoinComponents(const Mapped& mapped, size_t count) {
+    std::string out = mapped.root;
     for (size_t i = 0; i < count; ++i) {
-        out += '/';
-        out += components[i];
+        out = ChildPath(out, mapped.names[i]);
     }
     return out;
 }
@@ -153,24 +187,24 @@ bool IsFolder(const std::string& hostPath) {
     return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Resolves the first `count` components; answers the host path of the folder they name.
-bool ResolveFolders(std::vector<std::string>& components, size_t count, std::string* hostPath,
-                    u32* error) {
-    std::string current = "/";
+// Resolves the first `count` names below the root; answers the host path of the folder
+// they name, replacing each name by the spelling found on disk.
+bool ResolveFolders(Mapped& mapped, size_t count, std::string* hostPath, u32* error) {
+    std::string current = mapped.root;
     for (size_t i = 0; i < count; ++i) {
-        std::string candidate = (current == "/" ? "" : current) + "/" + components[i];
+        std::string candidate = ChildPath(current, mapped.names[i]);
         struct stat st;
         if (!Exists(candidate, &st)) {
+            const bool tooLong = errno == ENAMETOOLONG;
             std::string variant;
-            const std::string& name = components[i];
-            if (name == "." || name == ".." || !FindVariant(current, name, &variant)) {
+            if (tooLong || !FindVariant(current, mapped.names[i], &variant)) {
                 if (error) {
-                    *error = kErrorPathNotFound;
+                    *error = tooLong ? kErrorFilenameExcedRange : kErrorPathNotFound;
                 }
                 return false;
             }
-            components[i] = variant;
-            candidate = (current == "/" ? "" : current) + "/" + variant;
+            mapped.names[i] = variant;
+            candidate = ChildPath(current, variant);
         }
         if (!IsFolder(candidate)) {
             if (error) {
@@ -184,14 +218,24 @@ bool ResolveFolders(std::vector<std::string>& components, size_t count, std::str
     return true;
 }
 
+thread_local u32 t_lastError = 0;
+
 } // namespace
 
+u32 GetLastError() {
+    return t_lastError;
+}
+
+void SetLastError(u32 error) {
+    t_lastError = error;
+}
+
 bool MapToHostPath(const std::string& windowsPath, std::string* hostPath, u32* error) {
-    std::vector<std::string> components;
-    if (!MapComponents(windowsPath, &components, error)) {
+    Mapped mapped;
+    if (!MapComponents(windowsPath, &mapped, error)) {
         return false;
     }
-    *hostPath = JoinComponents(components, components.size());
+    *hostPath = JoinComponents(mapped, mapped.names.size());
     return true;
 }
 
@@ -203,6 +247,7 @@ std::string MapToWindowsPath(const std::string& hostPath, bool isFolder) {
     std::vector<std::string> own;
     SplitComponents(hostPath, 0, &own);
     components.insert(components.end(), own.begin(), own.end());
+    ResolveDots(&components);
     std::string out = "C:";
     for (const std::string& name : components) {
         out += '\\';
@@ -215,63 +260,76 @@ std::string MapToWindowsPath(const std::string& hostPath, bool isFolder) {
 }
 
 bool ResolveExistingPath(const std::string& windowsPath, std::string* hostPath, u32* error) {
-    std::vector<std::string> components;
-    if (!MapComponents(windowsPath, &components, error)) {
+    Mapped mapped;
+    if (!MapComponents(windowsPath, &mapped, error)) {
         return false;
     }
-    std::string exact = JoinComponents(components, components.size());
+    std::string exact = JoinComponents(mapped, mapped.names.size());
     struct stat st;
     if (Exists(exact, &st)) {
         *hostPath = exact;
         return true;
     }
-    if (components.empty()) {
-        *hostPath = "/";
-        return true;
-    }
-    std::string folder;
-    if (!ResolveFolders(components, components.size() - 1, &folder, error)) {
+    if (errno == ENAMETOOLONG) {
+        if (error) {
+            *error = kErrorFilenameExcedRange;
+        }
         return false;
     }
-    std::string& last = components.back();
-    std::string candidate = (folder == "/" ? "" : folder) + "/" + last;
+    if (mapped.names.empty()) {
+        // A drive whose host folder has gone.
+        if (error) {
+            *error = kErrorPathNotFound;
+        }
+        return false;
+    }
+    std::string folder;
+    if (!ResolveFolders(mapped, mapped.names.size() - 1, &folder, error)) {
+        return false;
+    }
+    const std::string& last = mapped.names.back();
+    std::string candidate = ChildPath(folder, last);
     if (!Exists(candidate, &st)) {
         std::string variant;
-        if (last == "." || last == ".." || !FindVariant(folder, last, &variant)) {
+        if (!FindVariant(folder, last, &variant)) {
             if (error) {
                 *error = kErrorFileNotFound;
             }
             return false;
         }
-        candidate = (folder == "/" ? "" : folder) + "/" + variant;
+        candidate = ChildPath(folder, variant);
     }
     *hostPath = candidate;
     return true;
 }
 
 bool ResolveNewPath(const std::string& windowsPath, std::string* hostPath, u32* error) {
-    std::vector<std::string> components;
-    if (!MapComponents(windowsPath, &components, error)) {
+    Mapped mapped;
+    if (!MapComponents(windowsPath, &mapped, error)) {
         return false;
     }
-    if (components.empty()) {
-        *hostPath = "/";
+    if (mapped.names.empty()) {
+        *hostPath = mapped.root;
         return true;
     }
     std::string folder;
-    if (!ResolveFolders(components, components.size() - 1, &folder, error)) {
+    if (!ResolveFolders(mapped, mapped.names.size() - 1, &folder, error)) {
         return false;
     }
-    const std::string& last = components.back();
-    std::string candidate = (folder == "/" ? "" : folder) + "/" + last;
+    const std::string& last = mapped.names.back();
+    std::string candidate = ChildPath(folder, last);
     struct stat st;
     std::string variant;
-    if (!Exists(candidate, &st) && last != "." && last != ".." &&
-        FindVariant(folder, last, &variant)) {
-        candidate = (folder == "/" ? "" : folder) + "/" + variant;
+    if (!Exists(candidate, &st) && FindVariant(folder, last, &variant)) {
+        candidate = ChildPath(folder, variant);
     }
     *hostPath = candidate;
     return true;
+}
+
+bool IsDriveRoot(const std::string& windowsPath) {
+    Mapped mapped;
+    return MapComponents(windowsPath, &mapped, nullptr) && mapped.names.empty();
 }
 
 u32 ErrorFromErrno(int err) {

@@ -2,7 +2,8 @@
 //
 // "C:\" (either case) is the root; '\' and '/' both separate and doubled separators
 // collapse; a leading separator without a drive starts at the root; anything else is
-// relative to the current folder. Other drives and "\\server\..." are not found.
+// relative to the current folder. "." and ".." are resolved on the text, never above a
+// drive's root. Other drives are found only in the drive table; "\\server\..." never.
 // Names are in the current code page and are converted to UTF-8 for the disk.
 #pragma once
 
@@ -19,6 +20,8 @@ enum : u32 {
     kErrorPathNotFound = 3,
     kErrorTooManyOpenFiles = 4,
     kErrorAccessDenied = 5,
+    kErrorInvalidHandle = 6,
+    kErrorNotSameDevice = 17,
     kErrorNoMoreFiles = 18,
     kErrorWriteProtect = 19,
     kErrorGenFailure = 31,
@@ -26,12 +29,18 @@ enum : u32 {
     kErrorFileExists = 80,
     kErrorDiskFull = 112,
     kErrorNegativeSeek = 131,
+    kErrorInvalidParameter = 87,
     kErrorAlreadyExists = 183,
     kErrorFilenameExcedRange = 206,
 };
 
+// The calling thread's last error, as the system keeps it.
+u32 GetLastError();
+void SetLastError(u32 error);
+
 // Maps a Windows-shaped path to a host path by text only (no look-up on disk).
-// Fails with kErrorPathNotFound for other drives, UNC paths, "C:" alone and empty text.
+// Fails with kErrorPathNotFound for drives missing from the table, UNC paths, "C:" alone
+// and empty text.
 bool MapToHostPath(const std::string& windowsPath, std::string* hostPath, u32* error);
 
 // Shapes a host path for handing out: "/a/b" gives "C:\a\b", with a closing '\'
@@ -50,5 +59,9 @@ bool ResolveNewPath(const std::string& windowsPath, std::string* hostPath, u32* 
 
 // Maps an errno value to the system's error code.
 u32 ErrorFromErrno(int err);
+
+// True when the path is the root of a drive ("C:\", "\", "E:\"): such a folder lists no
+// "." and "..".
+bool IsDriveRoot(const std::string& windowsPath);
 
 } // namespace plat

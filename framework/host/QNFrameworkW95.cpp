@@ -1,6 +1,7 @@
 #include "QNFrameworkW95.h"
 
 #include "framework/core/QNApp.h"
+#include "framework/core/QNPathParts.h"
 #include "framework/sound/QNSoundSystem.h"
 #include "framework/windows/QNWinMainW95.h"
 #include "framework/windows/QNWinManager.h"
@@ -41,8 +42,10 @@ bool ProgramFileName(std::string* out) {
     if (path.empty()) {
         return false;
     }
-    size_t slash = path.find_last_of('\\');
-    *out = slash == std::string::npos ? path : path.substr(slash + 1);
+    cQNString name;
+    cQNString extension;
+    QNSplitPath(cQNString(path), nullptr, nullptr, &name, &extension);
+    *out = name.Text() + extension.Text();
     return true;
 }
 

@@ -1,0 +1,535 @@
+#include "PlatProfile.h"
+
+#include "PlatFiles.h"
+#include "PlatHostFiles.h"
+#include "PlatPaths.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string Trim(const std::string& text, size_t begin, size_t end) {
+    while (begin < end && IsBlank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsBlank(text[end - 1])) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::string LowerAscii(const char* text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+std::string LowerAscii(const std::string& text) {
+    return LowerAscii(text.c_str());
+}
+
+struct Line {
+    enum Kind { kBlank, kComment, kHeader, kEntry, kOther };
+    size_t begin = 0; // first byte of the line
+    size_t text = 0;  // first byte after the leading blanks
+    size_t end = 0;   // end of the line's text, before its line end
+    size_t next = 0;  // start of the next line
+    Kind kind = kBlank;
+    std::string name;  // header name or entry key
+    std::string value; // entry value, unquoted
+};
+
+Line ClassifyLine(const std::string& bytes, size_t begin, size_t end) {
+    Line line;
+    line.begin = begin;
+    line.end = end;
+    size_t p = begin;
+    while (p < end && IsBlank(bytes[p])) {
+        ++p;
+    }
+    line.text = p;
+    if (p == end) {
+        line.kind = Line::kBlank;
+    } else if (bytes[p] == ';') {
+        line.kind = Line::kComment;
+    } else if (bytes[p] == '[') {
+        size_t close = bytes.find(']', p + 1);
+        if (close == std::string::npos || close > end) {
+            close = end;
+        }
+        line.kind = Line::kHeader;
+        line.name = Trim(bytes, p + 1, close);
+    } else {
+        size_t equals = bytes.find('=', p);
+        if (equals == std::string::npos || equals >= end) {
+            line.kind = Line::kOther;
+        } else {
+            line.kind = Line::kEntry;
+            line.name = Trim(bytes, p, equals);
+            line.value = Trim(bytes, equals + 1, end);
+            const size_t n = line.value.size();
+            if (n >= 2 && (line.value[0] == '"' || line.value[0] == '\'') &&
+                line.value[n - 1] == line.value[0]) {
+                line.value = line.value.substr(1, n - 2);
+            }
+        }
+    }
+    return line;
+}
+
+std::vector<Line> SplitLines(const std::string& bytes) {
+    std::vector<Line> lines;
+    size_t begin = 0;
+    while (begin < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", begin);
+        size_t next;
+        if (end == std::string::npos) {
+            end = bytes.size();
+            next = end;
+        } else if (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') {
+            next = end + 2;
+        } else {
+            next = end + 1;
+        }
+        Line line = ClassifyLine(bytes, begin, end);
+        line.next = next;
+        lines.push_back(std::move(line));
+        begin = next;
+    }
+    return lines;
+}
+
+struct Section {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> entries; // every entry line, in order
+    std::vector<size_t> firstOfKey;                           // entries that are a key's first
+    std::unordered_map<std::string, size_t> keys;             // lower-case key to its entry
+};
+
+struct Parsed {
+    std::vector<Section> sections;
+    std::unordered_map<std::string, size_t> index; // lower-case name to its first section
+
+    const Section* Find(const char* name) const {
+        auto it = index.find(LowerAscii(name));
+        return it == index.end() ? nullptr : &sections[it->second];
+    }
+};
+
+std::shared_ptr<const Parsed> Parse(const std::string& bytes) {
+    auto parsed = std::make_shared<Parsed>();
+    Section* current = nullptr; // null before the first header and in repeated sections
+    for (const Line& line : SplitLines(bytes)) {
+        if (line.kind == Line::kHeader) {
+            std::string lower = LowerAscii(line.name);
+            if (parsed->index.count(lower)) {
+                current = nullptr;
+                continue;
+            }
+            parsed->index[lower] = parsed->sections.size();
+            parsed->sections.push_back(Section{line.name, {}, {}, {}});
+            current = &parsed->sections.back();
+        } else if (line.kind == Line::kEntry && current) {
+            current->entries.emplace_back(line.name, line.value);
+            if (current->keys.emplace(LowerAscii(line.name), current->entries.size() - 1).second) {
+                current->firstOfKey.push_back(current->entries.size() - 1);
+            }
+        }
+    }
+    return parsed;
+}
+
+struct CacheEntry {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec mtime = {};
+    struct timespec ctime = {};
+    u64 used = 0;
+    std::shared_ptr<const Parsed> parsed;
+};
+
+constexpr size_t kCachedFiles = 16;
+
+std::mutex g_cacheLock;
+u64 g_useCounter = 0;
+
+std::unordered_map<std::string, CacheEntry>& Cache() {
+    static auto* cache = new std::unordered_map<std::string, CacheEntry>;
+    return *cache;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Matches(const CacheEntry& entry, const struct stat& st) {
+    return entry.dev == st.st_dev && entry.ino == st.st_ino && entry.size == st.st_size &&
+           SameTime(entry.mtime, st.st_mtim) && SameTime(entry.ctime, st.st_ctim);
+}
+
+// Reads a whole regular file; false with errno set.
+bool ReadWholeFile(const std::string& host, std::string* bytes, struct stat* st) {
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+        close(fd);
+        errno = EACCES;
+        return false;
+    }
+    bytes->clear();
+    std::vector<char> chunk(64 * 1024);
+    for (;;) {
+        ssize_t n = host::ReadAll(fd, chunk.data(), chunk.size());
+        if (n < 0) {
+            int err = errno;
+            close(fd);
+            errno = err;
+            return false;
+        }
+        bytes->append(chunk.data(), static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < chunk.size()) {
+            break;
+        }
+    }
+    close(fd);
+    return true;
+}
+
+// The parsed file, from the cache while the file is unchanged; null for a missing or
+// unreadable file.
+std::shared_ptr<const Parsed> Load(const std::string& file) {
+    // The exact spelling first, with one look at the disk; the case-insensitive
+    // resolution only when it is missing.
+    std::string host;
+    u32 error = 0;
+    struct stat st;
+    if (!MapToHostPath(file, &host, &error) || stat(host.c_str(), &st) != 0) {
+        if (!ResolveExistingPath(file, &host, &error)) {
+            SetLastError(error);
+            return nullptr;
+        }
+        if (stat(host.c_str(), &st) != 0) {
+            SetLastError(kErrorFileNotFound);
+            return nullptr;
+        }
+    }
+    if (!S_ISREG(st.st_mode)) {
+        SetLastError(kErrorFileNotFound);
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_cacheLock);
+        auto it = Cache().find(host);
+        if (it != Cache().end() && Matches(it->second, st)) {
+            it->second.used = ++g_useCounter;
+            return it->second.parsed;
+        }
+    }
+    std::string bytes;
+    if (!ReadWholeFile(host, &bytes, &st)) {
+        SetLastError(ErrorFromErrno(errno));
+        return nullptr;
+    }
+    CacheEntry entry;
+    entry.dev = st.st_dev;
+    entry.ino = st.st_ino;
+    entry.size = st.st_size;
+    entry.mtime = st.st_mtim;
+    entry.ctime = st.st_ctim;
+    entry.parsed = Parse(bytes);
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    entry.used = ++g_useCounter;
+    if (Cache().size() >= kCachedFiles && !Cache().count(host)) {
+        auto oldest = Cache().begin();
+        for (auto it = Cache().begin(); it != Cache().end(); ++it) {
+            if (it->second.used < oldest->second.used) {
+                oldest = it;
+            }
+        }
+        Cache().erase(oldest);
+    }
+    auto parsed = entry.parsed;
+    Cache()[host] = std::move(entry);
+    return parsed;
+}
+
+void Forget(const std::string& host) {
+    std::lock_guard<std::mutex> lock(g_cacheLock);
+    Cache().erase(host);
+}
+
+u32 CopyText(const std::string& text, char* buffer, u32 size) {
+    if (!buffer || size == 0) {
+        return 0;
+    }
+    if (text.size() < size) {
+        std::memcpy(buffer, text.data(), text.size());
+        buffer[text.size()] = '\0';
+        return static_cast<u32>(text.size());
+    }
+    std::memcpy(buffer, text.data(), size - 1);
+    buffer[size - 1] = '\0';
+    return size - 1;
+}
+
+// A list of texts, each already ending in its zero; one more zero closes it.
+u32 CopyList(const std::string& list, char* buffer, u32 size) {
+    if (!buffer || size == 0) {
+        return 0;
+    }
+    if (size == 1) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    if (list.size() + 1 < size || (list.size() + 1 == size)) {
+        std::memcpy(buffer, list.data(), list.size());
+        buffer[list.size()] = '\0';
+        if (list.empty()) {
+            buffer[1] = '\0';
+        }
+        return static_cast<u32>(list.size());
+    }
+    std::memcpy(buffer, list.data(), size - 2);
+    buffer[size - 2] = '\0';
+    buffer[size - 1] = '\0';
+    return size - 2;
+}
+
+const std::string* FindValue(const Parsed* parsed, const char* section, const char* key) {
+    const Section* found = parsed && section ? parsed->Find(section) : nullptr;
+    if (!found || !key) {
+        return nullptr;
+    }
+    auto it = found->keys.find(LowerAscii(key));
+    return it == found->keys.end() ? nullptr : &found->entries[it->second].second;
+}
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+    return LowerAscii(a) == LowerAscii(b);
+}
+
+bool EndsLine(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// The file's new text after the change, or false when nothing changes.
+bool Edit(const std::string& bytes, const char* section, const char* key, const char* value,
+          std::string* out) {
+    std::vector<Line> lines = SplitLines(bytes);
+    size_t header = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind == Line::kHeader && EqualsNoCase(lines[i].name, section)) {
+            header = i;
+            break;
+        }
+    }
+    if (header == lines.size()) {
+        if (!value) {
+            return false;
+        }
+        *out = bytes;
+        if (!out->empty() && !EndsLine(out->back())) {
+            *out += "\r\n";
+        }
+        *out += std::string("[") + section + "]\r\n" + key + "=" + value + "\r\n";
+        return true;
+    }
+    size_t last = header; // the section's last line that holds anything
+    for (size_t i = header + 1; i < lines.size() && lines[i].kind != Line::kHeader; ++i) {
+        const Line& line = lines[i];
+        if (line.kind == Line::kEntry && EqualsNoCase(line.name, key)) {
+            if (!value) {
+                *out = bytes.substr(0, line.begin) + bytes.substr(line.next);
+            } else {
+                *out =
+                    bytes.substr(0, line.text) + line.name + "=" + value + bytes.substr(line.end);
+            }
+            return true;
+        }
+        if (line.kind != Line::kBlank && line.kind != Line::kComment) {
+            last = i;
+        }
+    }
+    if (!value) {
+        return false;
+    }
+    const Line& after = lines[last];
+    std::string insert = std::string(key) + "=" + value + "\r\n";
+    if (after.next == after.end) {
+        insert = "\r\n" + insert; // the file's last line has no line end yet
+    }
+    *out = bytes.substr(0, after.next) + insert + bytes.substr(after.next);
+    return true;
+}
+
+bool Fail(u32 error) {
+    SetLastError(error);
+    return false;
+}
+
+// Writes a new settings file, or replaces an existing one through a file beside it.
+bool WriteWhole(const std::string& host, bool exists, const struct stat& st,
+                const std::string& bytes) {
+    if (!exists) {
+        int fd = open(host.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            return Fail(ErrorFromErrno(errno));
+        }
+        bool ok = host::WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+        int err = errno;
+        ok = close(fd) == 0 && ok;
+        if (!ok) {
+            unlink(host.c_str());
+            return Fail(ErrorFromErrno(err));
+        }
+        return true;
+    }
+    std::string temp;
+    int fd = host::MakeTempFileIn(host::FolderOf(host), ".vxini-", ".tmp", 0600, &temp);
+    if (fd < 0) {
+        return Fail(ErrorFromErrno(errno));
+    }
+    bool ok = host::WriteAll(fd, bytes.data(), bytes.size()) &&
+              fchmod(fd, st.st_mode & 07777) == 0 && fsync(fd) == 0;
+    int err = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && rename(temp.c_str(), host.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(temp.c_str());
+        return Fail(ErrorFromErrno(err));
+    }
+    return true;
+}
+
+} // namespace
+
+u32 GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                            char* buffer, u32 size, const std::string& file) {
+    const std::string fallback = defaultValue ? defaultValue : "";
+    std::shared_ptr<const Parsed> parsed = Load(file);
+    if (key) {
+        const std::string* value = FindValue(parsed.get(), section, key);
+        return CopyText(value ? *value : fallback, buffer, size);
+    }
+    const Section* found = parsed && section ? parsed->Find(section) : nullptr;
+    if (!found) {
+        return CopyText(fallback, buffer, size);
+    }
+    std::string list;
+    for (size_t index : found->firstOfKey) {
+        list += found->entries[index].first;
+        list += '\0';
+    }
+    return CopyList(list, buffer, size);
+}
+
+u32 GetPrivateProfileInt(const char* section, const char* key, i32 defaultValue,
+                         const std::string& file) {
+    std::shared_ptr<const Parsed> parsed = Load(file);
+    const std::string* value = FindValue(parsed.get(), section, key);
+    if (!value || value->empty()) {
+        return static_cast<u32>(defaultValue);
+    }
+    size_t p = 0;
+    while (p < value->size() && IsBlank((*value)[p])) {
+        ++p;
+    }
+    bool negative = false;
+    if (p < value->size() && ((*value)[p] == '-' || (*value)[p] == '+')) {
+        negative = (*value)[p] == '-';
+        ++p;
+    }
+    u32 number = 0;
+    while (p < value->size() && (*value)[p] >= '0' && (*value)[p] <= '9') {
+        number = number * 10u + static_cast<u32>((*value)[p] - '0');
+        ++p;
+    }
+    return negative ? 0u - number : number;
+}
+
+u32 GetPrivateProfileSection(const char* section, char* buffer, u32 size, const std::string& file) {
+    std::shared_ptr<const Parsed> parsed = Load(file);
+    const Section* found = parsed && section ? parsed->Find(section) : nullptr;
+    std::string list;
+    if (found) {
+        for (const auto& [key, value] : found->entries) {
+            list += key;
+            list += '=';
+            list += value;
+            list += '\0';
+        }
+    }
+    return CopyList(list, buffer, size);
+}
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value,
+                               const std::string& file) {
+    if (!section || !key) {
+        return Fail(kErrorInvalidParameter);
+    }
+    std::string host;
+    u32 error = 0;
+    bool exists = ResolveExistingPath(file, &host, &error);
+    if (!exists) {
+        if (error != kErrorFileNotFound) {
+            return Fail(error);
+        }
+        if (!ResolveNewPath(file, &host, &error)) {
+            return Fail(error);
+        }
+    }
+    struct stat st = {};
+    std::string bytes;
+    if (exists) {
+        // A link is followed: the file it names is the one replaced.
+        char* real = realpath(host.c_str(), nullptr);
+        if (real) {
+            host = real;
+            std::free(real);
+        }
+        if (!ReadWholeFile(host, &bytes, &st)) {
+            return Fail(ErrorFromErrno(errno));
+        }
+        bool allShareWrite = true;
+        if (host::IsOpenInProcess(st, &allShareWrite) && !allShareWrite) {
+            return Fail(kErrorSharingViolation);
+        }
+    }
+    std::string edited;
+    if (!Edit(bytes, section, key, value, &edited)) {
+        return true;
+    }
+    bool ok = WriteWhole(host, exists, st, edited);
+    Forget(host);
+    return ok;
+}
+
+} // namespace plat
