@@ -1,0 +1,456 @@
+#include "PlatSurface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace plat {
+
+namespace {
+
+// Rows start on this boundary, so that vector loads of a row's start are aligned.
+constexpr u64 kRowAlignment = 32;
+constexpr std::align_val_t kMemoryAlignment{64};
+// Larger surfaces count as unallocatable.
+constexpr u64 kMaxSurfaceBytes = u64(1) << 30;
+
+bool ResolveRect(const SurfaceRect* rect, const SurfaceDesc& desc, SurfaceRect* out) {
+    if (!rect) {
+        *out = {0, 0, static_cast<i32>(desc.width), static_cast<i32>(desc.height)};
+        return true;
+    }
+    if (rect->left >= rect->right || rect->top >= rect->bottom || rect->left < 0 || rect->top < 0 ||
+        static_cast<i64>(rect->right) > static_cast<i64>(desc.width) ||
+        static_cast<i64>(rect->bottom) > static_cast<i64>(desc.height)) {
+        return false;
+    }
+    *out = *rect;
+    return true;
+}
+
+bool Overlap(const SurfaceRect& a, const SurfaceRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Copies n pixels, leaving out those equal to key.
+template <class T> void KeyedRow(T* dst, const T* src, i32 n, T key) {
+    for (i32 i = 0; i < n; ++i) {
+        if (src[i] != key) {
+            dst[i] = src[i];
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// Sprite art keys whole runs: blocks that are all key are skipped and blocks without key
+// are stored without reading the destination.
+template <> void KeyedRow<u16>(u16* dst, const u16* src, i32 n, u16 key) {
+    const __m128i k = _mm_set1_epi16(static_cast<short>(key));
+    i32 i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i m = _mm_cmpeq_epi16(v, k);
+        int bits = _mm_movemask_epi8(m);
+        if (bits == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+        } else if (bits != 0xFFFF) {
+            __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+            __m128i mixed = _mm_or_si128(_mm_and_si128(m, old), _mm_andnot_si128(m, v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), mixed);
+        }
+    }
+    for (; i < n; ++i) {
+        if (src[i] != key) {
+            dst[i] = src[i];
+        }
+    }
+}
+#endif
+
+struct BlitJob {
+    const u8* src; // top-left of the source rect
+    i64 srcPitch;
+    u8* dst; // top-left of the destination rect
+    i64 dstPitch;
+    i32 sw, sh, dw, dh;
+    bool mirrorX, mirrorY;
+    bool keyed;
+    u32 key;
+};
+
+template <class T> void RunBlit(const BlitJob& job) {
+    const T key = static_cast<T>(job.key);
+    if (job.sw == job.dw && job.sh == job.dh && !job.mirrorX && !job.mirrorY) {
+        const size_t bytes = static_cast<size_t>(job.dw) * sizeof(T);
+        for (i32 y = 0; y < job.dh; ++y) {
+            const u8* s = job.src + y * job.srcPitch;
+            u8* d = job.dst + y * job.dstPitch;
+            if (job.keyed) {
+                KeyedRow<T>(reinterpret_cast<T*>(d), reinterpret_cast<const T*>(s), job.dw, key);
+            } else {
+                std::memcpy(d, s, bytes);
+            }
+        }
+        return;
+    }
+    // Nearest neighbour: destination x takes source floor(x * sw / dw), mirrored within
+    // the source rect when asked.
+    std::vector<i32> columns(static_cast<size_t>(job.dw));
+    for (i32 x = 0; x < job.dw; ++x) {
+        i32 i = static_cast<i32>(static_cast<i64>(x) * job.sw / job.dw);
+        columns[static_cast<size_t>(x)] = job.mirrorX ? job.sw - 1 - i : i;
+    }
+    for (i32 y = 0; y < job.dh; ++y) {
+        i64 r = static_cast<i64>(y) * job.sh / job.dh;
+        if (job.mirrorY) {
+            r = job.sh - 1 - r;
+        }
+        const T* s = reinterpret_cast<const T*>(job.src + r * job.srcPitch);
+        T* d = reinterpret_cast<T*>(job.dst + y * job.dstPitch);
+        for (i32 x = 0; x < job.dw; ++x) {
+            T v = s[columns[static_cast<size_t>(x)]];
+            if (!job.keyed || v != key) {
+                d[x] = v;
+            }
+        }
+    }
+}
+
+template <class T> void FillRows(u8* first, i64 pitch, i32 width, i32 height, T value) {
+    for (i32 y = 0; y < height; ++y) {
+        std::fill_n(reinterpret_cast<T*>(first + y * pitch), width, value);
+    }
+}
+
+} // namespace
+
+Surface::~Surface() {
+    ::operator delete[](m_bits, kMemoryAlignment);
+}
+
+void Surface::Release() {
+    if (m_attachedTo) {
+        m_attachedTo->m_attachedZ = nullptr;
+        m_attachedTo = nullptr;
+    }
+    if (m_attachedZ) {
+        m_attachedZ->m_attachedTo = nullptr;
+        m_attachedZ = nullptr;
+    }
+    delete this;
+}
+
+i32 Surface::Lock(u8** bits, i32* pitch) {
+    if (m_lost) {
+        return kSurfaceLost;
+    }
+    ++m_lockCount;
+    if (bits) {
+        *bits = m_bits;
+    }
+    if (pitch) {
+        *pitch = m_pitch;
+    }
+    return kSurfaceOk;
+}
+
+i32 Surface::Unlock() {
+    if (m_lockCount == 0) {
+        return kSurfaceInvalidParams;
+    }
+    --m_lockCount;
+    return kSurfaceOk;
+}
+
+i32 Surface::Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* srcRect, u32 flags,
+                 const BltFx* fx) {
+    if (!src) {
+        return kSurfaceInvalidParams;
+    }
+    if (m_lost || src->m_lost) {
+        return kSurfaceLost;
+    }
+    if (m_lockCount > 0 || src->m_lockCount > 0) {
+        return kSurfaceBusy;
+    }
+    if (IsZBuffer() != src->IsZBuffer() ||
+        m_desc.pixelFormat.bitCount != src->m_desc.pixelFormat.bitCount) {
+        return kSurfaceInvalidParams;
+    }
+    if (flags & (kBltZBuffer | kBltZDestConst)) {
+        return kSurfaceUnsupported;
+    }
+    if ((flags & (kBltKeySourceOverride | kBltEffects | kBltRop)) && !fx) {
+        return kSurfaceInvalidParams;
+    }
+    if ((flags & kBltRop) && fx->rop != kRopSourceCopy) {
+        return kSurfaceUnsupported;
+    }
+    bool keyed = false;
+    u32 key = 0;
+    if (flags & kBltKeySourceOverride) {
+        if (fx->keyLow != fx->keyHigh) {
+            return kSurfaceUnsupported;
+        }
+        keyed = true;
+        key = fx->keyLow;
+    } else if (flags & kBltKeySource) {
+        if (!src->m_hasKey) {
+            return kSurfaceInvalidParams;
+        }
+        keyed = true;
+        key = src->m_key;
+    }
+    SurfaceRect s;
+    SurfaceRect d;
+    if (!ResolveRect(srcRect, src->m_desc, &s) || !ResolveRect(dstRect, m_desc, &d)) {
+        return kSurfaceInvalidRect;
+    }
+
+    const u32 bpp = m_bytesPerPixel;
+    BlitJob job{};
+    job.sw = s.right - s.left;
+    job.sh = s.bottom - s.top;
+    job.dw = d.right - d.left;
+    job.dh = d.bottom - d.top;
+    job.mirrorX = (flags & kBltEffects) && (fx->effects & kBltMirrorLeftRight);
+    job.mirrorY = (flags & kBltEffects) && (fx->effects & kBltMirrorUpDown);
+    job.keyed = keyed;
+    job.dst = Row(d.top) + static_cast<i64>(d.left) * bpp;
+    job.dstPitch = m_pitch;
+
+    // A blit onto itself reads the source as it was before the copy.
+    std::vector<u8> snapshot;
+    if (src == this && Overlap(s, d)) {
+        const size_t rowBytes = static_cast<size_t>(job.sw) * bpp;
+        snapshot.resize(rowBytes * static_cast<size_t>(job.sh));
+        for (i32 y = 0; y < job.sh; ++y) {
+            std::memcpy(snapshot.data() + rowBytes * static_cast<size_t>(y),
+                        Row(s.top + y) + static_cast<i64>(s.left) * bpp, rowBytes);
+        }
+        job.src = snapshot.data();
+        job.srcPitch = static_cast<i64>(rowBytes);
+    } else {
+        job.src = src->Row(s.top) + static_cast<i64>(s.left) * bpp;
+        job.srcPitch = src->m_pitch;
+    }
+
+    switch (bpp) {
+    case 1:
+        job.key = key & 0xFF;
+        RunBlit<u8>(job);
+        break;
+    case 2:
+        job.key = key & 0xFFFF;
+        RunBlit<u16>(job);
+        break;
+    default:
+        job.key = key;
+        RunBlit<u32>(job);
+        break;
+    }
+    return kSurfaceOk;
+}
+
+i32 Surface::Fill(const SurfaceRect* rect, u32 kind, u32 value) {
+    if (m_lost) {
+        return kSurfaceLost;
+    }
+    if (m_lockCount > 0) {
+        return kSurfaceBusy;
+    }
+    if ((kind == kFillDepth) != IsZBuffer() || (kind != kFillDepth && kind != kFillColor)) {
+        return kSurfaceInvalidParams;
+    }
+    SurfaceRect r;
+    if (!ResolveRect(rect, m_desc, &r)) {
+        return kSurfaceInvalidRect;
+    }
+    const i32 width = r.right - r.left;
+    const i32 height = r.bottom - r.top;
+    u8* first = Row(r.top) + static_cast<i64>(r.left) * m_bytesPerPixel;
+    switch (m_bytesPerPixel) {
+    case 1:
+        for (i32 y = 0; y < height; ++y) {
+            std::memset(first + static_cast<i64>(y) * m_pitch, static_cast<int>(value & 0xFF),
+                        static_cast<size_t>(width));
+        }
+        break;
+    case 2:
+        if ((value & 0xFF) == ((value >> 8) & 0xFF)) {
+            for (i32 y = 0; y < height; ++y) {
+                std::memset(first + static_cast<i64>(y) * m_pitch, static_cast<int>(value & 0xFF),
+                            static_cast<size_t>(width) * 2);
+            }
+        } else {
+            FillRows<u16>(first, m_pitch, width, height, static_cast<u16>(value));
+        }
+        break;
+    default:
+        FillRows<u32>(first, m_pitch, width, height, value);
+        break;
+    }
+    return kSurfaceOk;
+}
+
+i32 Surface::SetColorKey(u32 low, u32 high) {
+    if (low != high) {
+        return kSurfaceUnsupported;
+    }
+    m_hasKey = true;
+    m_key = low;
+    return kSurfaceOk;
+}
+
+i32 Surface::AddAttachedSurface(Surface* zBuffer) {
+    if (!zBuffer || zBuffer == this || IsZBuffer() || !zBuffer->IsZBuffer() || m_attachedZ ||
+        zBuffer->m_attachedTo || zBuffer->m_desc.width != m_desc.width ||
+        zBuffer->m_desc.height != m_desc.height) {
+        return kSurfaceInvalidParams;
+    }
+    m_attachedZ = zBuffer;
+    zBuffer->m_attachedTo = this;
+    return kSurfaceOk;
+}
+
+i32 Surface::DeleteAttachedSurface(Surface* zBuffer) {
+    if (!zBuffer || m_attachedZ != zBuffer) {
+        return kSurfaceInvalidParams;
+    }
+    m_attachedZ = nullptr;
+    zBuffer->m_attachedTo = nullptr;
+    return kSurfaceOk;
+}
+
+i32 Surface::GetPixelFormat(SurfacePixelFormat* out) const {
+    if (!out) {
+        return kSurfaceInvalidParams;
+    }
+    *out = m_desc.pixelFormat;
+    return kSurfaceOk;
+}
+
+i32 Surface::GetSurfaceDesc(SurfaceDesc* out) const {
+    if (!out) {
+        return kSurfaceInvalidParams;
+    }
+    *out = m_desc;
+    return kSurfaceOk;
+}
+
+i32 Surface::Restore() {
+    if (m_lost) {
+        std::memset(m_bits, 0, static_cast<size_t>(m_pitch) * m_desc.height);
+        m_lost = false;
+    }
+    return kSurfaceOk;
+}
+
+bool SurfaceDevice::SetLayout16(u32 layout) {
+    if (m_madeSurface || (layout != kLayout565 && layout != kLayout555)) {
+        return false;
+    }
+    m_layout = layout;
+    return true;
+}
+
+void SurfaceDevice::GetCaps(SurfaceCaps* out) const {
+    if (out) {
+        *out = SurfaceCaps{};
+    }
+}
+
+i32 SurfaceDevice::CreateSurface(SurfaceDesc* desc, Surface** out) {
+    ++m_createRequests;
+    if (!desc || !out) {
+        return kSurfaceInvalidParams;
+    }
+    *out = nullptr;
+    if (desc->width == 0 || desc->height == 0) {
+        return kSurfaceInvalidParams;
+    }
+    if (desc->caps & (kSurfaceVideoMemory | kSurfaceNonLocalVideoMemory)) {
+        return kSurfaceNoVideoMemory;
+    }
+
+    SurfacePixelFormat format;
+    if (desc->caps & kSurfaceZBuffer) {
+        if (desc->zBufferBits != 16) {
+            return kSurfaceUnsupported;
+        }
+        format.flags = kPixelZBuffer;
+        format.bitCount = 16;
+    } else if (!desc->hasPixelFormat) {
+        format.flags = kPixelRgb;
+        format.bitCount = 16;
+        if (m_layout == kLayout555) {
+            format.redMask = 0x7C00;
+            format.greenMask = 0x03E0;
+        } else {
+            format.redMask = 0xF800;
+            format.greenMask = 0x07E0;
+        }
+        format.blueMask = 0x001F;
+    } else {
+        format = desc->pixelFormat;
+        switch (format.bitCount) {
+        case 4:
+        case 8:
+            format = SurfacePixelFormat{};
+            format.flags = kPixelRgb | kPixelPaletteIndexed;
+            format.bitCount = desc->pixelFormat.bitCount;
+            break;
+        case 16:
+            format.flags = kPixelRgb;
+            format.alphaMask = 0;
+            break;
+        case 32:
+            format.flags = kPixelRgb | kPixelAlpha;
+            format.alphaMask = 0xFF000000;
+            format.redMask = 0x00FF0000;
+            format.greenMask = 0x0000FF00;
+            format.blueMask = 0x000000FF;
+            break;
+        default:
+            return kSurfaceUnsupported;
+        }
+    }
+
+    // 4-bit surfaces keep a byte a pixel, so that byte-wise pixel access stays inside.
+    const u32 bytesPerPixel = format.bitCount <= 8 ? 1 : format.bitCount / 8;
+    const u64 rowBytes = static_cast<u64>(desc->width) * bytesPerPixel;
+    const u64 pitch = (rowBytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    const u64 bytes = pitch * desc->height;
+    if (desc->width > 0x7FFFFFFFu || desc->height > 0x7FFFFFFFu || bytes > kMaxSurfaceBytes) {
+        return kSurfaceOutOfMemory;
+    }
+    u8* memory = static_cast<u8*>(
+        ::operator new[](static_cast<size_t>(bytes), kMemoryAlignment, std::nothrow));
+    if (!memory) {
+        return kSurfaceOutOfMemory;
+    }
+    std::memset(memory, 0, static_cast<size_t>(bytes));
+
+    Surface* surface = new (std::nothrow) Surface();
+    if (!surface) {
+        ::operator delete[](memory, kMemoryAlignment);
+        return kSurfaceOutOfMemory;
+    }
+    desc->pitch = static_cast<i32>(pitch);
+    surface->m_desc = *desc;
+    surface->m_desc.pixelFormat = format;
+    surface->m_desc.hasPixelFormat = true;
+    surface->m_bytesPerPixel = bytesPerPixel;
+    surface->m_bits = memory;
+    surface->m_pitch = static_cast<i32>(pitch);
+    m_madeSurface = true;
+    *out = surface;
+    return kSurfaceOk;
+}
+
+} // namespace plat
