@@ -422,11 +422,14 @@ i32 SurfaceDevice::CreateSurface(SurfaceDesc* desc, Surface** out) {
     }
 
     // 4-bit surfaces keep a byte a pixel, so that byte-wise pixel access stays inside.
+    if (desc->width > 0x7FFFFFFFu || desc->height > 0x7FFFFFFFu) {
+        return kSurfaceOutOfMemory;
+    }
     const u32 bytesPerPixel = format.bitCount <= 8 ? 1 : format.bitCount / 8;
     const u64 rowBytes = static_cast<u64>(desc->width) * bytesPerPixel;
     const u64 pitch = (rowBytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
     const u64 bytes = pitch * desc->height;
-    if (desc->width > 0x7FFFFFFFu || desc->height > 0x7FFFFFFFu || bytes > kMaxSurfaceBytes) {
+    if (bytes > kMaxSurfaceBytes) {
         return kSurfaceOutOfMemory;
     }
     u8* memory = static_cast<u8*>(
