@@ -5,9 +5,7 @@
 #include <new>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cwchar>
 
 namespace plat {
 
@@ -46,31 +44,19 @@ template <class T> void KeyedRow(T* dst, const T* src, i32 n, T key) {
     }
 }
 
-#if defined(__SSE2__)
-// Sprite art keys whole runs: blocks that are all key are skipped and blocks without key
-// are stored without reading the destination.
-template <> void KeyedRow<u16>(u16* dst, const u16* src, i32 n, u16 key) {
-    const __m128i k = _mm_set1_epi16(static_cast<short>(key));
-    i32 i = 0;
-    for (; i + 8 <= n; i += 8) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i m = _mm_cmpeq_epi16(v, k);
-        int bits = _mm_movemask_epi8(m);
-        if (bits == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
-        } else if (bits != 0xFFFF) {
-            __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-            __m128i mixed = _mm_or_si128(_mm_and_si128(m, old), _mm_andnot_si128(m, v));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), mixed);
-        }
-    }
-    for (; i < n; ++i) {
-        if (src[i] != key) {
-            dst[i] = src[i];
-        }
+// Branch-free, so that it vectorises: sprite art keys runs of every length, which no branch
+// predicts. Key pixels get the destination's own value back. Built for wide vectors too,
+// and chosen by the processor at load time.
+__attribute__((target_clones("avx2", "default"))) void KeyedRow16(u16* dst, const u16* src, i32 n,
+                                                                  u16 key) {
+    for (i32 i = 0; i < n; ++i) {
+        dst[i] = src[i] == key ? dst[i] : src[i];
     }
 }
-#endif
+
+template <> void KeyedRow<u16>(u16* dst, const u16* src, i32 n, u16 key) {
+    KeyedRow16(dst, src, n, key);
+}
 
 struct BlitJob {
     const u8* src; // top-left of the source rect
@@ -121,9 +107,21 @@ template <class T> void RunBlit(const BlitJob& job) {
     }
 }
 
-template <class T> void FillRows(u8* first, i64 pitch, i32 width, i32 height, T value) {
-    for (i32 y = 0; y < height; ++y) {
-        std::fill_n(reinterpret_cast<T*>(first + y * pitch), width, value);
+// 16- and 32-bit rows go through the C library's wide fill, which is as fast as memset.
+void FillRow32(u32* row, i32 width, u32 value) {
+    static_assert(sizeof(wchar_t) == 4);
+    std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(value),
+                 static_cast<size_t>(width));
+}
+
+void FillRow16(u16* row, i32 width, u16 value) {
+    if (width > 0 && reinterpret_cast<uintptr_t>(row) % 4 != 0) {
+        *row++ = value;
+        --width;
+    }
+    FillRow32(reinterpret_cast<u32*>(row), width / 2, value | static_cast<u32>(value) << 16);
+    if (width % 2) {
+        row[width - 1] = value;
     }
 }
 
@@ -288,11 +286,16 @@ i32 Surface::Fill(const SurfaceRect* rect, u32 kind, u32 value) {
                             static_cast<size_t>(width) * 2);
             }
         } else {
-            FillRows<u16>(first, m_pitch, width, height, static_cast<u16>(value));
+            for (i32 y = 0; y < height; ++y) {
+                FillRow16(reinterpret_cast<u16*>(first + static_cast<i64>(y) * m_pitch), width,
+                          static_cast<u16>(value));
+            }
         }
         break;
     default:
-        FillRows<u32>(first, m_pitch, width, height, value);
+        for (i32 y = 0; y < height; ++y) {
+            FillRow32(reinterpret_cast<u32*>(first + static_cast<i64>(y) * m_pitch), width, value);
+        }
         break;
     }
     return kSurfaceOk;

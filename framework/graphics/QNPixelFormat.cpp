@@ -102,7 +102,8 @@ Conversion ConversionFor(u32 from, u32 to) {
 }
 
 // One loop per pair, so that the conversion inlines into it.
-template <Conversion F> void ConvertRows(u8* bits, i64 pitch, u32 width, u32 height) {
+template <Conversion F>
+inline __attribute__((always_inline)) void ConvertRows(u8* bits, i64 pitch, u32 width, u32 height) {
     for (u32 y = 0; y < height; ++y) {
         u16* row = reinterpret_cast<u16*>(bits + static_cast<i64>(y) * pitch);
         for (u32 x = 0; x < width; ++x) {
@@ -182,13 +183,11 @@ bool QNConvertPixel16(u16* pixel, u32 from, u32 to) {
     return true;
 }
 
-bool QNConvertPixels16(u8* bits, i64 pitch, u32 width, u32 height, u32 from, u32 to) {
-    if (from == to) {
-        return true;
-    }
-    if (!ConversionFor(from, to) || !bits) {
-        return false;
-    }
+namespace {
+
+// Built for wide vectors too, and chosen by the processor at load time.
+__attribute__((target_clones("avx2", "default"))) bool ConvertAll(u8* bits, i64 pitch, u32 width,
+                                                                  u32 height, u32 from, u32 to) {
     switch ((from - 5) * 4 + (to - 5)) {
     case 1:
         ConvertRows<From5To6>(bits, pitch, width, height);
@@ -230,6 +229,18 @@ bool QNConvertPixels16(u8* bits, i64 pitch, u32 width, u32 height, u32 from, u32
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool QNConvertPixels16(u8* bits, i64 pitch, u32 width, u32 height, u32 from, u32 to) {
+    if (from == to) {
+        return true;
+    }
+    if (!ConversionFor(from, to) || !bits) {
+        return false;
+    }
+    return ConvertAll(bits, pitch, width, height, from, to);
 }
 
 void QNBlend555(u16* pixel, u16 colour, float alpha) {
