@@ -384,13 +384,7 @@ public:
     static bool InvertRect(cQNBuffer* buffer, const sQNRect* rect);
     static bool InvertRectClipped(cQNBuffer* buffer, const sQNRect* rect, const sQNRect* clip);
 
-private:
-    bool SurfaceBlit(cQNBuffer* dst, cQNBuffer* src, const sQNRect* s, const sQNRect* d);
-    bool LockSide(u32 flags, bool zSide);
-    bool UnlockSide(u32 flags, bool zSide);
-    void LeaveBackingMode();
-    template <class Fillable> bool Flood(i32 x, i32 y, u32 colour, Fillable fillable, bool fast);
-
+protected:
     bool m_initialized = false;
     sQNPixelFormat m_pixelFormat{4};
     cQNPalette* m_palette = nullptr;
@@ -415,6 +409,13 @@ private:
     QNWord m_backingArg = 0;
     cQNBuffer* m_backingCopy = nullptr;
     cQNString* m_backingFile = nullptr;
+
+private:
+    bool SurfaceBlit(cQNBuffer* dst, cQNBuffer* src, const sQNRect* s, const sQNRect* d);
+    bool LockSide(u32 flags, bool zSide);
+    bool UnlockSide(u32 flags, bool zSide);
+    void LeaveBackingMode();
+    template <class Fillable> bool Flood(i32 x, i32 y, u32 colour, Fillable fillable, bool fast);
 };
 
 // Process-wide state of the buffer system, set by its start-up.
