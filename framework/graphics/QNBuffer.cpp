@@ -1412,8 +1412,20 @@ bool cQNBuffer::TileBlitUnclipped(cQNBuffer* src, const sQNRect* tile, const sQN
     if (IsEmpty(*area)) {
         return true;
     }
-    for (i64 y = area->top + t.gy; y < area->bottom; y += t.th) {
-        for (i64 x = area->left + t.gx; x < area->right; x += t.tw) {
+    // Pieces are cut to the area alone; those that miss the buffer would be refused by the
+    // surface, so the walk skips them.
+    i64 x0 = area->left + t.gx;
+    i64 y0 = area->top + t.gy;
+    if (x0 + t.tw <= 0) {
+        x0 += (-x0) / t.tw * t.tw;
+    }
+    if (y0 + t.th <= 0) {
+        y0 += (-y0) / t.th * t.th;
+    }
+    const i64 right = std::min<i64>(area->right, m_bounds.right);
+    const i64 bottom = std::min<i64>(area->bottom, m_bounds.bottom);
+    for (i64 y = y0; y < bottom; y += t.th) {
+        for (i64 x = x0; x < right; x += t.tw) {
             const i64 l = std::max<i64>(x, area->left);
             const i64 tp = std::max<i64>(y, area->top);
             const i64 r = std::min<i64>(x + t.tw, area->right);

@@ -326,6 +326,18 @@ TEST_F(BlitTest, TileBlitKeepsTheGridAndCutsTheTiles) {
                   return Pattern(2 + (x - 5 + 4) % 16, 3 + (y - 5) % 16);
               }));
 
+    // Over a huge area only the tiles that meet the buffer are walked; uncut by the buffer,
+    // those that cross its edge are refused by the surface.
+    dst->Clear(kBackground);
+    const sQNRect huge{-1000000000, -1000000000, 1000000000, 1000000000};
+    ASSERT_TRUE(dst->TileBlitUnclipped(src, &tile, &huge, 0, 0));
+    EXPECT_EQ(Pixels(dst), Picture(40, 40, [&](u32 x, u32 y) -> std::optional<u32> {
+                  if (x >= 32 || y >= 32) {
+                      return std::nullopt;
+                  }
+                  return Pattern(2 + x % 16, 3 + y % 16);
+              }));
+
     // A tile not inside its source is refused before anything is drawn.
     dst->Clear(kBackground);
     const sQNRect beyond{10, 10, 26, 26};
