@@ -1,0 +1,35 @@
+// The wrapper of an off-screen colour surface that the 3-D device can render to, or of a
+// texture: the colour surface of every pixel buffer.
+#pragma once
+
+#include "QNDDSurface.h"
+
+#include "platform/PlatTypes.h"
+
+class cQNPalette;
+struct sQNPixelFormat;
+
+class cQNDD3DSurface : public cQNDDSurface {
+public:
+    cQNDD3DSurface() = default;
+    ~cQNDD3DSurface() override = default;
+
+    bool Release() override;
+    // The device variant: the key goes with each blit as an override key.
+    void SetBlitState(const sQNBlitState* state) override;
+    // A colour fill of the low 8, 16 or 32 bits.
+    bool Fill(u32 value, const sQNRect* rect) override;
+
+    // On success format holds the surface's format (a code 4 comes out as 5 to 8).
+    virtual bool Create(u32 width, u32 height, sQNPixelFormat* format, i32 memoryType,
+                        bool texture);
+    // The device keeps no palettes: false.
+    virtual bool SetPalette(cQNPalette* palette);
+    virtual bool ClearPalette();
+    virtual bool SetColorKey(u32 colour);
+    // The clipper comes with the display's primaries; false so far.
+    virtual bool CreateClipper(plat::WindowHandle window);
+    // Reads the format code: 16 bits with masks of no layout give {0, 0} and depth 0 and
+    // still answer true; a depth of no code answers false.
+    virtual bool GetPixelFormat(sQNPixelFormat* out, plat::SurfacePixelFormat* pf);
+};

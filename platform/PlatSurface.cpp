@@ -1,0 +1,462 @@
+#include "PlatSurface.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <cwchar>
+
+namespace plat {
+
+namespace {
+
+// Rows start on this boundary, so that vector loads of a row's start are aligned.
+constexpr u64 kRowAlignment = 32;
+constexpr std::align_val_t kMemoryAlignment{64};
+// Larger surfaces count as unallocatable.
+constexpr u64 kMaxSurfaceBytes = u64(1) << 30;
+
+bool ResolveRect(const SurfaceRect* rect, const SurfaceDesc& desc, SurfaceRect* out) {
+    if (!rect) {
+        *out = {0, 0, static_cast<i32>(desc.width), static_cast<i32>(desc.height)};
+        return true;
+    }
+    if (rect->left >= rect->right || rect->top >= rect->bottom || rect->left < 0 || rect->top < 0 ||
+        static_cast<i64>(rect->right) > static_cast<i64>(desc.width) ||
+        static_cast<i64>(rect->bottom) > static_cast<i64>(desc.height)) {
+        return false;
+    }
+    *out = *rect;
+    return true;
+}
+
+bool Overlap(const SurfaceRect& a, const SurfaceRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Copies n pixels, leaving out those equal to key.
+template <class T> void KeyedRow(T* dst, const T* src, i32 n, T key) {
+    for (i32 i = 0; i < n; ++i) {
+        if (src[i] != key) {
+            dst[i] = src[i];
+        }
+    }
+}
+
+// Branch-free, so that it vectorises: sprite art keys runs of every length, which no branch
+// predicts. Key pixels get the destination's own value back. Built for wide vectors too,
+// and chosen by the processor at load time.
+__attribute__((target_clones("avx2", "default"))) void KeyedRow16(u16* dst, const u16* src, i32 n,
+                                                                  u16 key) {
+    for (i32 i = 0; i < n; ++i) {
+        dst[i] = src[i] == key ? dst[i] : src[i];
+    }
+}
+
+template <> void KeyedRow<u16>(u16* dst, const u16* src, i32 n, u16 key) {
+    KeyedRow16(dst, src, n, key);
+}
+
+struct BlitJob {
+    const u8* src; // top-left of the source rect
+    i64 srcPitch;
+    u8* dst; // top-left of the destination rect
+    i64 dstPitch;
+    i32 sw, sh, dw, dh;
+    bool mirrorX, mirrorY;
+    bool keyed;
+    u32 key;
+};
+
+template <class T> void RunBlit(const BlitJob& job) {
+    const T key = static_cast<T>(job.key);
+    if (job.sw == job.dw && job.sh == job.dh && !job.mirrorX && !job.mirrorY) {
+        const size_t bytes = static_cast<size_t>(job.dw) * sizeof(T);
+        for (i32 y = 0; y < job.dh; ++y) {
+            const u8* s = job.src + y * job.srcPitch;
+            u8* d = job.dst + y * job.dstPitch;
+            if (job.keyed) {
+                KeyedRow<T>(reinterpret_cast<T*>(d), reinterpret_cast<const T*>(s), job.dw, key);
+            } else {
+                std::memcpy(d, s, bytes);
+            }
+        }
+        return;
+    }
+    // Nearest neighbour: destination x takes source floor(x * sw / dw), mirrored within
+    // the source rect when asked.
+    std::vector<i32> columns(static_cast<size_t>(job.dw));
+    for (i32 x = 0; x < job.dw; ++x) {
+        i32 i = static_cast<i32>(static_cast<i64>(x) * job.sw / job.dw);
+        columns[static_cast<size_t>(x)] = job.mirrorX ? job.sw - 1 - i : i;
+    }
+    for (i32 y = 0; y < job.dh; ++y) {
+        i64 r = static_cast<i64>(y) * job.sh / job.dh;
+        if (job.mirrorY) {
+            r = job.sh - 1 - r;
+        }
+        const T* s = reinterpret_cast<const T*>(job.src + r * job.srcPitch);
+        T* d = reinterpret_cast<T*>(job.dst + y * job.dstPitch);
+        for (i32 x = 0; x < job.dw; ++x) {
+            T v = s[columns[static_cast<size_t>(x)]];
+            if (!job.keyed || v != key) {
+                d[x] = v;
+            }
+        }
+    }
+}
+
+// 16- and 32-bit rows go through the C library's wide fill, which is as fast as memset.
+void FillRow32(u32* row, i32 width, u32 value) {
+    static_assert(sizeof(wchar_t) == 4);
+    std::wmemset(reinterpret_cast<wchar_t*>(row), static_cast<wchar_t>(value),
+                 static_cast<size_t>(width));
+}
+
+void FillRow16(u16* row, i32 width, u16 value) {
+    if (width > 0 && reinterpret_cast<uintptr_t>(row) % 4 != 0) {
+        *row++ = value;
+        --width;
+    }
+    FillRow32(reinterpret_cast<u32*>(row), width / 2, value | static_cast<u32>(value) << 16);
+    if (width % 2) {
+        row[width - 1] = value;
+    }
+}
+
+} // namespace
+
+Surface::~Surface() {
+    ::operator delete[](m_bits, kMemoryAlignment);
+}
+
+void Surface::Release() {
+    if (m_attachedTo) {
+        m_attachedTo->m_attachedZ = nullptr;
+        m_attachedTo = nullptr;
+    }
+    if (m_attachedZ) {
+        m_attachedZ->m_attachedTo = nullptr;
+        m_attachedZ = nullptr;
+    }
+    delete this;
+}
+
+i32 Surface::Lock(u8** bits, i32* pitch) {
+    if (m_lost) {
+        return kSurfaceLost;
+    }
+    ++m_lockCount;
+    if (bits) {
+        *bits = m_bits;
+    }
+    if (pitch) {
+        *pitch = m_pitch;
+    }
+    return kSurfaceOk;
+}
+
+i32 Surface::Unlock() {
+    if (m_lockCount == 0) {
+        return kSurfaceInvalidParams;
+    }
+    --m_lockCount;
+    return kSurfaceOk;
+}
+
+i32 Surface::Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* srcRect, u32 flags,
+                 const BltFx* fx) {
+    if (!src) {
+        return kSurfaceInvalidParams;
+    }
+    if (m_lost || src->m_lost) {
+        return kSurfaceLost;
+    }
+    if (m_lockCount > 0 || src->m_lockCount > 0) {
+        return kSurfaceBusy;
+    }
+    if (IsZBuffer() != src->IsZBuffer() ||
+        m_desc.pixelFormat.bitCount != src->m_desc.pixelFormat.bitCount) {
+        return kSurfaceInvalidParams;
+    }
+    if (flags & (kBltZBuffer | kBltZDestConst)) {
+        return kSurfaceUnsupported;
+    }
+    if ((flags & (kBltKeySourceOverride | kBltEffects | kBltRop)) && !fx) {
+        return kSurfaceInvalidParams;
+    }
+    if ((flags & kBltRop) && fx->rop != kRopSourceCopy) {
+        return kSurfaceUnsupported;
+    }
+    bool keyed = false;
+    u32 key = 0;
+    if (flags & kBltKeySourceOverride) {
+        if (fx->keyLow != fx->keyHigh) {
+            return kSurfaceUnsupported;
+        }
+        keyed = true;
+        key = fx->keyLow;
+    } else if (flags & kBltKeySource) {
+        if (!src->m_hasKey) {
+            return kSurfaceInvalidParams;
+        }
+        keyed = true;
+        key = src->m_key;
+    }
+    SurfaceRect s;
+    SurfaceRect d;
+    if (!ResolveRect(srcRect, src->m_desc, &s) || !ResolveRect(dstRect, m_desc, &d)) {
+        return kSurfaceInvalidRect;
+    }
+
+    const u32 bpp = m_bytesPerPixel;
+    BlitJob job{};
+    job.sw = s.right - s.left;
+    job.sh = s.bottom - s.top;
+    job.dw = d.right - d.left;
+    job.dh = d.bottom - d.top;
+    job.mirrorX = (flags & kBltEffects) && (fx->effects & kBltMirrorLeftRight);
+    job.mirrorY = (flags & kBltEffects) && (fx->effects & kBltMirrorUpDown);
+    job.keyed = keyed;
+    job.dst = Row(d.top) + static_cast<i64>(d.left) * bpp;
+    job.dstPitch = m_pitch;
+
+    // A blit onto itself reads the source as it was before the copy.
+    std::vector<u8> snapshot;
+    if (src == this && Overlap(s, d)) {
+        const size_t rowBytes = static_cast<size_t>(job.sw) * bpp;
+        snapshot.resize(rowBytes * static_cast<size_t>(job.sh));
+        for (i32 y = 0; y < job.sh; ++y) {
+            std::memcpy(snapshot.data() + rowBytes * static_cast<size_t>(y),
+                        Row(s.top + y) + static_cast<i64>(s.left) * bpp, rowBytes);
+        }
+        job.src = snapshot.data();
+        job.srcPitch = static_cast<i64>(rowBytes);
+    } else {
+        job.src = src->Row(s.top) + static_cast<i64>(s.left) * bpp;
+        job.srcPitch = src->m_pitch;
+    }
+
+    switch (bpp) {
+    case 1:
+        job.key = key & 0xFF;
+        RunBlit<u8>(job);
+        break;
+    case 2:
+        job.key = key & 0xFFFF;
+        RunBlit<u16>(job);
+        break;
+    default:
+        job.key = key;
+        RunBlit<u32>(job);
+        break;
+    }
+    return kSurfaceOk;
+}
+
+i32 Surface::Fill(const SurfaceRect* rect, u32 kind, u32 value) {
+    if (m_lost) {
+        return kSurfaceLost;
+    }
+    if (m_lockCount > 0) {
+        return kSurfaceBusy;
+    }
+    if ((kind == kFillDepth) != IsZBuffer() || (kind != kFillDepth && kind != kFillColor)) {
+        return kSurfaceInvalidParams;
+    }
+    SurfaceRect r;
+    if (!ResolveRect(rect, m_desc, &r)) {
+        return kSurfaceInvalidRect;
+    }
+    const i32 width = r.right - r.left;
+    const i32 height = r.bottom - r.top;
+    u8* first = Row(r.top) + static_cast<i64>(r.left) * m_bytesPerPixel;
+    switch (m_bytesPerPixel) {
+    case 1:
+        for (i32 y = 0; y < height; ++y) {
+            std::memset(first + static_cast<i64>(y) * m_pitch, static_cast<int>(value & 0xFF),
+                        static_cast<size_t>(width));
+        }
+        break;
+    case 2:
+        if ((value & 0xFF) == ((value >> 8) & 0xFF)) {
+            for (i32 y = 0; y < height; ++y) {
+                std::memset(first + static_cast<i64>(y) * m_pitch, static_cast<int>(value & 0xFF),
+                            static_cast<size_t>(width) * 2);
+            }
+        } else {
+            for (i32 y = 0; y < height; ++y) {
+                FillRow16(reinterpret_cast<u16*>(first + static_cast<i64>(y) * m_pitch), width,
+                          static_cast<u16>(value));
+            }
+        }
+        break;
+    default:
+        for (i32 y = 0; y < height; ++y) {
+            FillRow32(reinterpret_cast<u32*>(first + static_cast<i64>(y) * m_pitch), width, value);
+        }
+        break;
+    }
+    return kSurfaceOk;
+}
+
+i32 Surface::SetColorKey(u32 low, u32 high) {
+    if (low != high) {
+        return kSurfaceUnsupported;
+    }
+    m_hasKey = true;
+    m_key = low;
+    return kSurfaceOk;
+}
+
+i32 Surface::AddAttachedSurface(Surface* zBuffer) {
+    if (!zBuffer || zBuffer == this || IsZBuffer() || !zBuffer->IsZBuffer() || m_attachedZ ||
+        zBuffer->m_attachedTo || zBuffer->m_desc.width != m_desc.width ||
+        zBuffer->m_desc.height != m_desc.height) {
+        return kSurfaceInvalidParams;
+    }
+    m_attachedZ = zBuffer;
+    zBuffer->m_attachedTo = this;
+    return kSurfaceOk;
+}
+
+i32 Surface::DeleteAttachedSurface(Surface* zBuffer) {
+    if (!zBuffer || m_attachedZ != zBuffer) {
+        return kSurfaceInvalidParams;
+    }
+    m_attachedZ = nullptr;
+    zBuffer->m_attachedTo = nullptr;
+    return kSurfaceOk;
+}
+
+i32 Surface::GetPixelFormat(SurfacePixelFormat* out) const {
+    if (!out) {
+        return kSurfaceInvalidParams;
+    }
+    *out = m_desc.pixelFormat;
+    return kSurfaceOk;
+}
+
+i32 Surface::GetSurfaceDesc(SurfaceDesc* out) const {
+    if (!out) {
+        return kSurfaceInvalidParams;
+    }
+    *out = m_desc;
+    return kSurfaceOk;
+}
+
+i32 Surface::Restore() {
+    if (m_lost) {
+        std::memset(m_bits, 0, static_cast<size_t>(m_pitch) * m_desc.height);
+        m_lost = false;
+    }
+    return kSurfaceOk;
+}
+
+bool SurfaceDevice::SetLayout16(u32 layout) {
+    if (m_madeSurface || (layout != kLayout565 && layout != kLayout555)) {
+        return false;
+    }
+    m_layout = layout;
+    return true;
+}
+
+void SurfaceDevice::GetCaps(SurfaceCaps* out) const {
+    if (out) {
+        *out = SurfaceCaps{};
+    }
+}
+
+i32 SurfaceDevice::CreateSurface(SurfaceDesc* desc, Surface** out) {
+    ++m_createRequests;
+    if (!desc || !out) {
+        return kSurfaceInvalidParams;
+    }
+    *out = nullptr;
+    if (desc->width == 0 || desc->height == 0) {
+        return kSurfaceInvalidParams;
+    }
+    if (desc->caps & (kSurfaceVideoMemory | kSurfaceNonLocalVideoMemory)) {
+        return kSurfaceNoVideoMemory;
+    }
+
+    SurfacePixelFormat format;
+    if (desc->caps & kSurfaceZBuffer) {
+        if (desc->zBufferBits != 16) {
+            return kSurfaceUnsupported;
+        }
+        format.flags = kPixelZBuffer;
+        format.bitCount = 16;
+    } else if (!desc->hasPixelFormat) {
+        format.flags = kPixelRgb;
+        format.bitCount = 16;
+        if (m_layout == kLayout555) {
+            format.redMask = 0x7C00;
+            format.greenMask = 0x03E0;
+        } else {
+            format.redMask = 0xF800;
+            format.greenMask = 0x07E0;
+        }
+        format.blueMask = 0x001F;
+    } else {
+        format = desc->pixelFormat;
+        switch (format.bitCount) {
+        case 4:
+        case 8:
+            format = SurfacePixelFormat{};
+            format.flags = kPixelRgb | kPixelPaletteIndexed;
+            format.bitCount = desc->pixelFormat.bitCount;
+            break;
+        case 16:
+            format.flags = kPixelRgb;
+            format.alphaMask = 0;
+            break;
+        case 32:
+            format.flags = kPixelRgb | kPixelAlpha;
+            format.alphaMask = 0xFF000000;
+            format.redMask = 0x00FF0000;
+            format.greenMask = 0x0000FF00;
+            format.blueMask = 0x000000FF;
+            break;
+        default:
+            return kSurfaceUnsupported;
+        }
+    }
+
+    // 4-bit surfaces keep a byte a pixel, so that byte-wise pixel access stays inside.
+    if (desc->width > 0x7FFFFFFFu || desc->height > 0x7FFFFFFFu) {
+        return kSurfaceOutOfMemory;
+    }
+    const u32 bytesPerPixel = format.bitCount <= 8 ? 1 : format.bitCount / 8;
+    const u64 rowBytes = static_cast<u64>(desc->width) * bytesPerPixel;
+    const u64 pitch = (rowBytes + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    const u64 bytes = pitch * desc->height;
+    if (bytes > kMaxSurfaceBytes) {
+        return kSurfaceOutOfMemory;
+    }
+    u8* memory = static_cast<u8*>(
+        ::operator new[](static_cast<size_t>(bytes), kMemoryAlignment, std::nothrow));
+    if (!memory) {
+        return kSurfaceOutOfMemory;
+    }
+    std::memset(memory, 0, static_cast<size_t>(bytes));
+
+    Surface* surface = new (std::nothrow) Surface();
+    if (!surface) {
+        ::operator delete[](memory, kMemoryAlignment);
+        return kSurfaceOutOfMemory;
+    }
+    desc->pitch = static_cast<i32>(pitch);
+    surface->m_desc = *desc;
+    surface->m_desc.pixelFormat = format;
+    surface->m_desc.hasPixelFormat = true;
+    surface->m_bytesPerPixel = bytesPerPixel;
+    surface->m_bits = memory;
+    surface->m_pitch = static_cast<i32>(pitch);
+    m_madeSurface = true;
+    *out = surface;
+    return kSurfaceOk;
+}
+
+} // namespace plat

@@ -1,0 +1,196 @@
+// Memory surfaces: the layer's stand-in for the display hardware's off-screen surfaces
+// and Z-buffers. Every surface lies in system memory; blits and fills run in software.
+#pragma once
+
+#include "PlatTypes.h"
+
+namespace plat {
+
+// Results of the device and its surfaces. Callers rely only on ok and lost.
+enum : i32 {
+    kSurfaceOk = 0,
+    kSurfaceBusy = 1,          // a surface of the call is locked
+    kSurfaceInvalidRect = 2,   // empty, inverted or not inside its surface
+    kSurfaceInvalidParams = 3, // wrong kind, depths that differ, nothing to detach...
+    kSurfaceUnsupported = 4,   // Z-buffered blits, raster operations other than copy
+    kSurfaceLost = 5,          // the memory was lost; Restore brings it back cleared
+    kSurfaceOutOfMemory = 6,   // too large to allocate
+    kSurfaceNoVideoMemory = 7, // video memory was asked for
+};
+
+// Device capabilities.
+enum : u32 {
+    kSurfaceCapsZBlits = 0x1, // Z-buffered blits; this device never reports it
+};
+struct SurfaceCaps {
+    u32 flags = 0;
+};
+
+// What a surface is and where it should lie (SurfaceDesc::caps).
+enum : u32 {
+    kSurfaceOffscreen = 0x1,
+    kSurface3DDevice = 0x2,
+    kSurfaceTexture = 0x4,
+    kSurfaceZBuffer = 0x8,
+    kSurfaceSystemMemory = 0x10,
+    kSurfaceVideoMemory = 0x20,
+    kSurfaceNonLocalVideoMemory = 0x40,
+};
+
+// Pixel-format flags (SurfacePixelFormat::flags).
+enum : u32 {
+    kPixelRgb = 0x1,
+    kPixelAlpha = 0x2,
+    kPixelPaletteIndexed = 0x4,
+    kPixelZBuffer = 0x8,
+};
+
+struct SurfacePixelFormat {
+    u32 flags = 0;
+    u32 bitCount = 0;
+    u32 redMask = 0;
+    u32 greenMask = 0;
+    u32 blueMask = 0;
+    u32 alphaMask = 0;
+};
+
+struct SurfaceDesc {
+    u32 width = 0;
+    u32 height = 0;
+    u32 caps = 0;
+    // A colour surface without a pixel format is a 16-bit surface in the device's layout.
+    bool hasPixelFormat = false;
+    SurfacePixelFormat pixelFormat;
+    u32 zBufferBits = 0; // Z-buffers: 16
+    i32 pitch = 0;       // filled by the layer
+};
+
+struct SurfaceRect {
+    i32 left = 0;
+    i32 top = 0;
+    i32 right = 0;
+    i32 bottom = 0;
+};
+
+// Blit flags and effects.
+enum : u32 {
+    kBltKeySource = 0x1,         // the source's own key (Surface::SetColorKey)
+    kBltKeySourceOverride = 0x2, // BltFx::keyLow/keyHigh
+    kBltEffects = 0x4,           // BltFx::effects (the mirrors)
+    kBltRop = 0x8,               // BltFx::rop
+    kBltZBuffer = 0x10,          // Z-buffered, with BltFx::zOpCode
+    kBltZDestConst = 0x20,       // against the constant BltFx::zDestConst
+};
+enum : u32 {
+    kBltMirrorLeftRight = 0x1,
+    kBltMirrorUpDown = 0x2,
+};
+enum : u32 {
+    kRopSourceCopy = 1,
+};
+struct BltFx {
+    u32 effects = 0;
+    u32 rop = 0;
+    u32 zOpCode = 0;
+    u32 zDestConst = 0;
+    u32 keyLow = 0;
+    u32 keyHigh = 0;
+};
+
+// Fill kinds.
+enum : u32 {
+    kFillColor = 1, // colour surfaces: the low 8, 16 or 32 bits of the value
+    kFillDepth = 2, // Z-buffers: the low 16 bits
+};
+
+class Surface {
+public:
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    // Destroys the surface; an attachment on either side is undone first.
+    void Release();
+
+    // Locks nest; the memory stays where it is while the surface lives.
+    i32 Lock(u8** bits, i32* pitch);
+    i32 Unlock();
+    u32 GetLockCount() const { return m_lockCount; }
+
+    // Copies srcRect of src onto dstRect of this surface (null: the whole surface),
+    // stretching by nearest neighbour when the sizes differ. Both surfaces must have the
+    // same depth; a surface blitted onto itself reads its pixels as they were before.
+    // A refused call touches neither surface.
+    i32 Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* srcRect, u32 flags,
+            const BltFx* fx);
+    i32 Fill(const SurfaceRect* rect, u32 kind, u32 value);
+
+    // The source key of blits with kBltKeySource; the layer keys on low = high only.
+    i32 SetColorKey(u32 low, u32 high);
+
+    // One Z-buffer of the same size attaches to a colour surface.
+    i32 AddAttachedSurface(Surface* zBuffer);
+    i32 DeleteAttachedSurface(Surface* zBuffer);
+    Surface* GetAttachedZBuffer() const { return m_attachedZ; }
+
+    i32 GetPixelFormat(SurfacePixelFormat* out) const;
+    i32 GetSurfaceDesc(SurfaceDesc* out) const;
+    bool IsInVideoMemory() const { return false; }
+
+    bool IsLost() const { return m_lost; }
+    // A lost surface comes back cleared to 0.
+    i32 Restore();
+    // Tests only: nothing in the program loses a surface.
+    void MarkLostForTesting() { m_lost = true; }
+
+private:
+    friend class SurfaceDevice;
+    Surface() = default;
+    ~Surface();
+
+    bool IsZBuffer() const { return (m_desc.caps & kSurfaceZBuffer) != 0; }
+    u8* Row(i32 y) const { return m_bits + static_cast<i64>(y) * m_pitch; }
+
+    SurfaceDesc m_desc;
+    u32 m_bytesPerPixel = 0;
+    u8* m_bits = nullptr;
+    i32 m_pitch = 0;
+    u32 m_lockCount = 0;
+    bool m_lost = false;
+    bool m_hasKey = false;
+    u32 m_key = 0;
+    Surface* m_attachedZ = nullptr;
+    Surface* m_attachedTo = nullptr;
+};
+
+enum : u32 {
+    kLayout565 = 0, // 16-bit surfaces 5-6-5 (the default)
+    kLayout555 = 1, // 5-5-5
+};
+
+class SurfaceDevice {
+public:
+    SurfaceDevice() = default;
+    SurfaceDevice(const SurfaceDevice&) = delete;
+    SurfaceDevice& operator=(const SurfaceDevice&) = delete;
+
+    // The 16-bit layout can be chosen until the first surface is made.
+    bool SetLayout16(u32 layout);
+    u32 GetLayout16() const { return m_layout; }
+
+    void GetCaps(SurfaceCaps* out) const;
+
+    // Colour surfaces of 4, 8, 16 and 32 bits and 16-bit Z-buffers, in system memory.
+    // Asking for video memory fails; a size too large to allocate fails. desc->pitch is
+    // filled on success.
+    i32 CreateSurface(SurfaceDesc* desc, Surface** out);
+
+    // Every creation asked for, successful or not.
+    u32 GetCreateRequestCount() const { return m_createRequests; }
+
+private:
+    u32 m_layout = kLayout565;
+    bool m_madeSurface = false;
+    u32 m_createRequests = 0;
+};
+
+} // namespace plat
