@@ -234,9 +234,8 @@ bool ClipStretch(i32 width, i32 height, sQNRect* src, sQNRect* dst, const sQNRec
 
 // Mode 3 owns its file: it goes with the name.
 void DeleteTempFile(const cQNString& name) {
-    std::string host;
-    if (!name.IsEmpty() && plat::ResolveExistingPath(name.Text(), &host, nullptr)) {
-        std::remove(host.c_str());
+    if (!name.IsEmpty()) {
+        plat::DeleteFile(name.Text());
     }
 }
 
