@@ -30,6 +30,9 @@ trap cleanup EXIT
 
 fail() { echo "xvfb-check $check: $*" >&2; exit 1; }
 
+# ImageMagick itself, wherever a stand-in of the same name lies earlier on the path.
+convert() { if [[ -x /usr/bin/convert ]]; then /usr/bin/convert "$@"; else command convert "$@"; fi; }
+
 shot() { import -window root "$tmp/$1.png"; }
 
 # "r g b" of a pixel of a screenshot.
