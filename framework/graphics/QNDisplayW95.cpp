@@ -20,12 +20,13 @@ namespace {
 struct sSettings {
     sQNDisplayMode requestedMode;
     bool windowed = false;
-    u8 requestedDriver[32] = {};
     u32 textureReserve = 0;
     bool flipping = true;
 };
 
 sSettings g_settings;
+// A GUID in its first 16 bytes or a text, which may fill all 32.
+u8 g_requestedDriver[32] = {};
 
 plat::DisplayGuid GuidOf(const u8* bytes) {
     plat::DisplayGuid guid;
@@ -94,6 +95,7 @@ cQNDisplayW95::~cQNDisplayW95() {
 
 void cQNDisplayW95::ResetSettingsForTesting() {
     g_settings = sSettings{};
+    std::memset(g_requestedDriver, 0, sizeof g_requestedDriver);
 }
 
 bool cQNDisplayW95::QueryInterface(u32 iid, void** out) {
@@ -196,7 +198,7 @@ void cQNDisplayW95::ChooseDriver() {
     m_currentDriver = m_drivers.front();
     m_currentDriver.directDraw = nullptr;
     // The value holds a GUID or a text; the text may fill all 32 bytes without a zero.
-    const u8* value = g_settings.requestedDriver;
+    const u8* value = g_requestedDriver;
     const std::string text(reinterpret_cast<const char*>(value),
                            strnlen(reinterpret_cast<const char*>(value), 32));
     for (const sQNDisplayDriver& driver : m_drivers) {
@@ -561,9 +563,9 @@ void cQNDisplayW95::SetTextureMemoryReserve(u32 bytes) {
 
 void cQNDisplayW95::SetRequestedDriver(const u8* value) {
     if (value) {
-        std::memcpy(g_settings.requestedDriver, value, sizeof g_settings.requestedDriver);
+        std::memcpy(g_requestedDriver, value, sizeof g_requestedDriver);
     } else {
-        std::memset(g_settings.requestedDriver, 0, sizeof g_settings.requestedDriver);
+        std::memset(g_requestedDriver, 0, sizeof g_requestedDriver);
     }
 }
 

@@ -59,6 +59,17 @@ TEST_F(DisplayBufferTest, SuspendedFlippingCopiesToTheFrontAndSuspendedPresentsD
     EXPECT_EQ(m_script->Pixel(10, 10), 0x0202);
 }
 
+TEST_F(DisplayBufferTest, AfterSuspendNothingIsPresentedFromTheReleasedSurfaces) {
+    ASSERT_TRUE(Start({"", {640, 480, 16}, false}));
+    ASSERT_TRUE(Buffer().IsFlipping());
+    ASSERT_TRUE(Buffer().Suspend());
+    EXPECT_EQ(Buffer().GetColorSurface(), nullptr);
+    const int updates = m_script->updates;
+    EXPECT_FALSE(Buffer().Present());
+    EXPECT_TRUE(Display().PresentFrame());
+    EXPECT_EQ(m_script->updates, updates);
+}
+
 TEST_F(DisplayBufferTest, ClampingKeepsPointsOnTheBuffer) {
     ASSERT_TRUE(Start({"", {640, 480, 16}, true}));
     sQNPoint point{-5, 700};
