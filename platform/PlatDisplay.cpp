@@ -315,8 +315,8 @@ void ReleaseCapture() {
     }
 }
 
-bool PushCloseRequest(WindowHandle handle) {
-    return Find(handle) && System()->PushCloseRequest();
+bool PushWindowEvent(WindowHandle handle, WindowEvent event, i32 x, i32 y) {
+    return Find(handle) && System()->PushEvent(event, x, y);
 }
 
 std::string GetRendererName() {

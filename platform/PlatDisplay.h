@@ -125,8 +125,14 @@ bool InvalidateRect(WindowHandle window);
 // The system cursor with display-count semantics: shown while the count is 0 or more.
 i32 ShowCursor(bool show);
 void ReleaseCapture();
-// Pushes a close request at the window through the system's own event queue.
-bool PushCloseRequest(WindowHandle window);
+// Events pushed at the window through the system's own event queue, as the user or the
+// window system would make them; the next PeekMessage turns them into messages.
+enum class WindowEvent { Close, Expose, FocusGained, FocusLost, Motion, Wheel };
+// x and y: the position of a motion (in the frame's pixels); y: the wheel's notches.
+bool PushWindowEvent(WindowHandle window, WindowEvent event, i32 x = 0, i32 y = 0);
+inline bool PushCloseRequest(WindowHandle window) {
+    return PushWindowEvent(window, WindowEvent::Close);
+}
 
 // The renderer that shows the main window's frames ("" without a window).
 std::string GetRendererName();
@@ -179,7 +185,7 @@ public:
     virtual void ReleaseCapture() = 0;
     // Turns the system's waiting events into messages (PostToMainWindow).
     virtual void PumpEvents() = 0;
-    virtual bool PushCloseRequest() = 0;
+    virtual bool PushEvent(WindowEvent event, i32 x, i32 y) = 0;
     virtual std::string GetRendererName() = 0;
 };
 

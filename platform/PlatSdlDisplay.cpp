@@ -276,14 +276,34 @@ public:
         }
     }
 
-    bool PushCloseRequest() override {
+    bool PushEvent(WindowEvent kind, i32 x, i32 y) override {
         if (!m_window) {
             return false;
         }
         SDL_Event event = {};
-        event.type = SDL_WINDOWEVENT;
-        event.window.event = SDL_WINDOWEVENT_CLOSE;
-        event.window.windowID = SDL_GetWindowID(m_window);
+        const Uint32 id = SDL_GetWindowID(m_window);
+        switch (kind) {
+        case WindowEvent::Motion:
+            event.type = SDL_MOUSEMOTION;
+            event.motion.windowID = id;
+            event.motion.x = x;
+            event.motion.y = y;
+            break;
+        case WindowEvent::Wheel:
+            event.type = SDL_MOUSEWHEEL;
+            event.wheel.windowID = id;
+            event.wheel.y = y;
+            event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+            break;
+        default:
+            event.type = SDL_WINDOWEVENT;
+            event.window.windowID = id;
+            event.window.event = kind == WindowEvent::Close         ? SDL_WINDOWEVENT_CLOSE
+                                 : kind == WindowEvent::Expose      ? SDL_WINDOWEVENT_EXPOSED
+                                 : kind == WindowEvent::FocusGained ? SDL_WINDOWEVENT_FOCUS_GAINED
+                                                                    : SDL_WINDOWEVENT_FOCUS_LOST;
+            break;
+        }
         return SDL_PushEvent(&event) == 1;
     }
 

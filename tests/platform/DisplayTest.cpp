@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -120,6 +121,39 @@ TEST_F(PlatDisplayTest, TheWindowIsToldItsSizeWhenMadeAndItsDestructionAtOnce) {
     EXPECT_EQ(GetMainWindowHandle(), nullptr);
     EXPECT_EQ(CreateMainWindow({"Empty", 0, 0, false}, Recording), nullptr);
     EXPECT_EQ(g_received.size(), 1u) << "a refused creation sends nothing";
+}
+
+TEST_F(PlatDisplayTest, SystemEventsBecomeMessagesWithTheSystemsNumbers) {
+    ASSERT_NE(Open(320, 200), nullptr);
+    Message message;
+    while (PeekMessage(&message, nullptr, 0, 0, true)) {
+    }
+    struct Case {
+        WindowEvent event;
+        i32 x, y;
+        std::vector<std::tuple<u32, Word, Word>> messages;
+    } cases[] = {
+        {WindowEvent::Expose, 0, 0, {{kMsgPaint, 0, 0}}},
+        {WindowEvent::FocusGained, 0, 0, {{kMsgActivate, 1, 0}, {kMsgActivateApp, 1, 0}}},
+        {WindowEvent::FocusLost, 0, 0, {{kMsgActivate, 0, 0}, {kMsgActivateApp, 0, 0}}},
+        {WindowEvent::Close, 0, 0, {{kMsgClose, 0, 0}}},
+        {WindowEvent::Motion, 17, 33, {{kMsgMouseMove, 0, 17 | 33 << 16}}},
+        // Outside the frame (letterbox bars): on its edge.
+        {WindowEvent::Motion, -4, 500, {{kMsgMouseMove, 0, 0 | 199 << 16}}},
+        // The wheel at the last position, 120 a notch in the high word.
+        {WindowEvent::Wheel, 0, 2, {{kMsgMouseWheel, Word(240) << 16, 0 | 199 << 16}}},
+        {WindowEvent::Wheel, 0, -1, {{kMsgMouseWheel, Word(0xFF88) << 16, 0 | 199 << 16}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.event));
+        ASSERT_TRUE(PushWindowEvent(m_window, c.event, c.x, c.y));
+        std::vector<std::tuple<u32, Word, Word>> got;
+        while (PeekMessage(&message, nullptr, 0, 0, true)) {
+            EXPECT_EQ(message.window, m_window);
+            got.emplace_back(message.message, message.wParam, message.lParam);
+        }
+        EXPECT_EQ(got, c.messages);
+    }
 }
 
 TEST_F(PlatDisplayTest, FullScreenOnlyAtAListedMode) {

@@ -130,7 +130,10 @@ void cScriptedDisplay::PumpEvents() {
     }
 }
 
-bool cScriptedDisplay::PushCloseRequest() {
+bool cScriptedDisplay::PushEvent(plat::WindowEvent event, plat::i32, plat::i32) {
+    if (event != plat::WindowEvent::Close) {
+        return false;
+    }
     ++m_closeRequests;
     return true;
 }

@@ -77,7 +77,8 @@ public:
     void ShowSystemCursor(bool visible) override { cursorVisible = visible; }
     void ReleaseCapture() override { ++captureReleases; }
     void PumpEvents() override;
-    bool PushCloseRequest() override;
+    // Only close requests: the other events are the system's.
+    bool PushEvent(plat::WindowEvent event, plat::i32 x, plat::i32 y) override;
     std::string GetRendererName() override { return "scripted"; }
 
 private:
