@@ -27,18 +27,18 @@ public:
             m_mutex.lock();
             m_waiting.fetch_sub(1, std::memory_order_relaxed);
         }
-        m_recursion.fetch_add(1, std::memory_order_relaxed);
+        Count(1);
     }
     // Succeeds for the owning thread as for a free section.
     bool TryEnter() {
         if (!m_mutex.try_lock()) {
             return false;
         }
-        m_recursion.fetch_add(1, std::memory_order_relaxed);
+        Count(1);
         return true;
     }
     void Leave() {
-        m_recursion.fetch_sub(1, std::memory_order_relaxed);
+        Count(-1);
         m_mutex.unlock();
     }
 
@@ -49,6 +49,12 @@ public:
     }
 
 private:
+    // Only the owner writes the count, so a plain store does; others only read it.
+    void Count(i32 step) {
+        m_recursion.store(m_recursion.load(std::memory_order_relaxed) + step,
+                          std::memory_order_relaxed);
+    }
+
     std::recursive_mutex m_mutex;
     std::atomic<u32> m_recursion{0};
     std::atomic<i32> m_waiting{0};

@@ -35,6 +35,7 @@ struct TimerService {
     u32 running = 0; // id whose procedure runs now
     bool threadStarted = false;
     std::thread::id threadId;
+    TimerService* parent = nullptr; // in a child process: the one left behind by fork
 
     void Loop();
 };
@@ -52,9 +53,10 @@ void ReleaseLockAfterFork() {
 // The child has no timer thread: it starts with no timers, and the parent's state
 // (its lock held by this thread) is left behind.
 void StartAfreshInChild() {
-    u32 lastId = g_service->lastId;
-    g_service = new TimerService;
-    g_service->lastId = lastId;
+    auto* fresh = new TimerService;
+    fresh->lastId = g_service->lastId;
+    fresh->parent = g_service;
+    g_service = fresh;
 }
 
 TimerService* Service() {

@@ -33,13 +33,14 @@ void cQNCriticalSection::Destroy() {
     delete this;
 }
 
+// The count changes only under the section, so a plain store does; others only read it.
 void cQNCriticalSection::Lock() {
     m_section.Enter();
-    m_lockCount.fetch_add(1, std::memory_order_relaxed);
+    m_lockCount.store(m_lockCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
 bool cQNCriticalSection::Unlock() {
-    m_lockCount.fetch_sub(1, std::memory_order_relaxed);
+    m_lockCount.store(m_lockCount.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
     m_section.Leave();
     return true;
 }
@@ -49,7 +50,8 @@ bool cQNCriticalSection::TryLock() {
         if (!m_section.TryEnter()) {
             return false;
         }
-        m_lockCount.fetch_add(1, std::memory_order_relaxed);
+        m_lockCount.store(m_lockCount.load(std::memory_order_relaxed) + 1,
+                          std::memory_order_relaxed);
         return true;
     }
     // Without try-enter the count cannot tell the owner from others: anyone holding it refuses.
