@@ -1,5 +1,6 @@
 #include "PlatLocks.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <new>
@@ -20,6 +21,9 @@ struct EventObject {
     std::mutex mutex;
     std::condition_variable wake;
     std::vector<Waiter*> waiters; // in the order they began to wait
+    // The size of waiters, written under the mutex: a pulse that sees 0 came before any
+    // waiter began, and is lost without taking the mutex.
+    std::atomic<size_t> waiting{0};
 };
 
 EventHandle CreateEvent(bool manualReset) {
@@ -33,6 +37,9 @@ void CloseEvent(EventHandle event) {
 bool PulseEvent(EventHandle event) {
     if (!event) {
         return false;
+    }
+    if (event->waiting.load(std::memory_order_acquire) == 0) {
+        return true;
     }
     bool released = false;
     {
@@ -60,6 +67,7 @@ WaitResult WaitForEvent(EventHandle event, u32 ms) {
     EventObject::Waiter self;
     std::unique_lock<std::mutex> guard(event->mutex);
     event->waiters.push_back(&self);
+    event->waiting.store(event->waiters.size(), std::memory_order_release);
     auto released = [&] { return self.released; };
     if (ms == kWaitForever) {
         event->wake.wait(guard, released);
@@ -67,6 +75,7 @@ WaitResult WaitForEvent(EventHandle event, u32 ms) {
         event->wake.wait_for(guard, std::chrono::milliseconds(ms), released);
     }
     std::erase(event->waiters, &self);
+    event->waiting.store(event->waiters.size(), std::memory_order_release);
     return self.released ? WaitResult::Signalled : WaitResult::TimedOut;
 }
 

@@ -34,7 +34,7 @@ void CountCall(QNWord data) {
     reinterpret_cast<std::atomic<int>*>(data)->fetch_add(1);
 }
 
-TEST(Timer, StartsStopsAndRestartsAsDesigned) {
+TEST(Timer, StartsStopsAndRestarts) {
     struct Case {
         const char* name;
         std::function<void(cQNTimer&, std::atomic<int>&)> run;
