@@ -69,8 +69,10 @@ void BM_QNTimer_Periodic(benchmark::State& state) {
         timer.SetCallback(Record, reinterpret_cast<QNWord>(&recording));
         Clock::time_point start = Clock::now();
         timer.StartPeriodic(static_cast<u32>(state.range(0)));
+        // Asleep for the whole run, like the reference's joining thread.
+        std::this_thread::sleep_until(start + period * kPeriods);
         while (recording.count.load(std::memory_order_acquire) < kPeriods) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(period);
         }
         timer.Stop();
         Report(state, recording.times, start, period);
