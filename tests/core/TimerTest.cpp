@@ -356,6 +356,32 @@ TEST(Timer, TheStopAllStopsATimerThatFoundNoSlot) {
     EXPECT_EQ(result.log, "stopped 33\n");
 }
 
+cQNTimer* g_rearmed = nullptr;
+
+void RearmOnce(QNWord) {
+    if (g_calls.fetch_add(1) == 0) {
+        g_rearmed->StartOneShot(100000);
+    }
+}
+
+// A fired one-shot leaves the registry before its callback runs, so a re-arm from the
+// callback keeps the slot it takes and is still stopped at exit.
+TEST(Timer, AOneShotReArmedFromItsCallbackIsStillKnownToTheStopAll) {
+    auto result = RunInChild([] {
+        cQNTimer timer;
+        g_rearmed = &timer;
+        timer.SetCallback(RearmOnce, 0);
+        timer.StartOneShot(1);
+        if (!WaitUntil([] { return g_calls.load() == 1; }) || !timer.IsRunning()) {
+            return 1;
+        }
+        u32 stopped = QNStopAllTimers();
+        return stopped == 1 && !timer.IsRunning() ? 0 : 2;
+    });
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0);
+}
+
 TEST(Timer, ATimerStillRunningAtExitIsStoppedAndTheProcessEnds) {
     auto result = RunInChild([] {
         // Never destroyed, so only the exit hook can stop it.
