@@ -511,7 +511,7 @@ TEST_F(ResourceManagerTest, ThreadsShareKeysWithoutDeadlockOrDoubleRelease) {
                 const bool string = random() % 2 == 0;
                 const sQNResKey key = Key(string ? kQNResTypeString : kTestType, 10, instance);
                 void* out = nullptr;
-                if (!manager->GetResource(&key, string ? kIID_IQNString : kIID_IQNPersistResource,
+                if (!manager->GetResource(&key, string ? u32{kIID_IQNString} : u32{kIID_IQNPersistResource},
                                           &out)) {
                     ++failures;
                     continue;
