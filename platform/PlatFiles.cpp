@@ -68,7 +68,8 @@ bool WriteFailsForTesting(int fd, u32 count) {
     if (g_diskFull.load() && count > 0) {
         struct stat st;
         off_t position = lseek(fd, 0, SEEK_CUR);
-        return fstat(fd, &st) != 0 || position < 0 || position + static_cast<off_t>(count) > st.st_size;
+        return fstat(fd, &st) != 0 || position < 0 ||
+               position + static_cast<off_t>(count) > st.st_size;
     }
     return false;
 }

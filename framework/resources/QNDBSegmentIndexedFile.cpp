@@ -133,8 +133,7 @@ bool cQNDBIndexedFileRecord::Write(const void* buffer, u32 byteCount) {
         return false;
     }
     const u8* bytes = static_cast<const u8*>(buffer);
-    if (m_chunks.empty() ||
-        m_chunks.back().capacity() - m_chunks.back().size() < byteCount) {
+    if (m_chunks.empty() || m_chunks.back().capacity() - m_chunks.back().size() < byteCount) {
         m_chunks.emplace_back();
         m_chunks.back().reserve(std::max<size_t>(kChunkSize, byteCount));
     }
@@ -186,8 +185,7 @@ u64 cQNDBIndexedFileRecord::GetBytesLeft() {
 
 cQNDBSegmentIndexedFile::cQNDBSegmentIndexedFile() = default;
 
-cQNDBSegmentIndexedFile::cQNDBSegmentIndexedFile(cIQNString* path)
-    : m_file(path), m_path(path) {}
+cQNDBSegmentIndexedFile::cQNDBSegmentIndexedFile(cIQNString* path) : m_file(path), m_path(path) {}
 
 cQNDBSegmentIndexedFile::~cQNDBSegmentIndexedFile() {
     Close();
@@ -244,6 +242,7 @@ bool cQNDBSegmentIndexedFile::Open(u32 segmentId, cIQNString* path, bool literal
         EndAccess();
     }
     m_index.clear();
+    m_lowestKnown = false;
     m_entryCount = 0;
     ExpandPath(path, literalPath, &m_path);
     m_file.SetPath(&m_path);
@@ -258,6 +257,7 @@ bool cQNDBSegmentIndexedFile::Open(u32 segmentId, cIQNString* path, bool literal
         // A file that is not a segment leaves the segment closed: nothing may write into a
         // file whose index was never read.
         m_index.clear();
+        m_lowestKnown = false;
         m_entryCount = 0;
         m_isOpen = false;
     }
@@ -313,6 +313,7 @@ bool cQNDBSegmentIndexedFile::Close() {
             m_file.Close();
         }
         m_index.clear();
+        m_lowestKnown = false;
         m_entryCount = 0;
         m_isOpen = false;
     }
@@ -501,8 +502,7 @@ bool cQNDBSegmentIndexedFile::DoOpenRecord(const sQNResKey* key, cIQNDBRecord** 
     if (it == m_index.end() || !BeginAccess(false)) {
         return false;
     }
-    auto* record =
-        new cQNDBIndexedFileRecord(this, key, false, it->second.offset, it->second.size);
+    auto* record = new cQNDBIndexedFileRecord(this, key, false, it->second.offset, it->second.size);
     record->AddRef();
     *out = static_cast<cIQNDBRecord*>(record);
     return true;
@@ -595,10 +595,7 @@ bool cQNDBSegmentIndexedFile::AppendIndexEntry(cIQNDBSerialRecord* record) {
     // Room for the entry and the terminator in slots n and n + 1. A full area grows by a
     // block; a foreign file whose data lies right behind its terminator is first given the
     // writer's layout, so that the two slots overwrite no record.
-    u64 lowest = std::numeric_limits<u64>::max();
-    for (const auto& [other, entry] : m_index) {
-        lowest = std::min<u64>(lowest, entry.offset);
-    }
+    const u64 lowest = LowestOffset();
     u64 from = end;
     u64 shift = 0;
     if ((n + 1) % kSlotsPerBlock == 0) {
@@ -647,15 +644,28 @@ bool cQNDBSegmentIndexedFile::AppendIndexEntry(cIQNDBSerialRecord* record) {
     // The old record of the key goes as an in-use delete would take it now. While its mark
     // is missing the file still answers the old record (the first entry wins), and so does
     // the index.
-    auto old = m_index.find(key);
-    if (old != m_index.end()) {
-        bool found = false;
-        if (!MarkDeleted(&key, &found)) {
-            return false;
-        }
+    const bool replaces = m_index.count(key) > 0;
+    if (replaces && !MarkDeleted(&key, n)) {
+        return false;
     }
     m_index[key] = sEntry{static_cast<u32>(fileSize), size};
+    if (replaces) {
+        m_lowestKnown = false;
+    } else {
+        m_lowest = std::min(m_lowest, fileSize);
+    }
     return true;
+}
+
+u64 cQNDBSegmentIndexedFile::LowestOffset() {
+    if (!m_lowestKnown) {
+        m_lowest = std::numeric_limits<u64>::max();
+        for (const auto& [key, entry] : m_index) {
+            m_lowest = std::min<u64>(m_lowest, entry.offset);
+        }
+        m_lowestKnown = true;
+    }
+    return m_lowest;
 }
 
 bool cQNDBSegmentIndexedFile::MoveDataUp(u64 from, u64 shift, u64 fileSize) {
@@ -673,7 +683,8 @@ bool cQNDBSegmentIndexedFile::MoveDataUp(u64 from, u64 shift, u64 fileSize) {
         return false;
     }
     // The ranges overlap: move from the end backwards.
-    std::vector<u8> buffer(static_cast<size_t>(std::min<u64>(kMoveBlock, fileSize - std::min(from, fileSize))));
+    std::vector<u8> buffer(
+        static_cast<size_t>(std::min<u64>(kMoveBlock, fileSize - std::min(from, fileSize))));
     u64 position = fileSize;
     while (position > from) {
         const u64 piece = std::min<u64>(buffer.size(), position - from);
@@ -696,19 +707,24 @@ bool cQNDBSegmentIndexedFile::MoveDataUp(u64 from, u64 shift, u64 fileSize) {
     for (auto& [key, entry] : m_index) {
         entry.offset = static_cast<u32>(entry.offset + shift);
     }
+    m_lowestKnown = false;
     m_entryCount = static_cast<u32>(m_index.size());
     return true;
 }
 
-bool cQNDBSegmentIndexedFile::MarkDeleted(const sQNResKey* key, bool* found) {
-    *found = false;
+// Every live entry of the key among the first slots is marked (a foreign file may hold the
+// key twice; a shadow left unmarked would answer the key at the next Open). The marks go
+// from the last to the first, so that a failure leaves the key answering its record.
+bool cQNDBSegmentIndexedFile::MarkDeleted(const sQNResKey* key, u32 slots) {
     if (!m_file.IsOpen()) {
         return false;
     }
+    std::vector<u64> found;
     std::vector<u8> block(kIndexBlock);
-    u64 position = 4;
-    for (;;) {
-        const u32 at = static_cast<u32>(position);
+    u64 slot = 0;
+    bool ended = false;
+    while (!ended && slot < slots) {
+        const u32 at = static_cast<u32>(4 + slot * kEntrySize);
         if (m_file.SeekTo(at) != at) {
             return false;
         }
@@ -717,24 +733,29 @@ bool cQNDBSegmentIndexedFile::MarkDeleted(const sQNResKey* key, bool* found) {
             return false;
         }
         const u32 entries = got / kEntrySize;
-        for (u32 i = 0; i < entries; ++i) {
+        for (u32 i = 0; i < entries && slot < slots; ++i, ++slot) {
             const u8* entry = block.data() + i * kEntrySize;
             const sQNResKey entryKey = EntryKey(entry);
             if (QNResKeyIsNone(entryKey)) {
-                return true;
+                ended = true;
+                break;
             }
             if (QNResKeyEqual(entryKey, *key) && !EntryIsDeleted(entry)) {
-                *found = true;
-                u8 mark[kEntrySize];
-                std::memset(mark, 0xFF, sizeof mark);
-                return m_writable && WriteAt(position + u64{i} * kEntrySize, mark, sizeof mark);
+                found.push_back(slot);
             }
         }
-        if (got < kIndexBlock) {
+        if (got < kIndexBlock && !ended && slot < slots) {
             return false;
         }
-        position += got;
     }
+    u8 mark[kEntrySize];
+    std::memset(mark, 0xFF, sizeof mark);
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        if (!m_writable || !WriteAt(4 + *it * kEntrySize, mark, sizeof mark)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool cQNDBSegmentIndexedFile::DoDeleteRecord(const sQNResKey* key) {
@@ -747,11 +768,11 @@ bool cQNDBSegmentIndexedFile::DoDeleteRecord(const sQNResKey* key) {
     }
     if (m_accessCount > 0) {
         // In use: the entry is marked in place; the bytes stay as dead space.
-        bool found = false;
-        if (!MarkDeleted(key, &found)) {
+        if (!MarkDeleted(key, m_entryCount)) {
             return false;
         }
         m_index.erase(it);
+        m_lowestKnown = false;
         return true;
     }
     return Compact(key);
@@ -874,6 +895,7 @@ bool cQNDBSegmentIndexedFile::Compact(const sQNResKey* key) {
         return false;
     }
     m_index = std::move(compacted);
+    m_lowestKnown = false;
     m_entryCount = remaining;
     return true;
 }

@@ -146,10 +146,11 @@ private:
     // moved from the end backwards), raises every offset by shift and rewrites the index
     // without its deleted entries.
     bool MoveDataUp(u64 from, u64 shift, u64 fileSize);
-    // Overwrites the first live entry of the key with 0xFF bytes. found tells whether the
-    // scan met it before the terminator.
-    bool MarkDeleted(const sQNResKey* key, bool* found);
+    // Overwrites the live entries of the key among the first slots with 0xFF bytes.
+    bool MarkDeleted(const sQNResKey* key, u32 slots);
     bool Compact(const sQNResKey* key);
+    // The lowest record offset (none: the largest u64), kept between appends.
+    u64 LowestOffset();
 
     bool m_isOpen = false;
     bool m_writable = false;
@@ -158,4 +159,6 @@ private:
     u32 m_accessCount = 0;
     u32 m_entryCount = 0;
     Index m_index;
+    u64 m_lowest = 0;
+    bool m_lowestKnown = false;
 };

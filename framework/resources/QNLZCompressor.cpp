@@ -64,8 +64,9 @@ public:
             const u32 hash = Hash(p);
             const i32 lowest = std::max(p - (kWindow - 1), 0);
             for (i32 q = m_head[hash]; q >= lowest; q = m_chain[q & kWindowMask]) {
-                // Once the best match reaches the end of the input nothing can be longer.
-                if (p + bestLength >= n) {
+                // Once the best match is as long as allowed nothing can be longer (this also
+                // keeps the next read inside the input).
+                if (bestLength >= maxLength) {
                     break;
                 }
                 if (src[p + bestLength] != src[q + bestLength]) {
@@ -76,7 +77,9 @@ public:
                     continue;
                 }
                 const i32 o = p - q - 1;
-                const i32 cost = (o < 1024 && length <= 10) ? 2 : (o < 16384 && length <= 67) ? 3 : 4;
+                const i32 cost = (o < 1024 && length <= 10)    ? 2
+                                 : (o < 16384 && length <= 67) ? 3
+                                                               : 4;
                 if (length - cost > bestLength - bestCost) {
                     bestLength = length;
                     bestCost = cost;

@@ -3,8 +3,7 @@
 namespace {
 
 // The record's byte stream handed to one of the factory's own operations.
-template <class Op>
-bool WithStream(cIQNPersistResource* resource, cIQNDBRecord* record, Op op) {
+template <class Op> bool WithStream(cIQNPersistResource* resource, cIQNDBRecord* record, Op op) {
     if (!resource || !record) {
         return false;
     }

@@ -103,8 +103,7 @@ bool cQNPersistResourceManager::GetResource(const sQNResKey* key, u32 iid, void*
     if (it != m_cache.end()) {
         resource = it->second;
     } else {
-        if (!Load(key, kIID_IQNPersistResource, reinterpret_cast<void**>(&resource)) ||
-            !resource) {
+        if (!Load(key, kIID_IQNPersistResource, reinterpret_cast<void**>(&resource)) || !resource) {
             return false;
         }
         m_cache.emplace(*key, resource);
@@ -479,8 +478,7 @@ cIQNDBSegment* cQNPersistResourceManager::GetSegmentAt(u32 index) {
     return index < m_segments.size() ? m_segments[index] : nullptr;
 }
 
-bool cQNPersistResourceManager::OpenRecord(const sQNResKey* key, cIQNDBRecord** out,
-                                           bool create) {
+bool cQNPersistResourceManager::OpenRecord(const sQNResKey* key, cIQNDBRecord** out, bool create) {
     cIQNDBSegment* segment = nullptr;
     if (!FindSegmentForKey(key, &segment)) {
         return false;

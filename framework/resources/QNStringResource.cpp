@@ -59,8 +59,7 @@ bool cQNStringResourceFactory::DoRead(cIQNPersistResource* resource, cIQNDBSeria
     return ok;
 }
 
-bool cQNStringResourceFactory::DoWrite(cIQNPersistResource* resource,
-                                       cIQNDBSerialRecord* stream) {
+bool cQNStringResourceFactory::DoWrite(cIQNPersistResource* resource, cIQNDBSerialRecord* stream) {
     cIQNString* text = StringOf(resource);
     if (!text) {
         return false;

@@ -27,9 +27,8 @@ int LZTarget(const uint8_t* data, size_t size) {
     cQNLZCompressor compressor;
     u32 blockCapacity = capacity;
     compressor.Decompress(data, length, out.data(), &blockCapacity);
-    compressor.GetUncompressedSize(length >= 4 && compressor.GetCompressedSize(data) <= length
-                                       ? data
-                                       : nullptr);
+    compressor.GetUncompressedSize(
+        length >= 4 && compressor.GetCompressedSize(data) <= length ? data : nullptr);
 
     // Packed in both modes, the input comes back.
     std::vector<u8> stream(compressor.MaxCompressedSize(length));

@@ -69,7 +69,8 @@ std::vector<u8> Slice(const std::vector<u8>& bytes, size_t from, size_t count) {
     if (from >= bytes.size()) {
         return {};
     }
-    return std::vector<u8>(bytes.begin() + from, bytes.begin() + std::min(bytes.size(), from + count));
+    return std::vector<u8>(bytes.begin() + from,
+                           bytes.begin() + std::min(bytes.size(), from + count));
 }
 
 TEST(QNDBSegmentIndexedFile, FirstRecordMakesTheIndexAreaByteForByte) {
@@ -82,10 +83,9 @@ TEST(QNDBSegmentIndexedFile, FirstRecordMakesTheIndexAreaByteForByte) {
     const auto file = ReadHostFile(f.host);
     ASSERT_EQ(file.size(), 20493u);
     EXPECT_EQ(Slice(file, 0, 4), kMagic);
-    EXPECT_EQ(Slice(file, 4, 40),
-              Cat({Bytes({0x15, 0x47, 0xDE, 0x63, 0x05, 0, 0, 0, 0x0B, 0x96, 0x26, 0x20, 0x04,
-                          0x50, 0, 0, 0x09, 0, 0, 0}),
-                   kTerminator}));
+    EXPECT_EQ(Slice(file, 4, 40), Cat({Bytes({0x15, 0x47, 0xDE, 0x63, 0x05, 0, 0,    0, 0x0B, 0x96,
+                                              0x26, 0x20, 0x04, 0x50, 0,    0, 0x09, 0, 0,    0}),
+                                       kTerminator}));
     EXPECT_EQ(Slice(file, 20484, 9), payload);
     EXPECT_EQ(std::count(file.begin() + 44, file.begin() + 20484, 0), 20440);
 
@@ -278,7 +278,8 @@ TEST(QNDBSegmentIndexedFile, PathTemplatesExpand) {
         bool literal;
         std::string expanded;
     } cases[] = {
-        {"%DataDirectory%Res\\UI\\Shared\\VOXNail.dat", false, data + "Res\\UI\\Shared\\VOXNail.dat"},
+        {"%DataDirectory%Res\\UI\\Shared\\VOXNail.dat", false,
+         data + "Res\\UI\\Shared\\VOXNail.dat"},
         {"X:\\dropped\\%DataDirectory%Res\\a.dat", false, data + "Res\\a.dat"},
         {"%PluginDirectory%Sprites\\b.dat", false, plugin + "PlugIn\\Sprites\\b.dat"},
         {"Res\\Sprites\\c.DAT", false, data + "Res\\Sprites\\c.DAT"},
@@ -521,7 +522,8 @@ TEST(QNDBSegmentIndexedFile, FailedCompactionKeepsTheFile) {
 
     // The file open elsewhere in the process cannot be replaced either.
     cQNFile holder(&f.path);
-    ASSERT_TRUE(holder.Open(kQNFileRead, kQNFileOpenExisting, kQNFileShareRead | kQNFileShareWrite));
+    ASSERT_TRUE(
+        holder.Open(kQNFileRead, kQNFileOpenExisting, kQNFileShareRead | kQNFileShareWrite));
     EXPECT_FALSE(segment.DeleteRecord(&a));
     holder.Close();
     EXPECT_EQ(ReadHostFile(f.host), before);
@@ -585,26 +587,47 @@ TEST(QNDBSegmentIndexedFile, HostileFilesGiveTheFormatsAnswers) {
         std::map<u32, bool> fullRead;
     } cases[] = {
         {"truncated entry", Cat({kMagic, Slice(Entry(1, 1, kType, 44, 1), 0, 12)}), false, 0, {}},
-        {"no terminator", Cat({kMagic, Entry(1, 1, kType, 44, 1), Entry(1, 2, kType, 44, 1)}),
-         false, 0, {}},
-        {"entry past the end", Cat({kMagic, Entry(1, 1, kType, 44, 100), kTerminator, data}),
-         true, 1, {{1, false}}},
-        {"size 0xFFFFFFFE", Cat({kMagic, Entry(1, 1, kType, 44, 0xFFFFFFFE), kTerminator, data}),
-         true, 1, {{1, false}}},
-        {"offset beyond 4 GB", Cat({kMagic, Entry(1, 1, kType, 0xFFFFFFF0, 0x100), kTerminator}),
-         true, 1, {{1, false}}},
-        {"offset inside the index", Cat({kMagic, Entry(1, 1, kType, 4, 20), kTerminator}), true, 1,
+        {"no terminator",
+         Cat({kMagic, Entry(1, 1, kType, 44, 1), Entry(1, 2, kType, 44, 1)}),
+         false,
+         0,
+         {}},
+        {"entry past the end",
+         Cat({kMagic, Entry(1, 1, kType, 44, 100), kTerminator, data}),
+         true,
+         1,
+         {{1, false}}},
+        {"size 0xFFFFFFFE",
+         Cat({kMagic, Entry(1, 1, kType, 44, 0xFFFFFFFE), kTerminator, data}),
+         true,
+         1,
+         {{1, false}}},
+        {"offset beyond 4 GB",
+         Cat({kMagic, Entry(1, 1, kType, 0xFFFFFFF0, 0x100), kTerminator}),
+         true,
+         1,
+         {{1, false}}},
+        {"offset inside the index",
+         Cat({kMagic, Entry(1, 1, kType, 4, 20), kTerminator}),
+         true,
+         1,
          {{1, true}}},
-        {"duplicate keys", Cat({kMagic, Entry(1, 1, kType, 64, 4), Entry(1, 1, kType, 68, 6),
-                                kTerminator, data}),
-         true, 2, {{1, true}}},
+        {"duplicate keys",
+         Cat({kMagic, Entry(1, 1, kType, 64, 4), Entry(1, 1, kType, 68, 6), kTerminator, data}),
+         true,
+         2,
+         {{1, true}}},
         {"all-zero entry mid-index",
          Cat({kMagic, Entry(1, 1, kType, 84, 2), kTerminator, Entry(1, 2, kType, 86, 2),
               kTerminator, data}),
-         true, 1, {{1, true}}},
-        {"deleted entry", Cat({kMagic, std::vector<u8>(20, 0xFF), Entry(1, 2, kType, 64, 3),
-                               kTerminator, data}),
-         true, 2, {{2, true}}},
+         true,
+         1,
+         {{1, true}}},
+        {"deleted entry",
+         Cat({kMagic, std::vector<u8>(20, 0xFF), Entry(1, 2, kType, 64, 3), kTerminator, data}),
+         true,
+         2,
+         {{2, true}}},
     };
     for (Case& c : cases) {
         Fixture f;
@@ -660,13 +683,39 @@ TEST(QNDBSegmentIndexedFile, HostileFilesGiveTheFormatsAnswers) {
     }
 }
 
+// A key held twice by a foreign file: a replacement or a delete takes both entries, so that
+// the shadow does not answer the key at the next Open.
+TEST(QNDBSegmentIndexedFile, DuplicateKeysGoTogether) {
+    const auto twice = Cat({kMagic, Entry(1, 1, kType, 64, 4), Entry(1, 1, kType, 68, 6),
+                            kTerminator, Text("0123456789")});
+    const sQNResKey key = Key(kType, 1, 1);
+    for (bool replace : {true, false}) {
+        Fixture f;
+        WriteHostFile(f.host, twice);
+        cQNDBSegmentIndexedFile segment;
+        ASSERT_TRUE(segment.Create(&f.path));
+        if (replace) {
+            ASSERT_TRUE(PutRecord(&segment, key, Text("new")));
+        } else {
+            ASSERT_TRUE(segment.DeleteRecord(&key));
+        }
+        ASSERT_TRUE(segment.Close());
+        ASSERT_TRUE(segment.Open(0, &f.path, true));
+        std::vector<u8> back;
+        EXPECT_EQ(GetRecord(&segment, key, &back), replace);
+        if (replace) {
+            EXPECT_EQ(back, Text("new"));
+        }
+    }
+}
+
 // Reads of a record stop at its end; lengths inside it are checked against what is left.
 TEST(QNDBSegmentIndexedFile, RecordReadsStopAtTheRecordsEnd) {
     Fixture f;
     const auto bytes =
         Cat({kMagic, Entry(1, 1, kType, 104, 4), Entry(1, 2, kType, 108, 8),
-             Entry(1, 3, kType, 116, 12), Entry(1, 4, kType, 128, 8), kTerminator,
-             U32s({7}), U32s({0xFFFFFFFF, 0}), Cat({U32s({0x8003, 0x40000001}), U32s({1})}),
+             Entry(1, 3, kType, 116, 12), Entry(1, 4, kType, 128, 8), kTerminator, U32s({7}),
+             U32s({0xFFFFFFFF, 0}), Cat({U32s({0x8003, 0x40000001}), U32s({1})}),
              Cat({U32s({20}), Text("abcd")})});
     WriteHostFile(f.host, bytes);
     cQNDBSegmentIndexedFile segment;
@@ -837,7 +886,8 @@ TEST(QNDBSegmentIndexedFile, MadeByClassIdAndAnsweringItsInterfaces) {
     const sQNResKey key = Key(kType, 1, 1);
     ASSERT_TRUE(segment->OpenRecord(&key, &record));
     cIQNDBIndexedFileRecord* chunks = nullptr;
-    EXPECT_TRUE(record->QueryInterface(kIID_IQNDBIndexedFileRecord, reinterpret_cast<void**>(&chunks)));
+    EXPECT_TRUE(
+        record->QueryInterface(kIID_IQNDBIndexedFileRecord, reinterpret_cast<void**>(&chunks)));
     EXPECT_FALSE(chunks->IsNew());
     chunks->Release();
     EXPECT_TRUE(QNResKeyEqual(*record->GetKey(), key));

@@ -89,11 +89,11 @@ std::vector<u8> ReferenceInput(const std::string& name) {
         }
     } else if (name == "text_64k") {
         static const char* const kWords[] = {
-            "the",    "of",     "and",    "to",     "in",    "is",     "was",    "for",
-            "that",   "with",   "as",     "on",     "by",    "at",     "from",   "house",
-            "roof",   "wall",   "street", "block",  "tower", "brick",  "window", "door",
-            "stone",  "garden", "city",   "park",   "river", "bridge", "market", "square",
-            "corner", "north",  "south",  "east",   "west"};
+            "the",    "of",     "and",    "to",    "in",    "is",     "was",    "for",
+            "that",   "with",   "as",     "on",    "by",    "at",     "from",   "house",
+            "roof",   "wall",   "street", "block", "tower", "brick",  "window", "door",
+            "stone",  "garden", "city",   "park",  "river", "bridge", "market", "square",
+            "corner", "north",  "south",  "east",  "west"};
         cRandom r(2);
         while (out.size() < 65536) {
             const std::string word = kWords[r.Below(std::size(kWords))];
@@ -197,7 +197,8 @@ TEST(QNLZCodec, VectorsEncodeExactlyAndDecodeBack) {
             for (const u32* mode : {&kFast, &kThorough}) {
                 const auto stream = Pack(input, mode);
                 ASSERT_GE(stream.size(), 4u + literals);
-                const std::vector<u8> code(stream.end() - 4 - literals, stream.end() - 1 - literals);
+                const std::vector<u8> code(stream.end() - 4 - literals,
+                                           stream.end() - 1 - literals);
                 const std::vector<u8> expected =
                     distance == 1030 ? Bytes({0xA4, static_cast<int>(literals * 64 + 0x04), 0x05})
                                      : Bytes({0xA4, static_cast<int>(literals * 64 + 0x03), 0xFB});
@@ -248,7 +249,8 @@ TEST(QNLZCodec, DecoderReadsEveryForm) {
 // Stored streams are bound by these bytes: they come from the reference encoder in
 // fixtures/lz_reference.py, written from the format apart from this one.
 TEST(QNLZCodec, EncoderMatchesTheReferenceEncoder) {
-    const std::filesystem::path fixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+    const std::filesystem::path fixtures =
+        std::filesystem::path(__FILE__).parent_path() / "fixtures";
     for (const char* name : {"random_4k", "text_64k", "mixed_256k", "letters_16k"}) {
         const auto input = ReferenceInput(name);
         for (auto [mode, label] : {std::pair{&kFast, "fast"}, {&kThorough, "thorough"}}) {
@@ -271,7 +273,8 @@ TEST(QNLZCodec, RoundTripsInBothModes) {
         std::vector<u8> data;
         while (data.size() < size) {
             if (data.size() > 8 && r.Below(2) == 0) {
-                const size_t distance = 1 + r.Below(static_cast<u32>(std::min<size_t>(data.size(), 131072)));
+                const size_t distance =
+                    1 + r.Below(static_cast<u32>(std::min<size_t>(data.size(), 131072)));
                 const size_t length = 3 + r.Below(2000);
                 const size_t start = data.size() - distance;
                 for (size_t i = 0; i < length && data.size() < size; ++i) {
@@ -285,9 +288,9 @@ TEST(QNLZCodec, RoundTripsInBothModes) {
         }
         return data;
     };
-    for (size_t size : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{1027},
-                        size_t{1028}, size_t{1029}, size_t{131071}, size_t{131072},
-                        size_t{131073}, size_t{1} << 20}) {
+    for (size_t size :
+         {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{1027}, size_t{1028},
+          size_t{1029}, size_t{131071}, size_t{131072}, size_t{131073}, size_t{1} << 20}) {
         const auto input = make(size);
         for (const u32* mode : {&kFast, &kThorough}) {
             const auto stream = Pack(input, mode);
@@ -309,8 +312,8 @@ TEST(QNLZCodec, HostileStreamsFailWithoutWritingOutside) {
         {"short header", Bytes({0x10, 0xFB, 0x00}), 16},
         {"short long header", Bytes({0x11, 0xFB, 0, 0, 0, 0, 0}), 16},
         {"size above the capacity", Bytes({0x10, 0xFB, 0, 0, 0x20, 0xFF, 'a', 'b', 'c'}), 16},
-        {"copy from before the start", Bytes({0x10, 0xFB, 0, 0, 5, 0x01, 0x05, 'a', 0xFE, 'b', 'c'}),
-         16},
+        {"copy from before the start",
+         Bytes({0x10, 0xFB, 0, 0, 5, 0x01, 0x05, 'a', 0xFE, 'b', 'c'}), 16},
         {"literals past the input", Bytes({0x10, 0xFB, 0, 0, 8, 0xE1, 'a', 'b'}), 16},
         {"code bytes past the input", Bytes({0x10, 0xFB, 0, 0, 8, 'a', 0xC0, 0x00}), 16},
         {"copy past the declared size", Bytes({0x10, 0xFB, 0, 0, 3, 0x01, 0x00, 'a', 0xFC}), 16},
@@ -362,8 +365,8 @@ TEST(QNLZCompressor, BlocksAndTheObject) {
     const auto input = Text("abcabcabcabc and more abcabc text");
     std::vector<u8> block(compressor.MaxCompressedSize(static_cast<u32>(input.size())));
     u32 length = 0;
-    ASSERT_TRUE(compressor.Compress(input.data(), static_cast<u32>(input.size()), block.data(),
-                                    &length));
+    ASSERT_TRUE(
+        compressor.Compress(input.data(), static_cast<u32>(input.size()), block.data(), &length));
     const auto stream = Pack(input, &kFast);
     EXPECT_EQ(length, stream.size() + 4);
     EXPECT_EQ(std::vector<u8>(block.begin() + 4, block.begin() + length), stream);

@@ -62,9 +62,9 @@ TEST(QNResKey, OrdersByGroupThenInstanceThenTypeUnsigned) {
         sQNResKey b;
         bool less;
     } cases[] = {
-        {Key(5, 1, 2), Key(1, 1, 3), true},  // instance decides before type
+        {Key(5, 1, 2), Key(1, 1, 3), true}, // instance decides before type
         {Key(1, 1, 3), Key(5, 1, 2), false},
-        {Key(1, 1, 2), Key(5, 1, 2), true},  // then type
+        {Key(1, 1, 2), Key(5, 1, 2), true},          // then type
         {Key(9, 1, 9), Key(0, 0x80000000, 0), true}, // group 0x80000000 after group 1
         {Key(0, 0x80000000, 0), Key(9, 1, 9), false},
         {Key(7, 7, 7), Key(7, 7, 7), false},
@@ -108,8 +108,8 @@ TEST(QNDBRecord, ScalarsArraysStringsAndKeysAreLittleEndian) {
                 record.WriteS32Array(s32s, 2) && record.WriteF32Array(f32s, 2) &&
                 record.WriteF64Array(f64s, 2) && record.WriteString(&hello) &&
                 record.WriteKey(&key) && record.WriteRaw(u32s, 2, 4));
-    EXPECT_EQ(record.bytes.size(), 1u + 1 + 2 + 2 + 4 + 4 + 8 + 3 + 2 + 4 + 4 + 8 + 8 + 8 + 16 +
-                                       4 + 5 + 12 + 8);
+    EXPECT_EQ(record.bytes.size(),
+              1u + 1 + 2 + 2 + 4 + 4 + 8 + 3 + 2 + 4 + 4 + 8 + 8 + 8 + 16 + 4 + 5 + 12 + 8);
     // The key's field order: type, group, instance.
     EXPECT_EQ(std::vector<u8>(record.bytes.end() - 20, record.bytes.end() - 8),
               Bytes({0x0B, 0x96, 0x26, 0x20, 0x15, 0x47, 0xDE, 0x63, 5, 0, 0, 0}));

@@ -251,8 +251,8 @@ TEST_F(ResourceManagerTest, KeyListsFactoriesAndRecords) {
     const sQNResKey a = Key(kTestType, 1, 1);
     const sQNResKey b = Key(kTestType, 1, 2);
     const sQNResKey s = Key(kQNResTypeString, 1, 3);
-    cSegmentFile file({{a, TestRecord(1, "a")}, {b, TestRecord(2, "b")},
-                       {s, restest::Bytes({1, 0, 0, 0, 's'})}});
+    cSegmentFile file(
+        {{a, TestRecord(1, "a")}, {b, TestRecord(2, "b")}, {s, restest::Bytes({1, 0, 0, 0, 's'})}});
     EXPECT_FALSE(manager->RegisterFactory(0x7E57FFFF, kTestType)); // no such class
     ASSERT_TRUE(manager->RegisterFactory(kTestFactoryClass, kTestType));
     ASSERT_TRUE(manager->RegisterFactory(kCLSID_QNStringResourceFactory, kQNResTypeString));
@@ -282,7 +282,8 @@ TEST_F(ResourceManagerTest, KeyListsFactoriesAndRecords) {
 
     // A fresh copy from LoadResource, outside the cache.
     cIQNPersistResource* copy = nullptr;
-    ASSERT_TRUE(manager->LoadResource(&a, kIID_IQNPersistResource, reinterpret_cast<void**>(&copy)));
+    ASSERT_TRUE(
+        manager->LoadResource(&a, kIID_IQNPersistResource, reinterpret_cast<void**>(&copy)));
     EXPECT_NE(copy, held);
     EXPECT_EQ(copy->GetRefCount(), 1u);
     copy->Release();
@@ -365,7 +366,8 @@ TEST_F(ResourceManagerTest, TheTickPurgesEvery101Ticks) {
         manager->AddSegment(file.segment);
         auto load = [&] {
             cIQNPersistResource* resource = nullptr;
-            manager->GetResource(&key, kIID_IQNPersistResource, reinterpret_cast<void**>(&resource));
+            manager->GetResource(&key, kIID_IQNPersistResource,
+                                 reinterpret_cast<void**>(&resource));
             resource->Release(); // only the cache holds it now
         };
         auto cached = [&] {
@@ -511,8 +513,8 @@ TEST_F(ResourceManagerTest, ThreadsShareKeysWithoutDeadlockOrDoubleRelease) {
                 const bool string = random() % 2 == 0;
                 const sQNResKey key = Key(string ? kQNResTypeString : kTestType, 10, instance);
                 void* out = nullptr;
-                if (!manager->GetResource(&key, string ? u32{kIID_IQNString} : u32{kIID_IQNPersistResource},
-                                          &out)) {
+                if (!manager->GetResource(
+                        &key, string ? u32{kIID_IQNString} : u32{kIID_IQNPersistResource}, &out)) {
                     ++failures;
                     continue;
                 }

@@ -52,7 +52,8 @@ std::vector<u8> ReadHostFile(const std::string& hostPath) {
 
 void WriteHostFile(const std::string& hostPath, const std::vector<u8>& bytes) {
     std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string Win(const std::string& hostPath) {
