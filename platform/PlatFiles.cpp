@@ -3,6 +3,7 @@
 #include "PlatHostFiles.h"
 #include "PlatPaths.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,55 @@ std::shared_ptr<OpenFile> Lookup(FileHandle file) {
     std::lock_guard<std::mutex> lock(g_filesLock);
     auto it = Handles().find(file);
     return it == Handles().end() ? nullptr : it->second;
+}
+
+// The test hooks of WriteFile.
+std::atomic<u32> g_writesUntilFailure{0};
+std::atomic<bool> g_diskFull{false};
+
+// Whether the test hooks fail this write.
+bool WriteFailsForTesting(int fd, u32 count) {
+    u32 left = g_writesUntilFailure.load();
+    while (left > 0 && !g_writesUntilFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left == 1) {
+        return true;
+    }
+    if (g_diskFull.load() && count > 0) {
+        struct stat st;
+        off_t position = lseek(fd, 0, SEEK_CUR);
+        return fstat(fd, &st) != 0 || position < 0 ||
+               position + static_cast<off_t>(count) > st.st_size;
+    }
+    return false;
+}
+
+// The permission bits a new file gets: 0666 less the process's umask, read where the
+// system shows it, since changing the umask to learn it races with other threads.
+mode_t NewFileMode() {
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return 0666 & ~mask;
+}
+
+bool FlushFolder(const std::string& hostFolder) {
+    int fd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = fsync(fd) == 0 || errno == EINVAL;
+    close(fd);
+    return ok;
 }
 
 bool Fail(u32 error) {
@@ -461,6 +511,9 @@ bool WriteFile(FileHandle file, const void* buffer, u32 count, u32* done) {
     if (count > 0 && !buffer) {
         return Fail(kErrorInvalidParameter);
     }
+    if (WriteFailsForTesting(open->fd, count)) {
+        return Fail(kErrorDiskFull);
+    }
     const char* bytes = static_cast<const char*>(buffer);
     u32 total = 0;
     while (total < count) {
@@ -788,6 +841,77 @@ bool WriteIntoExistingFile(const std::string& windowsPath, const std::string& by
         return FailErrno(err);
     }
     return close(fd) == 0;
+}
+
+bool MakeTempFileBeside(const std::string& windowsPath, const std::string& prefix,
+                        std::string* windowsTemp) {
+    std::string host;
+    u32 error = 0;
+    if (!ResolveNewPath(windowsPath, &host, &error)) {
+        return Fail(error);
+    }
+    return MakeTempFile(MapToWindowsPath(host::FolderOf(host), true), prefix, windowsTemp);
+}
+
+bool ReplaceFileByRename(const std::string& replacement, const std::string& target) {
+    std::string fromHost;
+    std::string toHost;
+    u32 error = 0;
+    if (!ResolveExistingPath(replacement, &fromHost, &error)) {
+        return Fail(error);
+    }
+    if (!ResolveExistingPath(target, &toHost, &error)) {
+        if (error != kErrorFileNotFound || !ResolveNewPath(target, &toHost, &error)) {
+            return Fail(error);
+        }
+    }
+    int fd = open(fromHost.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return FailErrno(errno);
+    }
+    std::lock_guard<std::mutex> lock(g_filesLock);
+    struct stat source;
+    struct stat old;
+    const bool replaces = lstat(toHost.c_str(), &old) == 0;
+    if (fstat(fd, &source) != 0 || !S_ISREG(source.st_mode)) {
+        close(fd);
+        return Fail(kErrorAccessDenied);
+    }
+    if (replaces && (!S_ISREG(old.st_mode) || SameFile(old, source))) {
+        close(fd);
+        return Fail(kErrorAccessDenied);
+    }
+    if ((replaces && IsOpenLocked(old.st_dev, old.st_ino, nullptr)) ||
+        IsOpenLocked(source.st_dev, source.st_ino, nullptr)) {
+        close(fd);
+        return Fail(kErrorSharingViolation);
+    }
+    const mode_t mode = replaces ? (old.st_mode & 07777) : NewFileMode();
+    if (fchmod(fd, mode) != 0 || fsync(fd) != 0) {
+        int err = errno;
+        close(fd);
+        return FailErrno(err);
+    }
+    if (close(fd) != 0 && errno != EINTR) {
+        return FailErrno(errno);
+    }
+    if (rename(fromHost.c_str(), toHost.c_str()) != 0) {
+        return FailErrno(errno);
+    }
+    // The new name is in place; a folder that cannot be flushed is reported, though the
+    // rename itself stands.
+    if (!FlushFolder(host::FolderOf(toHost))) {
+        return FailErrno(errno);
+    }
+    return true;
+}
+
+void FailNthWriteForTesting(u32 nth) {
+    g_writesUntilFailure.store(nth);
+}
+
+void SetDiskFullForTesting(bool full) {
+    g_diskFull.store(full);
 }
 
 } // namespace plat

@@ -106,4 +106,24 @@ bool MakeTempFile(const std::string& windowsFolder, const std::string& prefix,
 // A missing file, a folder or a symbolic link answers false and nothing is written.
 bool WriteIntoExistingFile(const std::string& windowsPath, const std::string& bytes);
 
+// The first step of a safe save: a new empty file made exclusively (mode 0600) in the
+// folder of the given path, named prefix + a random part + ".tmp", so that the finished
+// file can be renamed over the target (the system's temporary folder is often another
+// file system). Answers its Windows-shaped path; the caller owns the file.
+bool MakeTempFileBeside(const std::string& windowsPath, const std::string& prefix,
+                        std::string* windowsTemp);
+
+// The second step: puts the finished, closed file `replacement` in place of `target`. The
+// replacement is flushed, takes the permission bits of the file it replaces (a new target
+// gets those a new file would get), is renamed over the target, and the folder is flushed.
+// A target open in this process answers 32, as a delete would, and nothing moves; on any
+// failure the target is as it was and the replacement stays for the caller to delete.
+bool ReplaceFileByRename(const std::string& replacement, const std::string& target);
+
+// Test hooks that make writes fail as on a full disk (error 112, nothing written).
+// The nth WriteFile from now on fails (1 = the next one); 0 disarms.
+void FailNthWriteForTesting(u32 nth);
+// While on, every write that would make its file longer fails; writes inside it succeed.
+void SetDiskFullForTesting(bool full);
+
 } // namespace plat

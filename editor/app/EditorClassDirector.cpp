@@ -1,7 +1,52 @@
 #include "EditorClassDirector.h"
 
-// The storage classes are entered here as they land.
-cEditorClassDirector::cEditorClassDirector() = default;
+#include "framework/resources/QNDBKeyList.h"
+#include "framework/resources/QNDBSegmentIndexedFile.h"
+#include "framework/resources/QNLZCompressor.h"
+#include "framework/resources/QNPersistResourceManager.h"
+#include "framework/resources/QNStringResource.h"
+
+#include <new>
+
+namespace {
+
+// Each answers a new object with a zero count (a segment as its segment interface), or
+// null when memory runs out; the COM object asks it for the wanted interface.
+cIQNUnknown* CreateIndexedFileSegment() {
+    auto* segment = new (std::nothrow) cQNDBSegmentIndexedFile();
+    return segment ? static_cast<cIQNDBSegment*>(segment) : nullptr;
+}
+
+cIQNUnknown* CreateKeyList() {
+    auto* list = new (std::nothrow) cQNDBKeyList();
+    return list ? static_cast<cIQNDBKeyList*>(list) : nullptr;
+}
+
+cIQNUnknown* CreateStringResourceFactory() {
+    auto* factory = new (std::nothrow) cQNStringResourceFactory();
+    return factory ? static_cast<cIQNPersistResourceFactory*>(factory) : nullptr;
+}
+
+// The one manager of the process.
+cIQNUnknown* GetPersistResourceManager() {
+    return cQNPersistResourceManager::GetInstance()->GetInterface();
+}
+
+cIQNUnknown* CreateLZCompressor() {
+    auto* compressor = new (std::nothrow) cQNLZCompressor();
+    return compressor ? static_cast<cIQNCompressor*>(compressor) : nullptr;
+}
+
+} // namespace
+
+// The storage classes, entered as they land.
+cEditorClassDirector::cEditorClassDirector() {
+    AddClass(kCLSID_QNDBSegmentIndexedFile, CreateIndexedFileSegment, 0);
+    AddClass(kCLSID_QNDBKeyList, CreateKeyList, 0);
+    AddClass(kCLSID_QNStringResourceFactory, CreateStringResourceFactory, 0);
+    AddClass(kCLSID_QNPersistResourceManager, GetPersistResourceManager, 0);
+    AddClass(kCLSID_QNLZCompressor, CreateLZCompressor, 0);
+}
 
 cEditorClassDirector* GetEditorClassDirector() {
     static cEditorClassDirector director;

@@ -21,9 +21,14 @@ QNAppDeleter QNGetAppDeleter() {
     return g_deleter;
 }
 
-cQNApp::cQNApp(const char* name) : cQNSystemService(kPriorityApplication), m_name(name) {}
+cQNApp::cQNApp(const char* name)
+    : cQNSystemService(kPriorityApplication), m_name(name), m_commandProvider(new cQNHandlerChain) {
+}
 
-cQNApp::~cQNApp() = default;
+// In install mode Shutdown never ran.
+cQNApp::~cQNApp() {
+    delete m_commandProvider;
+}
 
 bool cQNApp::QueryInterface(u32 iid, void** out) {
     if (out && iid == kIID_IQNApp) {
@@ -43,6 +48,8 @@ u32 cQNApp::Release() {
 }
 
 bool cQNApp::Shutdown() {
+    delete m_commandProvider;
+    m_commandProvider = nullptr;
     return true;
 }
 
@@ -84,7 +91,7 @@ cIQNFramework* cQNApp::GetFramework() {
 }
 
 cIQNCommandProvider* cQNApp::GetCommandProvider() {
-    return nullptr;
+    return m_commandProvider;
 }
 
 void cQNApp::OnCOMInitialized() {}

@@ -1,12 +1,12 @@
 // The application base: the one object a program supplies to the framework.
 #pragma once
 
+#include "QNHandlerChain.h"
 #include "QNServiceList.h"
 #include "QNString.h"
 #include "QNSystemService.h"
 
 class cIQNFramework;
-class cIQNCommandProvider;
 
 class cIQNApp : public cIQNUnknown {
 public:
@@ -35,6 +35,8 @@ public:
     bool QueryInterface(u32 iid, void** out) override;
     u32 AddRef() override;
     u32 Release() override;
+    // Deletes the command-provider chain, which releases its providers. A derived
+    // application that replaces it calls this one.
     bool Shutdown() override;
     virtual bool IsHeadless();
     virtual cQNServiceList* GetServiceList();
@@ -47,6 +49,7 @@ public:
     bool OnPreCOM() override;
     bool OnExit() override;
     cIQNFramework* GetFramework() override;
+    // No reference is added; null after Shutdown.
     cIQNCommandProvider* GetCommandProvider() override;
     void OnCOMInitialized() override;
     void OnRegisterClasses() override;
@@ -58,6 +61,7 @@ public:
 private:
     cQNServiceList m_services;
     cQNString m_name;
+    cQNHandlerChain* m_commandProvider; // until Shutdown
 };
 
 // The application factory and deleter, registered by the program's static initialisers

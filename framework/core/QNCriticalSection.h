@@ -1,22 +1,38 @@
-// Critical sections: re-entrant for their owning thread.
+// Critical sections: re-entrant for their owning thread, with a lock count over all
+// threads and a non-blocking TryLock.
 #pragma once
 
 #include "QNTypes.h"
 #include "platform/PlatLocks.h"
 
+#include <atomic>
+
 class cQNCriticalSection {
 public:
-    cQNCriticalSection() = default;
+    cQNCriticalSection();
     cQNCriticalSection(const cQNCriticalSection&) = delete;
     cQNCriticalSection& operator=(const cQNCriticalSection&) = delete;
-    virtual ~cQNCriticalSection() = default;
 
+    virtual void Destroy();
     virtual void Lock();
-    virtual void Unlock();
+    virtual bool Unlock();
+    virtual bool TryLock();
+    virtual bool IsValid();
+    virtual u32 GetLockCount();
+    virtual ~cQNCriticalSection();
+    // Debug information, laid out as the system's record: debug information, lock count,
+    // recursion count, owning thread, lock semaphore, spin count.
+    virtual bool GetState(u32 out[6]);
 
 private:
     plat::CriticalSection m_section;
+    bool m_valid = false;
+    // Read without the lock by TryLock's fallback and by GetLockCount.
+    std::atomic<u32> m_lockCount{0};
 };
+
+// True when the system's try-enter was found at start-up.
+bool QNHasTryEnterCriticalSection();
 
 // Holds a lock for the life of a scope.
 template <class T> class cQNAutoLock {

@@ -1,0 +1,310 @@
+// The LZ codec beside zlib on four inputs (MB/s of unpacked bytes, and the packed size over
+// the original as "ratio"), and the indexed segment file with 10,000 records: write, open
+// and a shuffled read of all.
+#include "framework/resources/QNDBSegmentIndexedFile.h"
+#include "framework/resources/QNLZCompressor.h"
+
+#include "platform/PlatPaths.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- inputs ------------------------------------------------------------------------
+
+std::vector<u8> RandomBytes() {
+    std::mt19937 random(1);
+    std::vector<u8> bytes(4 << 20);
+    for (auto& b : bytes) {
+        b = static_cast<u8>(random());
+    }
+    return bytes;
+}
+
+std::vector<u8> Words() {
+    static const char* const kWords[] = {
+        "the",    "of",       "and",    "to",      "in",      "is",     "was",   "for",    "that",
+        "with",   "as",       "on",     "by",      "at",      "from",   "house", "roof",   "wall",
+        "street", "block",    "tower",  "brick",   "window",  "door",   "stone", "garden", "city",
+        "park",   "river",    "bridge", "market",  "square",  "corner", "north", "south",  "east",
+        "west",   "building", "editor", "texture", "palette", "column", "lot",   "sprite"};
+    std::mt19937 random(2);
+    std::vector<u8> text;
+    text.reserve(4 << 20);
+    while (text.size() < (4u << 20)) {
+        const std::string word = kWords[random() % std::size(kWords)];
+        text.insert(text.end(), word.begin(), word.end());
+        const u32 pick = random() % 16;
+        text.push_back(pick == 0 ? '\n' : pick == 1 ? ',' : ' ');
+    }
+    text.resize(4 << 20);
+    return text;
+}
+
+// 1024 x 1024 pixels of 5-6-5: a magenta key background, flat walls, gradients and a
+// little noise, as a rendered building sprite looks.
+std::vector<u8> Picture() {
+    constexpr int kSide = 1024;
+    std::vector<u16> pixels(kSide * kSide, 0xF81F);
+    auto rgb = [](int r, int g, int b) {
+        return static_cast<u16>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+    };
+    std::mt19937 random(3);
+    for (int y = 128; y < 896; ++y) {
+        const int half = (y - 128) / 2;
+        for (int x = 512 - half; x < 512 + half && x < kSide; ++x) {
+            u16 colour;
+            if (y < 400) {
+                colour = rgb(160 + (y - 128) / 4, 60, 40); // the roof: a vertical gradient
+            } else if (x < 512) {
+                colour = rgb(200, 190, 170); // a lit wall
+            } else {
+                colour = rgb(120, 110, 100); // the shaded wall
+            }
+            if ((x / 24 + y / 32) % 5 == 0 && y > 420) {
+                colour = rgb(60, 90, 140 + (x % 24) * 4); // windows with a gradient
+            }
+            if (random() % 64 == 0) {
+                colour ^= static_cast<u16>(random() & 0x0821); // texture noise
+            }
+            pixels[y * kSide + x] = colour;
+        }
+    }
+    std::vector<u8> bytes(pixels.size() * 2);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        bytes[2 * i] = static_cast<u8>(pixels[i]);
+        bytes[2 * i + 1] = static_cast<u8>(pixels[i] >> 8);
+    }
+    return bytes;
+}
+
+std::vector<u8> TwoLetters() {
+    std::mt19937 random(4);
+    std::vector<u8> bytes(1 << 20);
+    for (auto& b : bytes) {
+        b = "ab"[random() % 2];
+    }
+    return bytes;
+}
+
+const std::vector<u8>& Input(int which) {
+    static const std::vector<u8> inputs[] = {RandomBytes(), Words(), Picture(), TwoLetters()};
+    return inputs[which];
+}
+
+const char* const kInputNames[] = {"random4M", "words4M", "picture565", "twoLetters1M"};
+
+void Report(benchmark::State& state, size_t original, size_t packed) {
+    state.SetBytesProcessed(static_cast<i64>(state.iterations() * original));
+    state.counters["ratio"] = static_cast<double>(packed) / static_cast<double>(original);
+    state.SetLabel(kInputNames[state.range(0)]);
+}
+
+// ---- LZ codec ----------------------------------------------------------------------
+
+void LZPack(benchmark::State& state, u32 mode) {
+    const auto& input = Input(static_cast<int>(state.range(0)));
+    std::vector<u8> out(input.size() * 10 / 9 + 1000);
+    u32 packed = 0;
+    for (auto _ : state) {
+        packed = QNCompress(input.data(), static_cast<i32>(input.size()), out.data(), &mode);
+        benchmark::DoNotOptimize(out.data());
+    }
+    Report(state, input.size(), packed);
+}
+
+void BM_LZPackFast(benchmark::State& state) {
+    LZPack(state, 1);
+}
+
+void BM_LZPackThorough(benchmark::State& state) {
+    LZPack(state, 0);
+}
+
+void BM_LZUnpack(benchmark::State& state) {
+    const auto& input = Input(static_cast<int>(state.range(0)));
+    std::vector<u8> stream(input.size() * 10 / 9 + 1000);
+    const u32 fast = 1;
+    const u32 packed =
+        QNCompress(input.data(), static_cast<i32>(input.size()), stream.data(), &fast);
+    std::vector<u8> out(input.size());
+    for (auto _ : state) {
+        u32 consumed = 0;
+        const u32 n = QNDecompress(stream.data(), packed, &consumed, out.data(),
+                                   static_cast<u32>(out.size()));
+        if (n != input.size()) {
+            state.SkipWithError("unpacked size differs");
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (out != input) {
+        state.SkipWithError("round trip differs");
+    }
+    Report(state, input.size(), packed);
+}
+
+// ---- zlib --------------------------------------------------------------------------
+
+void ZlibPack(benchmark::State& state, int level) {
+    const auto& input = Input(static_cast<int>(state.range(0)));
+    std::vector<u8> out(compressBound(input.size()));
+    uLongf packed = 0;
+    for (auto _ : state) {
+        packed = out.size();
+        compress2(out.data(), &packed, input.data(), input.size(), level);
+        benchmark::DoNotOptimize(out.data());
+    }
+    Report(state, input.size(), packed);
+}
+
+void BM_ZlibLevel1(benchmark::State& state) {
+    ZlibPack(state, 1);
+}
+
+void BM_ZlibLevel9(benchmark::State& state) {
+    ZlibPack(state, 9);
+}
+
+void BM_ZlibUncompress(benchmark::State& state) {
+    const auto& input = Input(static_cast<int>(state.range(0)));
+    std::vector<u8> stream(compressBound(input.size()));
+    uLongf packed = stream.size();
+    compress2(stream.data(), &packed, input.data(), input.size(), 1);
+    std::vector<u8> out(input.size());
+    for (auto _ : state) {
+        uLongf size = out.size();
+        uncompress(out.data(), &size, stream.data(), packed);
+        benchmark::DoNotOptimize(out.data());
+    }
+    Report(state, input.size(), packed);
+}
+
+#define VOX_CODEC_BENCH(name) BENCHMARK(name)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)
+VOX_CODEC_BENCH(BM_LZPackFast);
+VOX_CODEC_BENCH(BM_LZPackThorough);
+VOX_CODEC_BENCH(BM_LZUnpack);
+VOX_CODEC_BENCH(BM_ZlibLevel1);
+VOX_CODEC_BENCH(BM_ZlibLevel9);
+VOX_CODEC_BENCH(BM_ZlibUncompress);
+
+// ---- indexed segment file ------------------------------------------------------------
+
+constexpr u32 kRecords = 10000;
+constexpr u32 kType = 0x2026960B;
+
+struct Records {
+    std::vector<sQNResKey> keys; // shuffled
+    std::vector<std::vector<u8>> bytes;
+    std::string host;
+    cQNString path;
+    Records() {
+        std::mt19937 random(5);
+        for (u32 i = 0; i < kRecords; ++i) {
+            keys.push_back({kType, 1 + i % 7, i});
+            bytes.emplace_back(16 + random() % (1024 - 16 + 1), static_cast<u8>(i));
+        }
+        std::shuffle(keys.begin(), keys.end(), random);
+        const char* dir = std::getenv("TMPDIR");
+        host = std::string(dir && *dir ? dir : "/tmp") + "/bench-segment-" +
+               std::to_string(std::random_device()()) + ".ixf";
+        path = cQNString(plat::MapToWindowsPath(host, false));
+    }
+    ~Records() {
+        std::error_code ignored;
+        std::filesystem::remove(host, ignored);
+    }
+    bool Write() {
+        std::error_code ignored;
+        std::filesystem::remove(host, ignored);
+        cQNDBSegmentIndexedFile segment;
+        if (!segment.Create(&path)) {
+            return false;
+        }
+        for (u32 i = 0; i < kRecords; ++i) {
+            cIQNDBRecord* record = nullptr;
+            if (!segment.CreateRecord(&keys[i], &record)) {
+                return false;
+            }
+            cIQNDBSerialRecord* stream = nullptr;
+            record->QueryInterface(kIID_IQNDBSerialRecord, reinterpret_cast<void**>(&stream));
+            stream->WriteU8Array(bytes[i].data(), static_cast<u32>(bytes[i].size()));
+            stream->Release();
+            if (!segment.CloseRecord(&record)) {
+                return false;
+            }
+        }
+        return segment.Close();
+    }
+};
+
+Records& TheRecords() {
+    static Records records;
+    return records;
+}
+
+void BM_IndexedFileWrite(benchmark::State& state) {
+    Records& records = TheRecords();
+    for (auto _ : state) {
+        if (!records.Write()) {
+            state.SkipWithError("write failed");
+        }
+    }
+    state.SetItemsProcessed(static_cast<i64>(state.iterations() * kRecords));
+}
+
+void BM_IndexedFileOpen(benchmark::State& state) {
+    Records& records = TheRecords();
+    records.Write();
+    for (auto _ : state) {
+        cQNDBSegmentIndexedFile segment;
+        if (!segment.Open(0, &records.path, true) || !segment.OpenStore(true, false)) {
+            state.SkipWithError("open failed");
+        }
+        benchmark::DoNotOptimize(segment.GetEntryCount());
+    }
+}
+
+void BM_IndexedFileReadAll(benchmark::State& state) {
+    Records& records = TheRecords();
+    records.Write();
+    cQNDBSegmentIndexedFile segment;
+    segment.Open(0, &records.path, true);
+    segment.OpenStore(true, false);
+    std::vector<sQNResKey> order = records.keys;
+    std::shuffle(order.begin(), order.end(), std::mt19937(6));
+    std::vector<u8> buffer(1024);
+    for (auto _ : state) {
+        for (const sQNResKey& key : order) {
+            cIQNDBRecord* record = nullptr;
+            if (!segment.OpenRecord(&key, &record)) {
+                state.SkipWithError("open record failed");
+                break;
+            }
+            cIQNDBSerialRecord* stream = nullptr;
+            record->QueryInterface(kIID_IQNDBSerialRecord, reinterpret_cast<void**>(&stream));
+            u32 size = 0;
+            stream->GetSize(&size);
+            stream->ReadU8Array(buffer.data(), size);
+            stream->Release();
+            segment.CloseRecord(&record);
+        }
+    }
+    state.SetItemsProcessed(static_cast<i64>(state.iterations() * kRecords));
+}
+
+BENCHMARK(BM_IndexedFileWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexedFileOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexedFileReadAll)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

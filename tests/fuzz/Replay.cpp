@@ -1,0 +1,38 @@
+// Feeds every file of the given folders to a fuzz target's entry function, so that the
+// sanitizer build runs the seed corpus without libFuzzer.
+//   fuzz_replay lz|segment FOLDER...
+#include "FuzzTargets.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: fuzz_replay lz|segment FOLDER...\n";
+        return 2;
+    }
+    const std::string target = argv[1];
+    int (*entry)(const uint8_t*, size_t) = target == "lz"        ? voxfuzz::LZTarget
+                                           : target == "segment" ? voxfuzz::SegmentTarget
+                                                                 : nullptr;
+    if (!entry) {
+        std::cerr << "fuzz_replay: no target " << target << "\n";
+        return 2;
+    }
+    int inputs = 0;
+    for (int i = 2; i < argc; ++i) {
+        for (const auto& file : std::filesystem::directory_iterator(argv[i])) {
+            std::ifstream in(file.path(), std::ios::binary);
+            const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                             std::istreambuf_iterator<char>());
+            entry(bytes.data(), bytes.size());
+            ++inputs;
+        }
+    }
+    std::cout << "fuzz_replay: " << inputs << " inputs through " << target << "\n";
+    return inputs > 0 ? 0 : 1;
+}
