@@ -3,6 +3,8 @@
 
 #include "PlatTypes.h"
 
+#include <string>
+
 namespace plat {
 
 enum : u32 {
@@ -20,7 +22,10 @@ enum : i32 {
 
 // Shows a box with the caption and text (both in the current code page) and answers
 // kIdOk or kIdCancel. Without a screen (or when SDL cannot show one) the caption and
-// text go to standard error and the default button is answered.
+// text go to standard error and the default button is answered. The box shows above the
+// main window when there is one.
 i32 MessageBox(const char* caption, const char* text, u32 style);
+// The same for texts of a given length, which need no terminating zero.
+i32 MessageBox(const std::string& caption, const std::string& text, u32 style);
 
 } // namespace plat

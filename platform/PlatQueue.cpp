@@ -1,7 +1,9 @@
 #include "PlatQueue.h"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace plat {
@@ -23,6 +25,9 @@ std::unordered_map<WindowHandle, WindowProc>& Procs() {
     static auto* procs = new std::unordered_map<WindowHandle, WindowProc>;
     return *procs;
 }
+
+std::atomic<void (*)()> g_pump{nullptr};
+std::thread::id g_pumpThread;
 
 bool Matches(const Message& m, WindowHandle window, u32 first, u32 last) {
     if (m.message == kMsgQuit) {
@@ -50,7 +55,17 @@ void PostQuitMessage(i32 code) {
     PostMessage(nullptr, kMsgQuit, static_cast<Word>(static_cast<u32>(code)), 0);
 }
 
+void SetMessagePump(void (*pump)()) {
+    g_pumpThread = std::this_thread::get_id();
+    g_pump.store(pump);
+}
+
 bool PeekMessage(Message* out, WindowHandle window, u32 first, u32 last, bool remove) {
+    if (void (*pump)() = g_pump.load()) {
+        if (std::this_thread::get_id() == g_pumpThread) {
+            pump();
+        }
+    }
     Queue& q = TheQueue();
     std::lock_guard<std::mutex> lock(q.lock);
     if (!q.records.empty() && Matches(q.records.front(), window, first, last)) {

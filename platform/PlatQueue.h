@@ -26,7 +26,8 @@ void PostQuitMessage(i32 code);
 
 // Takes (or, without remove, copies) the first record that matches. A null window
 // matches every record, thread messages too; the range (0, 0) matches every number.
-// A quit message passes every filter. Never waits.
+// A quit message passes every filter. Never waits. The system's waiting events are
+// turned into records first (the pump, on the thread that set it).
 bool PeekMessage(Message* out, WindowHandle window, u32 first, u32 last, bool remove);
 
 // Nothing to translate yet: characters come from the window toolkit.
@@ -37,6 +38,9 @@ bool TranslateMessage(const Message* message);
 Word DispatchMessage(const Message* message);
 
 void RegisterWindowProc(WindowHandle window, WindowProc proc);
+
+// The display's event pump: runs at each PeekMessage of the calling thread; null removes it.
+void SetMessagePump(void (*pump)());
 void UnregisterWindowProc(WindowHandle window);
 
 // Number of records waiting.

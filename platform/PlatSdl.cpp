@@ -9,15 +9,21 @@
 
 namespace plat {
 
+SDL_Window* SdlMainWindow(); // PlatSdlDisplay.cpp
+
 void KeepDefaultSignalHandlers() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
 i32 MessageBox(const char* caption, const char* text, u32 style) {
+    return MessageBox(std::string(caption ? caption : ""), std::string(text ? text : ""), style);
+}
+
+i32 MessageBox(const std::string& caption, const std::string& text, u32 style) {
     const bool okCancel = (style & 0xF) == kMbOkCancel;
     const i32 defaultAnswer = (okCancel && (style & kMbDefButton2)) ? kIdCancel : kIdOk;
-    std::string captionUtf8 = CodePageToUtf8(caption ? caption : "");
-    std::string textUtf8 = CodePageToUtf8(text ? text : "");
+    std::string captionUtf8 = CodePageToUtf8(caption);
+    std::string textUtf8 = CodePageToUtf8(text);
 
     if (!IsHeadlessVideo()) {
         SDL_MessageBoxButtonData buttons[2];
@@ -33,6 +39,8 @@ i32 MessageBox(const char* caption, const char* text, u32 style) {
         }
         SDL_MessageBoxData data = {};
         data.flags = SDL_MESSAGEBOX_WARNING;
+        // Above the main window, also when it covers the screen.
+        data.window = SdlMainWindow();
         data.title = captionUtf8.c_str();
         data.message = textUtf8.c_str();
         data.numbuttons = count;

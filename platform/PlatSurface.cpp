@@ -1,5 +1,7 @@
 #include "PlatSurface.h"
 
+#include "PlatDisplay.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -125,13 +127,69 @@ void FillRow16(u16* row, i32 width, u16 value) {
     }
 }
 
+// Clips rect to clip, moving the source rect along when there is one.
+bool ClipTo(SurfaceRect* rect, const SurfaceRect& clip, SurfaceRect* source) {
+    const i64 dl = std::max<i64>(0, static_cast<i64>(clip.left) - rect->left);
+    const i64 dt = std::max<i64>(0, static_cast<i64>(clip.top) - rect->top);
+    const i64 dr = std::max<i64>(0, static_cast<i64>(rect->right) - clip.right);
+    const i64 db = std::max<i64>(0, static_cast<i64>(rect->bottom) - clip.bottom);
+    if (static_cast<i64>(rect->left) + dl >= static_cast<i64>(rect->right) - dr ||
+        static_cast<i64>(rect->top) + dt >= static_cast<i64>(rect->bottom) - db) {
+        return false;
+    }
+    rect->left = static_cast<i32>(rect->left + dl);
+    rect->top = static_cast<i32>(rect->top + dt);
+    rect->right = static_cast<i32>(rect->right - dr);
+    rect->bottom = static_cast<i32>(rect->bottom - db);
+    if (source) {
+        source->left = static_cast<i32>(source->left + dl);
+        source->top = static_cast<i32>(source->top + dt);
+        source->right = static_cast<i32>(source->right - dr);
+        source->bottom = static_cast<i32>(source->bottom - db);
+    }
+    return true;
+}
+
 } // namespace
+
+u32 Clipper::AddRef() {
+    return ++m_count;
+}
+
+u32 Clipper::Release() {
+    if (--m_count == 0) {
+        delete this;
+        return 0;
+    }
+    return m_count;
+}
+
+i32 Clipper::SetWindow(WindowHandle window) {
+    m_window = window;
+    return kSurfaceOk;
+}
+
+bool Clipper::GetClipRect(SurfaceRect* out) const {
+    return m_window && GetClientRect(m_window, out);
+}
 
 Surface::~Surface() {
     ::operator delete[](m_bits, kMemoryAlignment);
 }
 
 void Surface::Release() {
+    if (m_frontOf) {
+        return;
+    }
+    if (m_back) {
+        m_back->m_frontOf = nullptr;
+        m_back->Release();
+        m_back = nullptr;
+    }
+    if (m_clipper) {
+        m_clipper->Release();
+        m_clipper = nullptr;
+    }
     if (m_attachedTo) {
         m_attachedTo->m_attachedZ = nullptr;
         m_attachedTo = nullptr;
@@ -147,6 +205,9 @@ i32 Surface::Lock(u8** bits, i32* pitch) {
     if (m_lost) {
         return kSurfaceLost;
     }
+    if (IsScreen()) {
+        return kSurfaceUnsupported;
+    }
     ++m_lockCount;
     if (bits) {
         *bits = m_bits;
@@ -161,8 +222,32 @@ i32 Surface::Unlock() {
     if (m_lockCount == 0) {
         return kSurfaceInvalidParams;
     }
-    --m_lockCount;
+    if (--m_lockCount == 0 && IsFront()) {
+        ShowFront({0, 0, static_cast<i32>(m_desc.width), static_cast<i32>(m_desc.height)});
+    }
     return kSurfaceOk;
+}
+
+bool Surface::ScreenRect(SurfaceRect* rect, SurfaceRect* source, bool* empty) const {
+    *empty = false;
+    if (rect->left >= rect->right || rect->top >= rect->bottom) {
+        return false;
+    }
+    const SurfaceRect bounds{0, 0, static_cast<i32>(m_desc.width), static_cast<i32>(m_desc.height)};
+    if (!m_clipper) {
+        SurfaceRect inside;
+        return ResolveRect(rect, m_desc, &inside);
+    }
+    SurfaceRect clip;
+    if (!m_clipper->GetClipRect(&clip)) {
+        return false;
+    }
+    *empty = !ClipTo(&clip, bounds, nullptr) || !ClipTo(rect, clip, source);
+    return true;
+}
+
+i32 Surface::ShowFront(const SurfaceRect& rect) {
+    return ShowOnScreen(m_bits, m_pitch, rect, rect.left, rect.top);
 }
 
 i32 Surface::Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* srcRect, u32 flags,
@@ -175,6 +260,40 @@ i32 Surface::Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* sr
     }
     if (m_lockCount > 0 || src->m_lockCount > 0) {
         return kSurfaceBusy;
+    }
+    if (src->IsScreen()) {
+        return kSurfaceUnsupported;
+    }
+    if (IsScreen()) {
+        // The screen takes plain copies of its own layout, row for row.
+        const SurfacePixelFormat& mine = m_desc.pixelFormat;
+        const SurfacePixelFormat& theirs = src->m_desc.pixelFormat;
+        if (src->IsZBuffer() || theirs.bitCount != 16 || theirs.redMask != mine.redMask ||
+            theirs.greenMask != mine.greenMask || theirs.blueMask != mine.blueMask) {
+            return kSurfaceInvalidParams;
+        }
+        if ((flags & ~kBltRop) != 0 || ((flags & kBltRop) && (!fx || fx->rop != kRopSourceCopy))) {
+            return kSurfaceUnsupported;
+        }
+        SurfaceRect s;
+        if (!ResolveRect(srcRect, src->m_desc, &s)) {
+            return kSurfaceInvalidRect;
+        }
+        SurfaceRect d = dstRect ? *dstRect
+                                : SurfaceRect{0, 0, static_cast<i32>(m_desc.width),
+                                              static_cast<i32>(m_desc.height)};
+        if (static_cast<i64>(d.right) - d.left != s.right - s.left ||
+            static_cast<i64>(d.bottom) - d.top != s.bottom - s.top) {
+            return kSurfaceUnsupported;
+        }
+        bool empty = false;
+        if (!ScreenRect(&d, &s, &empty)) {
+            return kSurfaceInvalidRect;
+        }
+        if (empty) {
+            return kSurfaceOk;
+        }
+        return ShowOnScreen(src->m_bits, src->m_pitch, s, d.left, d.top);
     }
     if (IsZBuffer() != src->IsZBuffer() ||
         m_desc.pixelFormat.bitCount != src->m_desc.pixelFormat.bitCount) {
@@ -252,6 +371,9 @@ i32 Surface::Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* sr
         RunBlit<u32>(job);
         break;
     }
+    if (IsFront()) {
+        ShowFront(d);
+    }
     return kSurfaceOk;
 }
 
@@ -266,6 +388,19 @@ i32 Surface::Fill(const SurfaceRect* rect, u32 kind, u32 value) {
         return kSurfaceInvalidParams;
     }
     SurfaceRect r;
+    if (IsScreen()) {
+        r = rect ? *rect
+                 : SurfaceRect{0, 0, static_cast<i32>(m_desc.width),
+                               static_cast<i32>(m_desc.height)};
+        bool empty = false;
+        if (!ScreenRect(&r, nullptr, &empty)) {
+            return kSurfaceInvalidRect;
+        }
+        if (empty) {
+            return kSurfaceOk;
+        }
+        return FillScreen(r, static_cast<u16>(value));
+    }
     if (!ResolveRect(rect, m_desc, &r)) {
         return kSurfaceInvalidRect;
     }
@@ -297,6 +432,9 @@ i32 Surface::Fill(const SurfaceRect* rect, u32 kind, u32 value) {
             FillRow32(reinterpret_cast<u32*>(first + static_cast<i64>(y) * m_pitch), width, value);
         }
         break;
+    }
+    if (IsFront()) {
+        ShowFront(r);
     }
     return kSurfaceOk;
 }
@@ -330,6 +468,46 @@ i32 Surface::DeleteAttachedSurface(Surface* zBuffer) {
     return kSurfaceOk;
 }
 
+i32 Surface::Flip(Surface* target) {
+    if (!m_back || (target && target != m_back)) {
+        return kSurfaceInvalidParams;
+    }
+    if (m_lost || m_back->m_lost) {
+        return kSurfaceLost;
+    }
+    if (m_lockCount > 0 || m_back->m_lockCount > 0) {
+        return kSurfaceBusy;
+    }
+    std::swap(m_bits, m_back->m_bits);
+    return ShowFront({0, 0, static_cast<i32>(m_desc.width), static_cast<i32>(m_desc.height)});
+}
+
+i32 Surface::GetAttachedSurface(u32 caps, Surface** out) {
+    if (!out) {
+        return kSurfaceInvalidParams;
+    }
+    *out = nullptr;
+    if (!m_back || (caps & kSurfaceBackBuffer) == 0) {
+        return kSurfaceInvalidParams;
+    }
+    *out = m_back;
+    return kSurfaceOk;
+}
+
+i32 Surface::SetClipper(Clipper* clipper) {
+    if (!IsPrimary()) {
+        return kSurfaceInvalidParams;
+    }
+    if (clipper) {
+        clipper->AddRef();
+    }
+    if (m_clipper) {
+        m_clipper->Release();
+    }
+    m_clipper = clipper;
+    return kSurfaceOk;
+}
+
 i32 Surface::GetPixelFormat(SurfacePixelFormat* out) const {
     if (!out) {
         return kSurfaceInvalidParams;
@@ -348,8 +526,13 @@ i32 Surface::GetSurfaceDesc(SurfaceDesc* out) const {
 
 i32 Surface::Restore() {
     if (m_lost) {
-        std::memset(m_bits, 0, static_cast<size_t>(m_pitch) * m_desc.height);
+        if (m_bits) {
+            std::memset(m_bits, 0, static_cast<size_t>(m_pitch) * m_desc.height);
+        }
         m_lost = false;
+    }
+    if (m_back) {
+        m_back->Restore();
     }
     return kSurfaceOk;
 }
@@ -368,12 +551,30 @@ void SurfaceDevice::GetCaps(SurfaceCaps* out) const {
     }
 }
 
+SurfacePixelFormat SurfaceDevice::Format16() const {
+    SurfacePixelFormat format;
+    format.flags = kPixelRgb;
+    format.bitCount = 16;
+    if (m_layout == kLayout555) {
+        format.redMask = 0x7C00;
+        format.greenMask = 0x03E0;
+    } else {
+        format.redMask = 0xF800;
+        format.greenMask = 0x07E0;
+    }
+    format.blueMask = 0x001F;
+    return format;
+}
+
 i32 SurfaceDevice::CreateSurface(SurfaceDesc* desc, Surface** out) {
     ++m_createRequests;
     if (!desc || !out) {
         return kSurfaceInvalidParams;
     }
     *out = nullptr;
+    if (desc->caps & kSurfacePrimary) {
+        return CreatePrimary(desc, out);
+    }
     if (desc->width == 0 || desc->height == 0) {
         return kSurfaceInvalidParams;
     }
@@ -389,16 +590,7 @@ i32 SurfaceDevice::CreateSurface(SurfaceDesc* desc, Surface** out) {
         format.flags = kPixelZBuffer;
         format.bitCount = 16;
     } else if (!desc->hasPixelFormat) {
-        format.flags = kPixelRgb;
-        format.bitCount = 16;
-        if (m_layout == kLayout555) {
-            format.redMask = 0x7C00;
-            format.greenMask = 0x03E0;
-        } else {
-            format.redMask = 0xF800;
-            format.greenMask = 0x07E0;
-        }
-        format.blueMask = 0x001F;
+        format = Format16();
     } else {
         format = desc->pixelFormat;
         switch (format.bitCount) {
@@ -423,7 +615,10 @@ i32 SurfaceDevice::CreateSurface(SurfaceDesc* desc, Surface** out) {
             return kSurfaceUnsupported;
         }
     }
+    return MakeSurface(desc, format, out);
+}
 
+i32 SurfaceDevice::MakeSurface(SurfaceDesc* desc, const SurfacePixelFormat& format, Surface** out) {
     // 4-bit surfaces keep a byte a pixel, so that byte-wise pixel access stays inside.
     if (desc->width > 0x7FFFFFFFu || desc->height > 0x7FFFFFFFu) {
         return kSurfaceOutOfMemory;
@@ -457,6 +652,68 @@ i32 SurfaceDevice::CreateSurface(SurfaceDesc* desc, Surface** out) {
     m_madeSurface = true;
     *out = surface;
     return kSurfaceOk;
+}
+
+i32 SurfaceDevice::CreatePrimary(SurfaceDesc* desc, Surface** out) {
+    u32 width = 0;
+    u32 height = 0;
+    u32 layout = 0;
+    if (!GetScreenSize(&width, &height, &layout)) {
+        return kDisplayNoWindow;
+    }
+    if (layout != m_layout || (desc->caps & kSurfaceZBuffer)) {
+        return kSurfaceUnsupported;
+    }
+    const SurfacePixelFormat format = Format16();
+    desc->width = width;
+    desc->height = height;
+    if ((desc->caps & kSurfaceFlip) == 0) {
+        Surface* surface = new (std::nothrow) Surface();
+        if (!surface) {
+            return kSurfaceOutOfMemory;
+        }
+        desc->pitch = 0;
+        surface->m_desc = *desc;
+        surface->m_desc.pixelFormat = format;
+        surface->m_desc.hasPixelFormat = true;
+        surface->m_bytesPerPixel = 2;
+        m_madeSurface = true;
+        *out = surface;
+        return kSurfaceOk;
+    }
+    if (desc->backBufferCount != 1) {
+        return kSurfaceInvalidParams;
+    }
+    SurfaceDesc frontDesc = *desc;
+    frontDesc.caps |= kSurfaceFrontBuffer | kSurfaceComplex;
+    SurfaceDesc backDesc = *desc;
+    backDesc.caps = (desc->caps & ~(kSurfacePrimary | kSurfaceFrontBuffer)) | kSurfaceBackBuffer |
+                    kSurfaceComplex;
+    backDesc.backBufferCount = 0;
+    Surface* front = nullptr;
+    Surface* back = nullptr;
+    i32 result = MakeSurface(&frontDesc, format, &front);
+    if (result != kSurfaceOk) {
+        return result;
+    }
+    result = MakeSurface(&backDesc, format, &back);
+    if (result != kSurfaceOk) {
+        front->Release();
+        return result;
+    }
+    front->m_back = back;
+    back->m_frontOf = front;
+    *desc = frontDesc;
+    *out = front;
+    return kSurfaceOk;
+}
+
+i32 SurfaceDevice::CreateClipper(Clipper** out) {
+    if (!out) {
+        return kSurfaceInvalidParams;
+    }
+    *out = new (std::nothrow) Clipper();
+    return *out ? kSurfaceOk : kSurfaceOutOfMemory;
 }
 
 } // namespace plat

@@ -1,5 +1,8 @@
 // Memory surfaces: the layer's stand-in for the display hardware's off-screen surfaces
 // and Z-buffers. Every surface lies in system memory; blits and fills run in software.
+// The primary surfaces stand for the main window's client area (PlatDisplay): a plain
+// primary has no memory of its own, and what is blitted into it goes to the screen; a
+// flipping primary is a front and a back buffer in memory, and the front shows itself.
 #pragma once
 
 #include "PlatTypes.h"
@@ -35,6 +38,11 @@ enum : u32 {
     kSurfaceSystemMemory = 0x10,
     kSurfaceVideoMemory = 0x20,
     kSurfaceNonLocalVideoMemory = 0x40,
+    kSurfacePrimary = 0x80, // the screen; made only while the main window exists
+    kSurfaceFlip = 0x100,   // with kSurfacePrimary: a front and SurfaceDesc::backBufferCount (1)
+    kSurfaceFrontBuffer = 0x200,
+    kSurfaceBackBuffer = 0x400,
+    kSurfaceComplex = 0x800,
 };
 
 // Pixel-format flags (SurfacePixelFormat::flags).
@@ -61,8 +69,9 @@ struct SurfaceDesc {
     // A colour surface without a pixel format is a 16-bit surface in the device's layout.
     bool hasPixelFormat = false;
     SurfacePixelFormat pixelFormat;
-    u32 zBufferBits = 0; // Z-buffers: 16
-    i32 pitch = 0;       // filled by the layer
+    u32 zBufferBits = 0;     // Z-buffers: 16
+    u32 backBufferCount = 0; // flipping primaries: 1
+    i32 pitch = 0;           // filled by the layer
 };
 
 struct SurfaceRect {
@@ -103,15 +112,44 @@ enum : u32 {
     kFillDepth = 2, // Z-buffers: the low 16 bits
 };
 
+class Surface;
+
+// Clips the blits and fills of a primary surface to a window's client area: they are
+// clipped, not refused as off-screen blits outside their surface are. Counted: the
+// device's creation and each surface that holds it take a reference.
+class Clipper {
+public:
+    Clipper(const Clipper&) = delete;
+    Clipper& operator=(const Clipper&) = delete;
+
+    u32 AddRef();
+    u32 Release();
+    i32 SetWindow(WindowHandle window);
+    WindowHandle GetWindow() const { return m_window; }
+    // The window's client area in screen coordinates; false without a window.
+    bool GetClipRect(SurfaceRect* out) const;
+
+private:
+    friend class SurfaceDevice;
+    Clipper() = default;
+    ~Clipper() = default;
+
+    u32 m_count = 1;
+    WindowHandle m_window = nullptr;
+};
+
 class Surface {
 public:
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
-    // Destroys the surface; an attachment on either side is undone first.
+    // Destroys the surface; an attachment on either side is undone first. A flipping
+    // primary's back buffer goes with its front: releasing it alone does nothing.
     void Release();
 
-    // Locks nest; the memory stays where it is while the surface lives.
+    // Locks nest; the memory stays where it is while the surface lives (a flip exchanges
+    // the memory of a front and its back buffer). A plain primary has no memory to lock;
+    // the last unlock of a front surface shows it.
     i32 Lock(u8** bits, i32* pitch);
     i32 Unlock();
     u32 GetLockCount() const { return m_lockCount; }
@@ -119,7 +157,9 @@ public:
     // Copies srcRect of src onto dstRect of this surface (null: the whole surface),
     // stretching by nearest neighbour when the sizes differ. Both surfaces must have the
     // same depth; a surface blitted onto itself reads its pixels as they were before.
-    // A refused call touches neither surface.
+    // A refused call touches neither surface. Into a plain primary, only plain copies of
+    // 16-bit pixels of the screen's layout, without stretching; a clipper clips them.
+    // What lands in a primary or a front surface is shown at once.
     i32 Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* srcRect, u32 flags,
             const BltFx* fx);
     i32 Fill(const SurfaceRect* rect, u32 kind, u32 value);
@@ -131,6 +171,17 @@ public:
     i32 AddAttachedSurface(Surface* zBuffer);
     i32 DeleteAttachedSurface(Surface* zBuffer);
     Surface* GetAttachedZBuffer() const { return m_attachedZ; }
+
+    // Flipping primaries: the front exchanges its memory with its back buffer (target
+    // null or that buffer) and shows the new front; the back buffer then holds the frame
+    // before.
+    i32 Flip(Surface* target);
+    i32 GetAttachedSurface(u32 caps, Surface** out);
+    bool IsPrimary() const { return (m_desc.caps & kSurfacePrimary) != 0; }
+
+    // Primaries only; the surface holds a reference (null takes it away).
+    i32 SetClipper(Clipper* clipper);
+    Clipper* GetClipper() const { return m_clipper; }
 
     i32 GetPixelFormat(SurfacePixelFormat* out) const;
     i32 GetSurfaceDesc(SurfaceDesc* out) const;
@@ -148,7 +199,13 @@ private:
     ~Surface();
 
     bool IsZBuffer() const { return (m_desc.caps & kSurfaceZBuffer) != 0; }
+    bool IsScreen() const { return IsPrimary() && !m_bits; }
+    bool IsFront() const { return m_back != nullptr; }
     u8* Row(i32 y) const { return m_bits + static_cast<i64>(y) * m_pitch; }
+    // The rect of a blit or fill of a primary: with a clipper clipped to the window's
+    // client area (the source moving along; empty: nothing left), else it must lie inside.
+    bool ScreenRect(SurfaceRect* rect, SurfaceRect* source, bool* empty) const;
+    i32 ShowFront(const SurfaceRect& rect);
 
     SurfaceDesc m_desc;
     u32 m_bytesPerPixel = 0;
@@ -160,6 +217,9 @@ private:
     u32 m_key = 0;
     Surface* m_attachedZ = nullptr;
     Surface* m_attachedTo = nullptr;
+    Surface* m_back = nullptr;    // a front surface's back buffer
+    Surface* m_frontOf = nullptr; // a back buffer's front surface
+    Clipper* m_clipper = nullptr;
 };
 
 enum : u32 {
@@ -172,6 +232,8 @@ public:
     SurfaceDevice() = default;
     SurfaceDevice(const SurfaceDevice&) = delete;
     SurfaceDevice& operator=(const SurfaceDevice&) = delete;
+    // The display's devices extend this one (PlatDisplay).
+    virtual ~SurfaceDevice() = default;
 
     // The 16-bit layout can be chosen until the first surface is made.
     bool SetLayout16(u32 layout);
@@ -181,13 +243,19 @@ public:
 
     // Colour surfaces of 4, 8, 16 and 32 bits and 16-bit Z-buffers, in system memory.
     // Asking for video memory fails; a size too large to allocate fails. desc->pitch is
-    // filled on success.
+    // filled on success. Primaries have the screen's size and 16-bit layout, which must
+    // be this device's; without a main window they are refused.
     i32 CreateSurface(SurfaceDesc* desc, Surface** out);
+    i32 CreateClipper(Clipper** out);
 
     // Every creation asked for, successful or not.
     u32 GetCreateRequestCount() const { return m_createRequests; }
 
 private:
+    i32 CreatePrimary(SurfaceDesc* desc, Surface** out);
+    i32 MakeSurface(SurfaceDesc* desc, const SurfacePixelFormat& format, Surface** out);
+    SurfacePixelFormat Format16() const;
+
     u32 m_layout = kLayout565;
     bool m_madeSurface = false;
     u32 m_createRequests = 0;

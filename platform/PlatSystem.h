@@ -45,6 +45,8 @@ void SetModuleFileNameForTesting(const std::string& windowsPath);
 [[noreturn]] void FatalExit(int code);
 
 // Keeps SDL from installing its own SIGINT/SIGTERM handlers; call before any SDL start.
+// The display, while it is open, lets SDL take them: they then end the run through the
+// quit message with exit code 0 (PlatDisplay).
 void KeepDefaultSignalHandlers();
 
 // True when SDL_VIDEODRIVER names a driver without a screen ("offscreen" or "dummy").

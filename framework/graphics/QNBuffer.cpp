@@ -280,6 +280,12 @@ void QNBufferSystemStartup(cIQNDisplay* display) {
     g_system.secondaryDriver = access->IsSecondaryDriver();
 }
 
+void QNBufferSystemDisplayGone(cIQNDirectDrawDisplay* display) {
+    if (display && g_system.display == display) {
+        g_system = sQNBufferSystem{};
+    }
+}
+
 void QNBufferSystemResetForTesting() {
     if (g_system.display) {
         g_system.display->Release();

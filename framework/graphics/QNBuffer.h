@@ -435,6 +435,10 @@ const sQNBufferSystem& QNGetBufferSystem();
 // display. Without a display, or one that offers no surface device, nothing changes.
 void QNBufferSystemStartup(cIQNDisplay* display);
 
+// A display that goes away: when the buffer system started on it, it returns to its first
+// state (and starts again with the next display).
+void QNBufferSystemDisplayGone(cIQNDirectDrawDisplay* display);
+
 // Tests only: releases the display and returns the buffer system to its first state.
 void QNBufferSystemResetForTesting();
 

@@ -3,7 +3,23 @@
 #include "QNBuffer.h"
 #include "QNErrorCheck.h"
 
+cQNDD3DSurface::~cQNDD3DSurface() {
+    DropClipper();
+}
+
+void cQNDD3DSurface::DropClipper() {
+    if (!m_clipper) {
+        return;
+    }
+    if (m_surface) {
+        m_surface->SetClipper(nullptr);
+    }
+    m_clipper->Release();
+    m_clipper = nullptr;
+}
+
 bool cQNDD3DSurface::Release() {
+    DropClipper();
     return cQNDDSurface::Release();
 }
 
@@ -76,8 +92,22 @@ bool cQNDD3DSurface::SetColorKey(u32 colour) {
     return m_surface && QNDDCheck(m_surface->SetColorKey(colour, colour));
 }
 
-bool cQNDD3DSurface::CreateClipper(plat::WindowHandle) {
-    return false;
+bool cQNDD3DSurface::CreateClipper(plat::WindowHandle window) {
+    plat::SurfaceDevice* device = QNGetSurfaceDevice();
+    if (!device || !m_surface) {
+        return false;
+    }
+    DropClipper();
+    plat::Clipper* clipper = nullptr;
+    if (!QNDDCheck(device->CreateClipper(&clipper))) {
+        return false;
+    }
+    if (!QNDDCheck(clipper->SetWindow(window)) || !QNDDCheck(m_surface->SetClipper(clipper))) {
+        clipper->Release();
+        return false;
+    }
+    m_clipper = clipper;
+    return true;
 }
 
 bool cQNDD3DSurface::GetPixelFormat(sQNPixelFormat* out, plat::SurfacePixelFormat* pf) {

@@ -12,8 +12,9 @@ struct sQNPixelFormat;
 class cQNDD3DSurface : public cQNDDSurface {
 public:
     cQNDD3DSurface() = default;
-    ~cQNDD3DSurface() override = default;
+    ~cQNDD3DSurface() override;
 
+    // Takes the clipper away first.
     bool Release() override;
     // The device variant: the key goes with each blit as an override key.
     void SetBlitState(const sQNBlitState* state) override;
@@ -27,9 +28,16 @@ public:
     virtual bool SetPalette(cQNPalette* palette);
     virtual bool ClearPalette();
     virtual bool SetColorKey(u32 colour);
-    // The clipper comes with the display's primaries; false so far.
+    // A clipper for the window, set on the surface; the wrapper owns it from then on.
     virtual bool CreateClipper(plat::WindowHandle window);
     // Reads the format code: 16 bits with masks of no layout give {0, 0} and depth 0 and
     // still answer true; a depth of no code answers false.
     virtual bool GetPixelFormat(sQNPixelFormat* out, plat::SurfacePixelFormat* pf);
+
+    plat::Clipper* GetClipper() const { return m_clipper; }
+
+protected:
+    void DropClipper();
+
+    plat::Clipper* m_clipper = nullptr;
 };

@@ -245,11 +245,22 @@ bool cQNDDSurface::DeleteAttachedSurface(cQNDDSurface* other) {
 }
 
 bool cQNDDSurface::Flip() {
-    return false;
+    return FlipTo(nullptr);
 }
 
-bool cQNDDSurface::FlipTo(cQNDDSurface*) {
-    return false;
+bool cQNDDSurface::FlipTo(cQNDDSurface* other) {
+    if (!m_surface || (other && !other->m_surface)) {
+        return false;
+    }
+    plat::Surface* target = other ? other->m_surface : nullptr;
+    i32 result = m_surface->Flip(target);
+    if (result == plat::kSurfaceLost) {
+        if (!Restore()) {
+            return false;
+        }
+        result = m_surface->Flip(target);
+    }
+    return QNDDCheck(result);
 }
 
 bool cQNDDSurface::CreateInMemory(i32 memoryType) {

@@ -38,11 +38,12 @@ public:
     virtual bool Blt(cQNDDSurface* source, const sQNRect* sourceRect, const sQNRect* destRect);
     virtual bool AttachZ(cQNDDSurface* zBuffer);
     virtual bool DeleteAttachedSurface(cQNDDSurface* other);
-    // The flipping chain comes with the display's primaries; these answer false so far.
+    // Flips a flipping chain (to the other's surface); a lost surface is restored once.
     virtual bool Flip();
     virtual bool FlipTo(cQNDDSurface* other);
 
     plat::Surface* GetSurface() const { return m_surface; }
+    plat::Surface* GetFront() const { return m_front; }
     bool IsCreated() const { return m_created; }
     bool IsInLocalVideoMemory() const { return m_inLocalVideoMemory; }
     i32 GetLockCount() const { return m_lockCount; }

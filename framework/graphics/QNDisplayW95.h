@@ -1,17 +1,20 @@
 // The display service and the two interfaces through which it is reached.
 #pragma once
 
+#include "QNDisplayBuffer.h"
 #include "QNPixelFormat.h"
 #include "QNRect.h"
 
+#include "framework/core/QNCriticalSection.h"
 #include "framework/core/QNString.h"
 #include "framework/core/QNSystemService.h"
+#include "platform/PlatDisplay.h"
 #include "platform/PlatSurface.h"
 
 #include <vector>
 
+class cIQNFramework;
 class cIQNWin;
-class cIQNDisplayBuffer;
 class cQNBuffer;
 class cQNWinMainW95;
 
@@ -31,8 +34,8 @@ struct sQNDisplayDriver {
     cQNString name;
     cQNString description;
     u64 version = 0;
-    u8 guid[16] = {}; // all zero for the primary display driver
-    plat::SurfaceDevice* directDraw = nullptr;
+    u8 guid[16] = {};                          // all zero for the primary display driver
+    plat::DisplayDevice* directDraw = nullptr; // lists the modes; open until shut-down
     std::vector<sQNDisplayMode> modes;
 };
 
@@ -113,8 +116,32 @@ protected:
     ~cIQNDirectDrawDisplay() = default;
 };
 
-// So far the display opens no device: it hands out no buffers and draws nothing.
-class cQNDisplayW95 : public cIQNDisplay, public cIQNDirectDrawDisplay, public cQNSystemService {
+// The service part of every display: the settings that do not depend on the system.
+class cQNDisplay : public cIQNDisplay, public cQNSystemService {
+public:
+    cQNDisplay();
+    ~cQNDisplay() override;
+
+    // Remembers the framework object.
+    bool Init() override;
+
+protected:
+    i32 m_state = 1; // 1 before Init succeeds, 0 while running, 2 during Shutdown
+    bool m_systemMemoryBuffers = false;
+    i32 m_cursorHideCount = 0;
+    cQNBuffer* m_cursorImage = nullptr;
+    u16 m_cursorWidth = 0;
+    u16 m_cursorHeight = 0;
+    u16 m_cursorHotX = 0;
+    u16 m_cursorHotY = 0;
+    sQNRect m_windowRect{0, 0, 0, 0};
+    i32 m_gdiCount = 0;
+    cIQNFramework* m_framework = nullptr;
+};
+
+// The display on the layer's display: drivers, modes, the full-screen rule, the main
+// window and the display buffer.
+class cQNDisplayW95 : public cQNDisplay, public cIQNDirectDrawDisplay {
 public:
     cQNDisplayW95();
     ~cQNDisplayW95() override;
@@ -190,11 +217,49 @@ public:
     // Service operations.
     bool Init() override;
     bool Shutdown() override;
-    i32 EnterGDIMode();
-    i32 LeaveGDIMode();
+    virtual cQNBuffer* NewBuffer();
+    virtual void SetFullScreen(bool on);
+    virtual void WaitForVerticalBlank();
+    virtual i32 EnterGDIMode();
+    virtual i32 LeaveGDIMode();
 
     i32 GetGDICount() const { return m_gdiCount; }
+    i32 GetCursorHideCount() const { return m_cursorHideCount; }
+    cQNDisplayBuffer* GetMemberDisplayBuffer() { return &m_displayBuffer; }
+    u32 GetPlatform() const { return m_platform; }
+
+    // Tests only: the process-wide settings back to their first values.
+    static void ResetSettingsForTesting();
 
 private:
-    i32 m_gdiCount = 0;
+    bool EnumerateDrivers();
+    bool EnumerateModes();
+    void ChooseDriver();
+    void DetectDirectXVersion();
+    bool DriverText(const sQNDisplayDriver& driver, cIQNString* text, cIQNString* description);
+    void ReleaseDrivers();
+
+    bool m_fullScreen = true;
+    sQNDisplayMode m_desktopMode;
+    u32 m_directXVersion = 0;
+    u32 m_platform = 0;
+    bool m_systemCursorUsable = false;
+    cQNCriticalSection m_modeLock;
+    std::vector<sQNDisplayDriver> m_drivers;
+    sQNDisplayDriver m_currentDriver;
+    cQNDisplayBuffer m_displayBuffer;
+    cQNWinMainW95* m_mainWindow = nullptr;
+    bool m_secondaryDriver = false;
+    float m_statistics[3] = {0.0f, 0.0f, 0.0f};
+    std::vector<float> m_frameTimes10;
+    std::vector<float> m_frameTimes100;
+    std::vector<float> m_frameTimes1000;
+    bool m_frameTimesFull10 = false;
+    bool m_frameTimesFull100 = false;
+    bool m_frameTimesFull1000 = false;
+    u8 m_reservedFlag = 0;
+    // The chosen driver's device and its capabilities, which the buffers and surfaces use.
+    plat::DisplayDevice* m_device = nullptr;
+    plat::SurfaceCaps m_caps;
+    bool m_hasInterface4 = false;
 };

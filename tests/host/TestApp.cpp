@@ -92,6 +92,9 @@ bool cTestApp::OnPreInit() {
         m_services.push_back(service);
         AddService(service);
     }
+    if (m_options.onPreInit) {
+        m_options.onPreInit();
+    }
     return m_options.preInitOk;
 }
 

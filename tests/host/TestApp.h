@@ -28,6 +28,7 @@ struct TestAppOptions {
     bool headless = false;
     bool shutdownOk = true;
     std::vector<std::pair<std::string, i32>> services; // added in OnPreInit
+    std::function<void()> onPreInit;
     std::function<void()> onServicesStarted;
     std::function<void(u32)> onTick; // the application's own service tick
 };

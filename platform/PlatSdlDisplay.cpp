@@ -1,0 +1,430 @@
+// The display on SDL: one driver (SDL's video driver on display 0), the main window with
+// a renderer and one streaming texture of 16-bit pixels, and SDL's events as messages.
+#include "PlatDisplay.h"
+#include "PlatText.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace plat {
+
+namespace {
+
+u32 Bits(const SDL_DisplayMode& mode) {
+    return static_cast<u32>(SDL_BYTESPERPIXEL(mode.format)) * 8;
+}
+
+Word PointParam(i32 x, i32 y) {
+    return static_cast<Word>((static_cast<u32>(x) & 0xFFFF) | (static_cast<u32>(y) & 0xFFFF) << 16);
+}
+
+// The system's key flags of mouse messages.
+Word MouseFlags(u32 buttons) {
+    Word flags = 0;
+    if (buttons & SDL_BUTTON_LMASK) {
+        flags |= 0x1;
+    }
+    if (buttons & SDL_BUTTON_RMASK) {
+        flags |= 0x2;
+    }
+    const SDL_Keymod mods = SDL_GetModState();
+    if (mods & KMOD_SHIFT) {
+        flags |= 0x4;
+    }
+    if (mods & KMOD_CTRL) {
+        flags |= 0x8;
+    }
+    if (buttons & SDL_BUTTON_MMASK) {
+        flags |= 0x10;
+    }
+    return flags;
+}
+
+bool HeadlessDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+class SdlDisplay final : public DisplaySystem {
+public:
+    bool Open() override {
+        // Closing the window is never a quit by itself; SIGINT and SIGTERM are, while the
+        // display is open (SDL reads this hint only when its events start).
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        const char* previous = SDL_GetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
+        const std::string kept = previous ? previous : "";
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+        const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, previous ? kept.c_str() : nullptr);
+        return ok;
+    }
+
+    void Close() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+
+    bool EnumerateDrivers(std::vector<DisplayDriverInfo>* out) override {
+        if (SDL_GetNumVideoDisplays() < 1) {
+            return false;
+        }
+        DisplayDriverInfo info;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* name = SDL_GetDisplayName(0);
+        info.name = Utf8ToCodePage(driver ? driver : "");
+        info.description = Utf8ToCodePage(name ? name : "");
+        out->push_back(info);
+        return true;
+    }
+
+    bool OpenDriver(const DisplayGuid& guid) override {
+        return guid.IsZero() && SDL_GetNumVideoDisplays() >= 1;
+    }
+
+    bool GetDeviceIdentifier(const DisplayGuid&, DisplayDeviceIdentifier*) override {
+        return false;
+    }
+
+    bool ListModes(const DisplayGuid& guid, std::vector<DisplayMode>* out) override {
+        DisplayMode desktop;
+        if (!guid.IsZero() || !GetDesktopMode(&desktop)) {
+            return false;
+        }
+        const int count = SDL_GetNumDisplayModes(0);
+        if (count < 1) {
+            return false;
+        }
+        // Every size once at the desktop's depth and once at 16 bits, which the frames are.
+        for (int i = 0; i < count; ++i) {
+            SDL_DisplayMode mode;
+            if (SDL_GetDisplayMode(0, i, &mode) != 0) {
+                return false;
+            }
+            // The offscreen driver lists its one mode without a size: the desktop's.
+            if (mode.w <= 0 || mode.h <= 0) {
+                mode.w = static_cast<int>(desktop.width);
+                mode.h = static_cast<int>(desktop.height);
+            }
+            for (u32 bits : {desktop.bits, 16u}) {
+                const DisplayMode entry{static_cast<u32>(mode.w), static_cast<u32>(mode.h), bits};
+                if (std::find(out->begin(), out->end(), entry) == out->end()) {
+                    out->push_back(entry);
+                }
+            }
+        }
+        return true;
+    }
+
+    bool GetDesktopMode(DisplayMode* out) override {
+        SDL_DisplayMode mode;
+        if (SDL_GetNumVideoDisplays() < 1 || SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+            return false;
+        }
+        *out = {static_cast<u32>(mode.w), static_cast<u32>(mode.h), Bits(mode)};
+        return true;
+    }
+
+    u32 GetLayout16() override { return kLayout565; }
+
+    bool CreateWindow(const std::string& titleUtf8, u32 width, u32 height, bool fullScreenForm,
+                      u32 layout) override {
+        if (HeadlessDriver()) {
+            // Window memory stays plain memory, without a hidden renderer behind it.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
+        const Uint32 flags = SDL_WINDOW_SHOWN | (fullScreenForm ? SDL_WINDOW_BORDERLESS : 0);
+        const int place = fullScreenForm ? 0 : static_cast<int>(SDL_WINDOWPOS_CENTERED);
+        m_window = SDL_CreateWindow(titleUtf8.c_str(), place, place, static_cast<int>(width),
+                                    static_cast<int>(height), flags);
+        if (!m_window) {
+            return false;
+        }
+        // Presents wait for the vertical blank where the system has one. The drivers
+        // without a screen have none, and nothing to accelerate: they render in software,
+        // and the loop runs unpaced.
+        m_vsync = false;
+        if (HeadlessDriver()) {
+            m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+        } else {
+            m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC);
+            m_vsync = m_renderer != nullptr;
+        }
+        if (!m_renderer) {
+            m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+        }
+        const Uint32 format =
+            layout == kLayout555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
+        if (m_renderer) {
+            m_texture = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STREAMING,
+                                          static_cast<int>(width), static_cast<int>(height));
+        }
+        if (!m_texture) {
+            DestroyWindow();
+            return false;
+        }
+        m_width = width;
+        m_height = height;
+        m_mouseX = 0;
+        m_mouseY = 0;
+        m_fullScreen = false;
+        FillScreen({0, 0, static_cast<i32>(width), static_cast<i32>(height)}, 0);
+        return true;
+    }
+
+    void DestroyWindow() override {
+        if (m_texture) {
+            SDL_DestroyTexture(m_texture);
+            m_texture = nullptr;
+        }
+        if (m_renderer) {
+            SDL_DestroyRenderer(m_renderer);
+            m_renderer = nullptr;
+        }
+        if (m_window) {
+            SDL_DestroyWindow(m_window);
+            m_window = nullptr;
+            // Nothing of the window is left to report.
+            SDL_PumpEvents();
+            SDL_FlushEvent(SDL_WINDOWEVENT);
+            SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
+        }
+        m_fullScreen = false;
+    }
+
+    void SetWindowForm(bool fullScreen) override {
+        if (!m_window) {
+            return;
+        }
+        SDL_SetWindowBordered(m_window, fullScreen ? SDL_FALSE : SDL_TRUE);
+        if (!fullScreen && !m_fullScreen) {
+            SDL_SetWindowSize(m_window, static_cast<int>(m_width), static_cast<int>(m_height));
+            SDL_SetWindowPosition(m_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+    }
+
+    void SetTitle(const std::string& utf8) override {
+        if (m_window) {
+            SDL_SetWindowTitle(m_window, utf8.c_str());
+        }
+    }
+
+    bool EnterFullScreen(u32 width, u32 height, u32) override {
+        if (!m_window || SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            return false;
+        }
+        // The frame keeps its size: the renderer scales it up, letterboxed, and gives
+        // mouse positions in its pixels.
+        SDL_RenderSetLogicalSize(m_renderer, static_cast<int>(width), static_cast<int>(height));
+        m_fullScreen = true;
+        Present();
+        return true;
+    }
+
+    void LeaveFullScreen() override {
+        if (!m_window || !m_fullScreen) {
+            return;
+        }
+        SDL_SetWindowFullscreen(m_window, 0);
+        SDL_RenderSetLogicalSize(m_renderer, 0, 0);
+        m_fullScreen = false;
+    }
+
+    bool UpdateScreen(const u8* bits, i32 pitch, const SurfaceRect& source, i32 x, i32 y) override {
+        const SDL_Rect place{x, y, source.right - source.left, source.bottom - source.top};
+        void* pixels = nullptr;
+        int texturePitch = 0;
+        if (!m_texture || SDL_LockTexture(m_texture, &place, &pixels, &texturePitch) != 0) {
+            return false;
+        }
+        const size_t rowBytes = static_cast<size_t>(place.w) * 2;
+        const u8* from = bits + static_cast<i64>(source.top) * pitch + source.left * 2;
+        u8* to = static_cast<u8*>(pixels);
+        for (int row = 0; row < place.h; ++row) {
+            std::memcpy(to + static_cast<i64>(row) * texturePitch,
+                        from + static_cast<i64>(row) * pitch, rowBytes);
+        }
+        SDL_UnlockTexture(m_texture);
+        return Present();
+    }
+
+    bool FillScreen(const SurfaceRect& rect, u16 value) override {
+        const SDL_Rect place{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+        void* pixels = nullptr;
+        int texturePitch = 0;
+        if (!m_texture || SDL_LockTexture(m_texture, &place, &pixels, &texturePitch) != 0) {
+            return false;
+        }
+        for (int row = 0; row < place.h; ++row) {
+            u16* line = reinterpret_cast<u16*>(static_cast<u8*>(pixels) +
+                                               static_cast<i64>(row) * texturePitch);
+            std::fill(line, line + place.w, value);
+        }
+        SDL_UnlockTexture(m_texture);
+        return Present();
+    }
+
+    void ShowSystemCursor(bool visible) override {
+        SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+
+    void ReleaseCapture() override { SDL_CaptureMouse(SDL_FALSE); }
+
+    void PumpEvents() override {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            Translate(event);
+        }
+    }
+
+    bool PushEvent(WindowEvent kind, i32 x, i32 y) override {
+        if (!m_window) {
+            return false;
+        }
+        SDL_Event event = {};
+        const Uint32 id = SDL_GetWindowID(m_window);
+        switch (kind) {
+        case WindowEvent::Motion:
+            event.type = SDL_MOUSEMOTION;
+            event.motion.windowID = id;
+            event.motion.x = x;
+            event.motion.y = y;
+            break;
+        case WindowEvent::Wheel:
+            event.type = SDL_MOUSEWHEEL;
+            event.wheel.windowID = id;
+            event.wheel.y = y;
+            event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+            break;
+        default:
+            event.type = SDL_WINDOWEVENT;
+            event.window.windowID = id;
+            event.window.event = kind == WindowEvent::Close         ? SDL_WINDOWEVENT_CLOSE
+                                 : kind == WindowEvent::Expose      ? SDL_WINDOWEVENT_EXPOSED
+                                 : kind == WindowEvent::FocusGained ? SDL_WINDOWEVENT_FOCUS_GAINED
+                                                                    : SDL_WINDOWEVENT_FOCUS_LOST;
+            break;
+        }
+        return SDL_PushEvent(&event) == 1;
+    }
+
+    std::string GetRendererName() override {
+        SDL_RendererInfo info;
+        if (!m_renderer || SDL_GetRendererInfo(m_renderer, &info) != 0) {
+            return "";
+        }
+        std::string name = info.name ? info.name : "";
+        if (m_vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC)) {
+            name += ", vsync";
+        }
+        return name;
+    }
+
+    SDL_Window* Window() const { return m_window; }
+
+private:
+    bool Present() {
+        if (m_fullScreen) {
+            SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+            SDL_RenderClear(m_renderer);
+        }
+        if (SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr) != 0) {
+            return false;
+        }
+        SDL_RenderPresent(m_renderer);
+        return true;
+    }
+
+    bool Ours(Uint32 windowId) const { return m_window && windowId == SDL_GetWindowID(m_window); }
+
+    void Translate(const SDL_Event& event) {
+        switch (event.type) {
+        case SDL_QUIT:
+            PostQuitMessage(0);
+            break;
+        case SDL_WINDOWEVENT:
+            if (!Ours(event.window.windowID)) {
+                break;
+            }
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+                PostToMainWindow(kMsgPaint, 0, 0);
+                break;
+            case SDL_WINDOWEVENT_MOVED:
+                PostToMainWindow(kMsgMove, 0, 0);
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                PostToMainWindow(kMsgSize, 0, PointParam(event.window.data1, event.window.data2));
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                PostToMainWindow(kMsgActivate, 1, 0);
+                PostToMainWindow(kMsgActivateApp, 1, 0);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                PostToMainWindow(kMsgActivate, 0, 0);
+                PostToMainWindow(kMsgActivateApp, 0, 0);
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                PostToMainWindow(kMsgClose, 0, 0);
+                break;
+            default:
+                break;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (!Ours(event.motion.windowID)) {
+                break;
+            }
+            // Letterbox bars lie outside the frame: positions stay in its pixels.
+            m_mouseX = std::clamp<i32>(event.motion.x, 0, static_cast<i32>(m_width) - 1);
+            m_mouseY = std::clamp<i32>(event.motion.y, 0, static_cast<i32>(m_height) - 1);
+            PostToMainWindow(kMsgMouseMove, MouseFlags(event.motion.state),
+                             PointParam(m_mouseX, m_mouseY));
+            break;
+        case SDL_MOUSEWHEEL: {
+            if (!Ours(event.wheel.windowID)) {
+                break;
+            }
+            i32 notches = event.wheel.y;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+                notches = -notches;
+            }
+            const u16 delta =
+                static_cast<u16>(static_cast<i16>(std::clamp(notches, -273, 273) * 120));
+            const Word flags = MouseFlags(SDL_GetMouseState(nullptr, nullptr));
+            PostToMainWindow(kMsgMouseWheel, static_cast<Word>(delta) << 16 | flags,
+                             PointParam(m_mouseX, m_mouseY));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_texture = nullptr;
+    u32 m_width = 0;
+    u32 m_height = 0;
+    i32 m_mouseX = 0;
+    i32 m_mouseY = 0;
+    bool m_fullScreen = false;
+    bool m_vsync = false;
+};
+
+SdlDisplay& TheSdlDisplay() {
+    static SdlDisplay* display = new SdlDisplay; // used until the process ends
+    return *display;
+}
+
+} // namespace
+
+DisplaySystem* SdlDisplaySystem() {
+    return &TheSdlDisplay();
+}
+
+// The parent of the message boxes, so that they show above a full-screen window.
+SDL_Window* SdlMainWindow() {
+    return TheSdlDisplay().Window();
+}
+
+} // namespace plat

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# One check of a real window under a virtual X server of 1280 x 1024 at 24 bits:
+#   xvfb-check.sh windowed|fullscreen|program <display_probe> <Voxwright>
+# Screenshots of the root window show what reached the screen. Nothing here may raise a
+# message box: under Xvfb it would wait for a click.
+set -euo pipefail
+check=$1
+probe=$2
+program=$3
+
+if [[ -z "${VOX_XVFB_INNER:-}" ]]; then
+  export VOX_XVFB_INNER=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+# A real screen, not the tests' offscreen driver. The X libraries leave allocations that
+# are reported only after SDL has unloaded them, where no suppression can name them.
+unset SDL_VIDEODRIVER
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+tmp=$(mktemp -d)
+pid=""
+holder=""
+cleanup() {
+  if [[ -n "$pid" ]]; then kill -KILL "$pid" 2>/dev/null || true; fi
+  if [[ -n "$holder" ]]; then kill "$holder" 2>/dev/null || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() { echo "xvfb-check $check: $*" >&2; exit 1; }
+
+# ImageMagick itself, wherever a stand-in of the same name lies earlier on the path.
+convert() { if [[ -x /usr/bin/convert ]]; then /usr/bin/convert "$@"; else command convert "$@"; fi; }
+
+shot() { import -window root "$tmp/$1.png"; }
+
+# "r g b" of a pixel of a screenshot.
+pixel() {
+  convert "$tmp/$1.png" -format "%[pixel:p{$2,$3}]" info: |
+    sed -E 's/^[a-z]+a?\(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/; s/^gray\(([0-9]+)\)$/\1 \1 \1/'
+}
+
+# Within one step of 5-6-5: 8 for red and blue, 4 for green.
+near() {
+  local got expected
+  read -r -a got <<<"$1"
+  read -r -a expected <<<"$2"
+  local d
+  for i in 0 1 2; do
+    d=$((got[i] - expected[i]))
+    d=${d#-}
+    local step=8
+    [[ $i -eq 1 ]] && step=4
+    if ((d > step)); then return 1; fi
+  done
+}
+
+# The geometry "WxH+X+Y" of the top-level window with this title, or nothing.
+geometry() {
+  xwininfo -root -tree | sed -nE "s/^ +0x[0-9a-f]+ \"$1\": .* ([0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+) +.*/\1/p" | head -n 1
+}
+
+children() {
+  xwininfo -root -children | sed -nE 's/^ +([0-9]+) child(ren)?[.:]?.*/\1/p'
+}
+
+start() {
+  "$@" >"$tmp/out" 2>&1 &
+  pid=$!
+}
+
+wait_for() {
+  for _ in $(seq 200); do
+    if eval "$1"; then return 0; fi
+    if ! kill -0 "$pid" 2>/dev/null; then cat "$tmp/out" >&2; fail "the program ended early"; fi
+    sleep 0.05
+  done
+  cat "$tmp/out" >&2
+  fail "timed out waiting for: $1"
+}
+
+stop() {
+  kill -TERM "$pid"
+  local code=0
+  wait "$pid" || code=$?
+  pid=""
+  [[ $code -eq 0 ]] || { cat "$tmp/out" >&2; fail "exit code $code after SIGTERM"; }
+  # The client that holds the server has no window of its own.
+  [[ "$(children)" == "0" ]] || fail "a window is left: $(xwininfo -root -children)"
+}
+
+colour="200 120 40"
+# The server resets (and forgets its root's colour) whenever its last client leaves: one
+# client stays connected throughout.
+xev -root >/dev/null 2>&1 &
+holder=$!
+# A root of its own colour, so that black is something a window drew.
+background="30 90 160"
+convert -size 64x64 "xc:rgb(30,90,160)" "$tmp/background.png"
+display -window root "$tmp/background.png" >/dev/null 2>&1 || true
+shot before
+near "$(pixel before 5 5)" "$background" || fail "the root shows $(pixel before 5 5)"
+
+case "$check" in
+windowed)
+  start "$probe" 800 600 32 1 $colour
+  wait_for 'grep -q "^ready window" "$tmp/out"'
+  wait_for '[[ -n "$(geometry display_probe)" ]]'
+  sleep 0.3
+  geo=$(geometry display_probe)
+  [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
+  IFS='+' read -r _ x y <<<"$geo"
+  shot window
+  got=$(pixel window $((x + 400)) $((y + 300)))
+  near "$got" "$colour" || fail "the client's centre shows $got, not $colour"
+  near "$(pixel window $((x - 5)) $((y + 300)))" "$background" || fail "the frame spills out"
+  stop
+  ;;
+fullscreen)
+  start "$probe" 1280 1024 16 0 $colour
+  wait_for 'grep -q "^ready full screen" "$tmp/out"'
+  sleep 0.5
+  shot screen
+  for at in "0 0" "1279 0" "0 1023" "1279 1023" "640 512"; do
+    got=$(pixel screen $at)
+    near "$got" "$colour" || fail "the screen at $at shows $got, not $colour"
+  done
+  stop
+  shot after
+  [[ "$(compare -metric AE "$tmp/before.png" "$tmp/after.png" null: 2>&1)" == "0" ]] ||
+    fail "the screen is not as it was"
+  ;;
+program)
+  start "$program" -w -r800x600 -t32
+  wait_for '[[ -n "$(geometry Voxwright)" ]]'
+  sleep 1
+  geo=$(geometry Voxwright)
+  [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
+  IFS='+' read -r _ x y <<<"$geo"
+  shot window
+  got=$(pixel window $((x + 400)) $((y + 300)))
+  [[ "$got" == "0 0 0" ]] || fail "the client's centre shows $got, not the cleared frame"
+  stop
+  shot after
+  [[ "$(compare -metric AE "$tmp/before.png" "$tmp/after.png" null: 2>&1)" == "0" ]] ||
+    fail "the screen is not as it was"
+  ;;
+*)
+  fail "no such check"
+  ;;
+esac
+echo "xvfb-check $check: ok"
