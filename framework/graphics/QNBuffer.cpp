@@ -446,18 +446,25 @@ bool cQNBuffer::CreateSurfaces() {
         m_colourSurface->SetPalette(m_palette);
     }
     if (m_zFormat.bits > 0) {
-        m_zSurface = new (std::nothrow) cQNDDZBufferSurface();
-        if (!m_zSurface) {
-            return false;
-        }
-        if (!CreateZSurface()) {
-            m_zSurface->Release();
-            delete m_zSurface;
-            m_zSurface = nullptr;
+        if (!MakeZSurface()) {
             return false;
         }
         m_zSurface->SetBlitState(&m_blitState);
         m_zSurface->SetOwner(this);
+    }
+    return true;
+}
+
+bool cQNBuffer::MakeZSurface() {
+    m_zSurface = new (std::nothrow) cQNDDZBufferSurface();
+    if (!m_zSurface) {
+        return false;
+    }
+    if (!CreateZSurface()) {
+        m_zSurface->Release();
+        delete m_zSurface;
+        m_zSurface = nullptr;
+        return false;
     }
     return true;
 }

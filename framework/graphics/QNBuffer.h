@@ -358,6 +358,8 @@ public:
     virtual bool AllocSurfaces();
     virtual bool CreateSurfaces();
     virtual bool CreateZSurface();
+    // A new Z wrapper made by CreateZSurface; on failure the wrapper is gone again.
+    bool MakeZSurface();
     virtual bool FreeSurfaces();
 
     bool IsInitialized() const { return m_initialized; }

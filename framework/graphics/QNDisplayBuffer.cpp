@@ -351,17 +351,7 @@ bool cQNDisplayBuffer::InitFlippingChain() {
 }
 
 bool cQNDisplayBuffer::CreateZBuffer() {
-    m_zSurface = new (std::nothrow) cQNDDZBufferSurface();
-    if (!m_zSurface) {
-        return false;
-    }
-    if (!CreateZSurface()) {
-        m_zSurface->Release();
-        delete m_zSurface;
-        m_zSurface = nullptr;
-        return false;
-    }
-    return true;
+    return MakeZSurface();
 }
 
 bool cQNDisplayBuffer::AttachPalette() {
