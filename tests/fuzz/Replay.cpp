@@ -1,6 +1,6 @@
 // Feeds every file of the given folders to a fuzz target's entry function, so that the
 // sanitizer build runs the seed corpus without libFuzzer.
-//   fuzz_replay lz|segment FOLDER...
+//   fuzz_replay TARGET FOLDER...
 #include "FuzzTargets.h"
 
 #include <filesystem>
@@ -10,15 +10,33 @@
 #include <string>
 #include <vector>
 
+namespace {
+
+struct sTarget {
+    const char* name;
+    int (*entry)(const uint8_t*, size_t);
+};
+
+// One row per fuzz target, named as in CMakeLists.txt.
+const sTarget kTargets[] = {
+    {"lz", voxfuzz::LZTarget},
+    {"segment", voxfuzz::SegmentTarget},
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: fuzz_replay lz|segment FOLDER...\n";
+        std::cerr << "usage: fuzz_replay TARGET FOLDER...\n";
         return 2;
     }
     const std::string target = argv[1];
-    int (*entry)(const uint8_t*, size_t) = target == "lz"        ? voxfuzz::LZTarget
-                                           : target == "segment" ? voxfuzz::SegmentTarget
-                                                                 : nullptr;
+    int (*entry)(const uint8_t*, size_t) = nullptr;
+    for (const sTarget& row : kTargets) {
+        if (target == row.name) {
+            entry = row.entry;
+        }
+    }
     if (!entry) {
         std::cerr << "fuzz_replay: no target " << target << "\n";
         return 2;
