@@ -1,4 +1,4 @@
-#include "TestDisplay.h"
+#include "tests/support/TestDisplay.h"
 
 #include "framework/graphics/QNDD3DSurface.h"
 #include "framework/graphics/QNDDZBufferSurface.h"

@@ -1,4 +1,4 @@
-#include "DisplayFixture.h"
+#include "tests/support/DisplayFixture.h"
 
 #include "framework/graphics/QNDDFlipSurface.h"
 #include "framework/graphics/QNDDPrimarySurface.h"

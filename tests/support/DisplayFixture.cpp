@@ -1,4 +1,4 @@
-#include "DisplayFixture.h"
+#include "tests/support/DisplayFixture.h"
 
 #include "framework/host/QNRunFramework.h"
 #include "framework/windows/QNWinMainW95.h"

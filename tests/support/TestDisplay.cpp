@@ -1,4 +1,4 @@
-#include "TestDisplay.h"
+#include "tests/support/TestDisplay.h"
 
 namespace voxtest {
 
