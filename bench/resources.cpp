@@ -1,6 +1,8 @@
 // The LZ codec beside zlib on four inputs (MB/s of unpacked bytes, and the packed size over
 // the original as "ratio"), and the indexed segment file with 10,000 records: write, open
 // and a shuffled read of all.
+#include "CodecInputs.h"
+
 #include "framework/resources/QNDBSegmentIndexedFile.h"
 #include "framework/resources/QNLZCompressor.h"
 
@@ -19,85 +21,9 @@
 
 namespace {
 
-// ---- inputs ------------------------------------------------------------------------
-
-std::vector<u8> RandomBytes() {
-    std::mt19937 random(1);
-    std::vector<u8> bytes(4 << 20);
-    for (auto& b : bytes) {
-        b = static_cast<u8>(random());
-    }
-    return bytes;
-}
-
-std::vector<u8> Words() {
-    static const char* const kWords[] = {
-        "the",    "of",       "and",    "to",      "in",      "is",     "was",   "for",    "that",
-        "with",   "as",       "on",     "by",      "at",      "from",   "house", "roof",   "wall",
-        "street", "block",    "tower",  "brick",   "window",  "door",   "stone", "garden", "city",
-        "park",   "river",    "bridge", "market",  "square",  "corner", "north", "south",  "east",
-        "west",   "building", "editor", "texture", "palette", "column", "lot",   "sprite"};
-    std::mt19937 random(2);
-    std::vector<u8> text;
-    text.reserve(4 << 20);
-    while (text.size() < (4u << 20)) {
-        const std::string word = kWords[random() % std::size(kWords)];
-        text.insert(text.end(), word.begin(), word.end());
-        const u32 pick = random() % 16;
-        text.push_back(pick == 0 ? '\n' : pick == 1 ? ',' : ' ');
-    }
-    text.resize(4 << 20);
-    return text;
-}
-
-// 1024 x 1024 pixels of 5-6-5: a magenta key background, flat walls, gradients and a
-// little noise, as a rendered building sprite looks.
-std::vector<u8> Picture() {
-    constexpr int kSide = 1024;
-    std::vector<u16> pixels(kSide * kSide, 0xF81F);
-    auto rgb = [](int r, int g, int b) {
-        return static_cast<u16>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-    };
-    std::mt19937 random(3);
-    for (int y = 128; y < 896; ++y) {
-        const int half = (y - 128) / 2;
-        for (int x = 512 - half; x < 512 + half && x < kSide; ++x) {
-            u16 colour;
-            if (y < 400) {
-                colour = rgb(160 + (y - 128) / 4, 60, 40); // the roof: a vertical gradient
-            } else if (x < 512) {
-                colour = rgb(200, 190, 170); // a lit wall
-            } else {
-                colour = rgb(120, 110, 100); // the shaded wall
-            }
-            if ((x / 24 + y / 32) % 5 == 0 && y > 420) {
-                colour = rgb(60, 90, 140 + (x % 24) * 4); // windows with a gradient
-            }
-            if (random() % 64 == 0) {
-                colour ^= static_cast<u16>(random() & 0x0821); // texture noise
-            }
-            pixels[y * kSide + x] = colour;
-        }
-    }
-    std::vector<u8> bytes(pixels.size() * 2);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        bytes[2 * i] = static_cast<u8>(pixels[i]);
-        bytes[2 * i + 1] = static_cast<u8>(pixels[i] >> 8);
-    }
-    return bytes;
-}
-
-std::vector<u8> TwoLetters() {
-    std::mt19937 random(4);
-    std::vector<u8> bytes(1 << 20);
-    for (auto& b : bytes) {
-        b = "ab"[random() % 2];
-    }
-    return bytes;
-}
-
 const std::vector<u8>& Input(int which) {
-    static const std::vector<u8> inputs[] = {RandomBytes(), Words(), Picture(), TwoLetters()};
+    static const std::vector<u8> inputs[] = {codecinputs::RandomBytes(), codecinputs::Words(),
+                                             codecinputs::Picture(), codecinputs::TwoLetters()};
     return inputs[which];
 }
 
