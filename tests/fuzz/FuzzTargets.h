@@ -16,4 +16,9 @@ int LZTarget(const uint8_t* data, size_t size);
 // reads and measures its extent; then creates, replaces and deletes records in it.
 int SegmentTarget(const uint8_t* data, size_t size);
 
+// A packed segment loaded from the input's parent record, each key of its directory read to
+// its end; then the same record as the sub-segment of a memory segment behind the input's
+// header record.
+int PackedTarget(const uint8_t* data, size_t size);
+
 } // namespace voxfuzz

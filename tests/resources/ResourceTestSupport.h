@@ -1,6 +1,8 @@
 // Helpers shared by the resource tests.
 #pragma once
 
+#include "BytesRecord.h"
+
 #include "framework/resources/QNDBSegment.h"
 
 #include <initializer_list>
