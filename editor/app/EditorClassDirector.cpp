@@ -2,6 +2,7 @@
 
 #include "framework/resources/LZOCompressor.h"
 #include "framework/resources/QNDBKeyList.h"
+#include "framework/resources/QNDBSegmentFileDB.h"
 #include "framework/resources/QNDBSegmentIndexedFile.h"
 #include "framework/resources/QNDBSegmentMemory.h"
 #include "framework/resources/QNLZCompressor.h"
@@ -15,6 +16,11 @@ namespace {
 // Each answers a new object with a zero count (a segment as its segment interface, the
 // memory segment as its own), or null when memory runs out; the COM object asks it for the
 // wanted interface.
+cIQNUnknown* CreateFileDBSegment() {
+    auto* segment = new (std::nothrow) cQNDBSegmentFileDB();
+    return segment ? static_cast<cIQNDBSegment*>(segment) : nullptr;
+}
+
 cIQNUnknown* CreateIndexedFileSegment() {
     auto* segment = new (std::nothrow) cQNDBSegmentIndexedFile();
     return segment ? static_cast<cIQNDBSegment*>(segment) : nullptr;
@@ -54,6 +60,7 @@ cIQNUnknown* CreateLZOCompressor() {
 
 // The storage classes, entered as they land.
 cEditorClassDirector::cEditorClassDirector() {
+    AddClass(kCLSID_QNDBSegmentFileDB, CreateFileDBSegment, 0);
     AddClass(kCLSID_QNDBSegmentIndexedFile, CreateIndexedFileSegment, 0);
     AddClass(kCLSID_QNDBKeyList, CreateKeyList, 0);
     AddClass(kCLSID_QNStringResourceFactory, CreateStringResourceFactory, 0);

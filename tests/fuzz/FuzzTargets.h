@@ -21,4 +21,9 @@ int SegmentTarget(const uint8_t* data, size_t size);
 // header record.
 int PackedTarget(const uint8_t* data, size_t size);
 
+// Walks the input as a chunk file (reads, finds, counts), reads every record of it through
+// the chunk-file segment, then deletes a chunk and compacts: the live chunks must come back
+// unchanged, or the file stay as it was.
+int ChunkTarget(const uint8_t* data, size_t size);
+
 } // namespace voxfuzz

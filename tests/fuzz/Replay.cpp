@@ -22,6 +22,7 @@ const sTarget kTargets[] = {
     {"lz", voxfuzz::LZTarget},
     {"segment", voxfuzz::SegmentTarget},
     {"packed", voxfuzz::PackedTarget},
+    {"chunk", voxfuzz::ChunkTarget},
 };
 
 } // namespace

@@ -11,7 +11,9 @@ constexpr int kWindow = 131072;
 class cWalk {
 public:
     cWalk(const std::vector<u8>& input, bool fast)
-        : m_in(input), m_fast(fast), m_head(65536, -1), m_chain(kWindow, 0) {}
+        : m_in(input), m_fast(fast), m_head(65536, -1),
+          // A position q of a short input is its own slot q % kWindow.
+          m_chain(std::max<size_t>(1, std::min<size_t>(input.size(), kWindow)), 0) {}
 
     std::vector<u8> Pack() {
         const int n = static_cast<int>(m_in.size());
