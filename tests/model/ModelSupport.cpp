@@ -29,10 +29,9 @@ u32 FaceCount(u32 shape) {
 
 // Points in a 4 x 4 x 4 lattice around a cell (coordinates -1 to 2 on each axis), for
 // the cell itself at offset (0, 0, 0) or a neighbour at its offset.
-u64 FacePoints(const sBlockCell& cell, u32 face, i32 ox, i32 oy, i32 oz) {
+u64 PointsOf(u32 shape, u32 rotation, u32 face, i32 ox, i32 oy, i32 oz) {
     u64 points = 0;
-    const u32 rotation = cell.GetRotation();
-    for (u8 corner : g_blockShapes[cell.GetShape()].faces[face].corners) {
+    for (u8 corner : g_blockShapes[shape].faces[face].corners) {
         if (corner == 0xFF) {
             break;
         }
@@ -43,6 +42,37 @@ u64 FacePoints(const sBlockCell& cell, u32 face, i32 ox, i32 oy, i32 oz) {
         points |= u64{1} << (x + 4 * y + 16 * z);
     }
     return points;
+}
+
+// The same for every shape, rotation, face and offset, worked out once.
+struct sPointTable {
+    u64 points[16][4][8][27];
+    u32 faces[16];
+    sPointTable() {
+        for (u32 shape = 0; shape < 16; ++shape) {
+            faces[shape] = FaceCount(shape);
+            for (u32 r = 0; r < 4; ++r) {
+                for (u32 f = 0; f < 8; ++f) {
+                    for (i32 o = 0; o < 27; ++o) {
+                        points[shape][r][f][o] =
+                            f < faces[shape]
+                                ? PointsOf(shape, r, f, o % 3 - 1, o / 3 % 3 - 1, o / 9 - 1)
+                                : 0;
+                    }
+                }
+            }
+        }
+    }
+};
+
+const sPointTable& Points() {
+    static const sPointTable table;
+    return table;
+}
+
+u64 FacePoints(const sBlockCell& cell, u32 face, i32 ox, i32 oy, i32 oz) {
+    return Points()
+        .points[cell.GetShape()][cell.GetRotation()][face][(ox + 1) + 3 * (oy + 1) + 9 * (oz + 1)];
 }
 
 constexpr i32 kNeighbours[6][3] = {{0, 0, -1}, {0, 0, 1},  {0, 1, 0},
@@ -95,17 +125,22 @@ u32 cCoverage::Covered(const sBlockPos& pos) const {
         return 0;
     }
     const sBlockCell& cell = m_building.GetCell(index);
+    const sBlockCell* neighbours[6];
+    for (int n = 0; n < 6; ++n) {
+        const auto& d = kNeighbours[n];
+        const u32 other = At(pos.x + d[0], pos.y + d[1], pos.z + d[2]);
+        neighbours[n] = other ? &m_building.GetCell(other) : nullptr;
+    }
     u32 covered = 0;
-    for (u32 i = 0; i < FaceCount(cell.GetShape()); ++i) {
+    for (u32 i = 0; i < Points().faces[cell.GetShape()]; ++i) {
         const u64 own = FacePoints(cell, i, 0, 0, 0);
-        for (const auto& d : kNeighbours) {
-            const u32 other = At(pos.x + d[0], pos.y + d[1], pos.z + d[2]);
-            if (!other) {
+        for (int n = 0; n < 6; ++n) {
+            if (!neighbours[n]) {
                 continue;
             }
-            const sBlockCell& neighbour = m_building.GetCell(other);
-            for (u32 j = 0; j < FaceCount(neighbour.GetShape()); ++j) {
-                if ((FacePoints(neighbour, j, d[0], d[1], d[2]) & own) == own) {
+            const auto& d = kNeighbours[n];
+            for (u32 j = 0; j < Points().faces[neighbours[n]->GetShape()]; ++j) {
+                if ((FacePoints(*neighbours[n], j, d[0], d[1], d[2]) & own) == own) {
                     covered |= 1u << i;
                 }
             }
@@ -118,7 +153,7 @@ u32 cCoverage::BaseFaces(const sBlockCell& cell) {
     // The base side is z = 0 of the cell: lattice layer 1.
     constexpr u64 kBaseLayer = u64{0xFFFF} << 16;
     u32 faces = 0;
-    for (u32 i = 0; i < FaceCount(cell.GetShape()); ++i) {
+    for (u32 i = 0; i < Points().faces[cell.GetShape()]; ++i) {
         if ((FacePoints(cell, i, 0, 0, 0) & ~kBaseLayer) == 0) {
             faces |= 1u << i;
         }
@@ -127,7 +162,7 @@ u32 cCoverage::BaseFaces(const sBlockCell& cell) {
 }
 
 u32 cCoverage::AllFaces(const sBlockCell& cell) {
-    return (1u << FaceCount(cell.GetShape())) - 1;
+    return (1u << Points().faces[cell.GetShape()]) - 1;
 }
 
 std::string CheckFaces(const cBuilding& building) {
