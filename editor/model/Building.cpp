@@ -302,7 +302,7 @@ bool cBuilding::SetCell(const sBlockPos& pos, sBlockCell& cell) {
         index = at;
         successor = m_pool[at].GetNext();
         // The old cell may have covered faces that the new one leaves open.
-        ShowFacesAround(pos);
+        ShowFacesAround(pos, {IfAt(before, pos.z - 1), IfAt(successor, pos.z + 1)});
     } else {
         if (!PoolHasRoom()) {
             RecoverPool();
@@ -322,7 +322,7 @@ bool cBuilding::SetCell(const sBlockPos& pos, sBlockCell& cell) {
     }
     m_pool[index] = cell;
     m_pool[index].SetNext(successor);
-    UpdateFacesOnAdd(pos, m_pool[index]);
+    AddFaces(pos, m_pool[index], {IfAt(before, pos.z - 1), IfAt(successor, pos.z + 1)});
     if (record) {
         Record(kUndoRemoveCell, kUndoPutCell, pos, &cell);
     }
@@ -331,13 +331,16 @@ bool cBuilding::SetCell(const sBlockPos& pos, sBlockCell& cell) {
     return true;
 }
 
-bool cBuilding::Unlink(const sBlockPos& pos, u32* index) {
+u32 cBuilding::IfAt(u32 index, i64 z) const {
+    return index && m_pool[index].GetZ() == z ? index : 0;
+}
+
+bool cBuilding::Unlink(const sBlockPos& pos, u32* index, sColumnNeighbours* around) {
     if (!InGrid(pos)) {
         return false;
     }
-    u32* head = &m_heads[pos.x][pos.y];
     u32 before = 0;
-    u32 at = *head;
+    u32 at = m_heads[pos.x][pos.y];
     while (at && static_cast<i32>(m_pool[at].GetZ()) < pos.z) {
         before = at;
         at = m_pool[at].GetNext();
@@ -345,37 +348,40 @@ bool cBuilding::Unlink(const sBlockPos& pos, u32* index) {
     if (!at || static_cast<i32>(m_pool[at].GetZ()) != pos.z) {
         return false;
     }
+    *around = {IfAt(before, pos.z - 1), IfAt(m_pool[at].GetNext(), pos.z + 1)};
+    UnlinkAfter(pos, before, at);
+    *index = at;
+    return true;
+}
+
+void cBuilding::UnlinkAfter(const sBlockPos& pos, u32 before, u32 at) {
     if (before) {
         m_pool[before].SetNext(m_pool[at].GetNext());
     } else {
-        *head = m_pool[at].GetNext();
+        m_heads[pos.x][pos.y] = m_pool[at].GetNext();
     }
     m_pool[at].SetNext(0);
     Record(kUndoPutCell, kUndoRemoveCell, pos, &m_pool[at]);
     PushFreeCell(at);
     --m_cellCount;
-    *index = at;
-    return true;
+    m_modified = 1;
 }
 
 bool cBuilding::RemoveCell(const sBlockPos& pos) {
     u32 index = 0;
-    if (!Unlink(pos, &index)) {
+    sColumnNeighbours around{};
+    if (!Unlink(pos, &index, &around)) {
         return false;
     }
-    UpdateFacesOnRemove(pos, m_pool[index]);
+    ShowFaces(pos, m_pool[index], around);
     m_dirty[pos.x][pos.y] = 1;
-    m_modified = 1;
     return true;
 }
 
 bool cBuilding::RemoveCellQuiet(const sBlockPos& pos) {
     u32 index = 0;
-    if (!Unlink(pos, &index)) {
-        return false;
-    }
-    m_modified = 1;
-    return true;
+    sColumnNeighbours around{};
+    return Unlink(pos, &index, &around);
 }
 
 void cBuilding::FillGroundLayer() {
@@ -478,8 +484,11 @@ void cBuilding::RemoveHidden() {
     UpdateSlices(m_bounds, {0, 0, 1});
     for (i32 x = 0; x < m_bounds.w; ++x) {
         for (i32 y = 0; y < m_bounds.h; ++y) {
-            for (u32 at = m_heads[x][y]; at; at = m_pool[at].GetNext()) {
-                UpdateFacesOnAdd({x, y, static_cast<i32>(m_pool[at].GetZ())}, m_pool[at]);
+            u32 before = 0;
+            for (u32 at = m_heads[x][y]; at; before = at, at = m_pool[at].GetNext()) {
+                const i32 z = static_cast<i32>(m_pool[at].GetZ());
+                AddFaces({x, y, z}, m_pool[at],
+                         {IfAt(before, z - 1), IfAt(m_pool[at].GetNext(), z + 1)});
             }
         }
     }
@@ -494,14 +503,17 @@ void cBuilding::RemoveHidden() {
     }
     for (i32 x = 0; x < m_bounds.w; ++x) {
         for (i32 y = 0; y < m_bounds.h; ++y) {
+            u32 kept = 0; // the last cell of the column that stays
             u32 at = m_heads[x][y];
             while (at) {
                 const u32 next = m_pool[at].GetNext();
                 if (m_pool[at].visible & 0x100) {
                     const sBlockPos pos{x, y, static_cast<i32>(m_pool[at].GetZ())};
-                    RemoveCellQuiet(pos);
+                    UnlinkAfter(pos, kept, at);
                     // What lay against the removed cell can be seen now.
-                    ShowFacesAround(pos);
+                    ShowFacesAround(pos, {IfAt(kept, pos.z - 1), IfAt(next, pos.z + 1)});
+                } else {
+                    kept = at;
                 }
                 at = next;
             }
@@ -511,11 +523,19 @@ void cBuilding::RemoveHidden() {
 }
 
 void cBuilding::UpdateFacesOnAdd(const sBlockPos& pos, sBlockCell& cell) {
+    AddFaces(pos, cell, {kLookUp, kLookUp});
+}
+
+void cBuilding::UpdateFacesOnRemove(const sBlockPos& pos, sBlockCell& cell) {
+    ShowFaces(pos, cell, {kLookUp, kLookUp});
+}
+
+void cBuilding::AddFaces(const sBlockPos& pos, sBlockCell& cell, sColumnNeighbours around) {
     const sFaceTables& tables = FaceTables();
     const u32 shape = cell.GetShape();
     const u32 rotation = cell.GetRotation();
-    u32 neighbour[6];
-    bool looked[6] = {};
+    u32 neighbour[6] = {around.below, around.above};
+    bool looked[6] = {around.below != kLookUp, around.above != kLookUp};
     cell.visible = 0;
     for (u32 i = 0; i < tables.count[shape]; ++i) {
         cell.visible |= 1u << i;
@@ -550,7 +570,7 @@ void cBuilding::UpdateFacesOnAdd(const sBlockPos& pos, sBlockCell& cell) {
     }
 }
 
-void cBuilding::UpdateFacesOnRemove(const sBlockPos& pos, sBlockCell& cell) {
+void cBuilding::ShowFaces(const sBlockPos& pos, const sBlockCell& cell, sColumnNeighbours around) {
     const sFaceTables& tables = FaceTables();
     const u32 shape = cell.GetShape();
     const u32 rotation = cell.GetRotation();
@@ -561,7 +581,8 @@ void cBuilding::UpdateFacesOnRemove(const sBlockPos& pos, sBlockCell& cell) {
             if ((own & ~kSideMask[d]) || d == kAbove) {
                 continue;
             }
-            const u32 at = FindCell(Step(pos, d));
+            const u32 at =
+                d == 0 && around.below != kLookUp ? around.below : FindCell(Step(pos, d));
             if (!at) {
                 continue;
             }
@@ -577,9 +598,8 @@ void cBuilding::UpdateFacesOnRemove(const sBlockPos& pos, sBlockCell& cell) {
     }
 }
 
-void cBuilding::ShowFacesAround(const sBlockPos& pos) {
-    sBlockCell cube = WholeCube();
-    UpdateFacesOnRemove(pos, cube);
+void cBuilding::ShowFacesAround(const sBlockPos& pos, sColumnNeighbours around) {
+    ShowFaces(pos, WholeCube(), around);
 }
 
 void cBuilding::MarkDirty(const sBlockBox& box) {

@@ -199,10 +199,22 @@ private:
     void PushFreeCell(u32 index);
     void RecoverPool();
     void RemoveHidden();
-    bool Unlink(const sBlockPos& pos, u32* index);
-    // UpdateFacesOnRemove against a whole cube: the neighbours' faces on the shared sides
-    // become visible again, except those resting on the position from above.
-    void ShowFacesAround(const sBlockPos& pos);
+    // The cells at z - 1 and z + 1 of a column when a walk along it has found them (0 for
+    // none), or kLookUp.
+    struct sColumnNeighbours {
+        u32 below;
+        u32 above;
+    };
+    static constexpr u32 kLookUp = 0xFFFFFFFFu;
+    // The cell at z when it is the one given, else 0.
+    u32 IfAt(u32 index, i64 z) const;
+    bool Unlink(const sBlockPos& pos, u32* index, sColumnNeighbours* around);
+    void UnlinkAfter(const sBlockPos& pos, u32 before, u32 at);
+    void AddFaces(const sBlockPos& pos, sBlockCell& cell, sColumnNeighbours around);
+    void ShowFaces(const sBlockPos& pos, const sBlockCell& cell, sColumnNeighbours around);
+    // ShowFaces against a whole cube: the neighbours' faces on the shared sides become
+    // visible again, except those resting on the position from above.
+    void ShowFacesAround(const sBlockPos& pos, sColumnNeighbours around);
     void PaintFace(sBlockCell& cell, u8 face, cTextureEntry* texture, bool decal, bool param,
                    u8 value);
     bool HasRoomFor(u32 operations) const;
