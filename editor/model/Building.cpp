@@ -7,6 +7,7 @@
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/host/QNRunFramework.h"
+#include "framework/resources/QNLocalizedString.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -120,6 +121,8 @@ template class cCellRows<u8>;
 // ---- Construction and lifetime ----------------------------------------------------------
 
 cBuilding::cBuilding(u32 N, u32 H) : m_N(N), m_H(H) {
+    m_nameText = cQNLocalizedString(kBuildingNameString, kBuildingTextGroup).GetText();
+    m_secondText = cQNLocalizedString(kBuildingSecondString, kBuildingTextGroup).GetText();
     m_lotSize = static_cast<u8>(N / 8);
     for (sUndoOp& op : m_ops) {
         op = sUndoOp{};

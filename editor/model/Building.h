@@ -23,6 +23,10 @@ enum : u32 {
     kUndoOpLimit = 0x7FFE,    // the gate refuses at this many operations
     kUndoSavedLimit = 0x7FFD, // or at this many saved cells
     kTextureSlotCount = 256,
+    // The default name and second text: user-interface strings of this group.
+    kBuildingTextGroup = 0x63DE4715,
+    kBuildingNameString = 0x1D1,
+    kBuildingSecondString = 0x1D2,
     // Posted when undo or redo turns the model -90 and +90 degrees.
     kMsgModelRotatedMinus = 0x63CC69AA,
     kMsgModelRotatedPlus = 0x63CC69AB,

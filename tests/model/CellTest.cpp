@@ -2,12 +2,19 @@
 // layer, hidden-cell removal, compaction and the pool's limit.
 #include "ModelSupport.h"
 
+#include "editor/app/EditorClassDirector.h"
 #include "editor/model/BlockShape.h"
 #include "framework/graphics/QNBuffer.h"
 #include "framework/host/QNRunFramework.h"
+#include "framework/resources/QNDBRecord.h"
+#include "framework/resources/QNDBSegmentIndexedFile.h"
+#include "framework/resources/QNStringResource.h"
+#include "platform/PlatPaths.h"
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/DisplayFixture.h"
+#include "tests/support/ImageFixture.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +129,63 @@ TEST_F(BuildingWithDisplay, TheThumbnailIs200By200InTheDisplaysFormatCleared) {
     EXPECT_EQ(result.status, 0) << result.log << result.errorOut;
     EXPECT_NE(result.log.find("200x200 format 7/16 display 7/16"), std::string::npos) << result.log;
     EXPECT_NE(result.log.find("non-zero 0"), std::string::npos) << result.log;
+}
+
+class BuildingTexts : public voxtest::ImageFixture {
+protected:
+    // A string segment of the texts' group holding the given instances.
+    void AddStrings(const std::vector<std::pair<u32, std::string>>& strings) {
+        cQNString path(plat::MapToWindowsPath(m_folder.Path() + "/strings.ixf", false));
+        {
+            cQNDBSegmentIndexedFile writer;
+            ASSERT_TRUE(writer.Create(&path));
+            for (const auto& [instance, text] : strings) {
+                const sQNResKey key{kQNResTypeString, kBuildingTextGroup, instance};
+                cIQNDBRecord* record = nullptr;
+                ASSERT_TRUE(writer.CreateRecord(&key, &record));
+                cIQNDBSerialRecord* stream = nullptr;
+                ASSERT_TRUE(record->QueryInterface(kIID_IQNDBSerialRecord,
+                                                   reinterpret_cast<void**>(&stream)));
+                ASSERT_TRUE(stream->WriteU32(static_cast<u32>(text.size())));
+                ASSERT_TRUE(stream->WriteU8Array(reinterpret_cast<const u8*>(text.data()),
+                                                 static_cast<u32>(text.size())));
+                stream->Release();
+                ASSERT_TRUE(writer.CloseRecord(&record));
+            }
+        }
+        auto* segment = new cQNDBSegmentIndexedFile();
+        segment->AddRef();
+        ASSERT_TRUE(segment->Open(kBuildingTextGroup, &path, true));
+        ASSERT_TRUE(Manager()->RegisterFactory(kCLSID_QNStringResourceFactory, kQNResTypeString));
+        ASSERT_TRUE(Manager()->AddSegment(segment));
+        segment->Release();
+    }
+
+    voxtest::TempFolder m_folder;
+};
+
+TEST_F(BuildingTexts, TheNameTextsComeFromTheStringTableAndAreEmptyWithoutIt) {
+    auto result = RunInChild([&] {
+        QNCOMModule()->AddChild(GetEditorClassDirector());
+        if (!StartImages(plat::kLayout565)) {
+            return 1;
+        }
+        {
+            BuildingRef before = MakeBuilding(8, 28);
+            ChildLog("without: '" + before->GetNameText().Text() + "' '" +
+                     before->GetSecondText().Text() + "'");
+        }
+        AddStrings({{kBuildingNameString, "A new building"}, {kBuildingSecondString, "Untitled"}});
+        BuildingRef b = MakeBuilding(8, 28);
+        ChildLog("with: '" + b->GetNameText().Text() + "' '" + b->GetSecondText().Text() + "' '" +
+                 b->GetExtraText().Text() + "' " + std::to_string(b->GetExtraNumber()));
+        b.reset();
+        Stop();
+        return 0;
+    });
+    ASSERT_TRUE(result.exited) << result.errorOut;
+    EXPECT_EQ(result.status, 0) << result.errorOut;
+    EXPECT_EQ(result.log, "without: '' ''\nwith: 'A new building' 'Untitled' '' 0\n");
 }
 
 TEST(Building, SizesTheLinkWordCannotHoldAndFailedAllocationsLeaveAnUnusableBuilding) {
