@@ -256,6 +256,18 @@ bool cBuilding::GridColumns(const sBlockBox& box, sBlockBox* out) const {
     return IntersectBlockBoxes(columns, grid, out);
 }
 
+template <typename Visit> void cBuilding::ForEachColumn(const sBlockBox& box, Visit visit) const {
+    sBlockBox part;
+    if (!GridColumns(box, &part)) {
+        return;
+    }
+    for (i32 x = part.x; x < part.x + part.w; ++x) {
+        for (i32 y = part.y; y < part.y + part.h; ++y) {
+            visit(x, y);
+        }
+    }
+}
+
 // ---- Cells --------------------------------------------------------------------------------
 
 u32 cBuilding::FindCell(const sBlockPos& pos) const {
@@ -606,15 +618,7 @@ void cBuilding::ShowFacesAround(const sBlockPos& pos, sColumnNeighbours around) 
 }
 
 void cBuilding::MarkDirty(const sBlockBox& box) {
-    sBlockBox part;
-    if (!GridColumns(box, &part)) {
-        return;
-    }
-    for (i32 x = part.x; x < part.x + part.w; ++x) {
-        for (i32 y = part.y; y < part.y + part.h; ++y) {
-            m_dirty[x][y] = 1;
-        }
-    }
+    ForEachColumn(box, [&](i32 x, i32 y) { m_dirty[x][y] = 1; });
 }
 
 // ---- Lines and boxes ------------------------------------------------------------------------
@@ -689,26 +693,32 @@ bool cBuilding::RemoveLine(const sBlockPos& from, const sBlockPos& to) {
     return true;
 }
 
-bool cBuilding::FillBox(const sBlockPos& a, const sBlockPos& b, sBlockCell& cell) {
+namespace {
+
+// Calls visit at every position of the box spanned by a and b, both included, x outer and
+// z inner; 64-bit counters, since the corners may lie anywhere.
+template <typename Visit> void ForEachInBox(const sBlockPos& a, const sBlockPos& b, Visit visit) {
     for (i64 x = std::min(a.x, b.x); x <= std::max(a.x, b.x); ++x) {
         for (i64 y = std::min(a.y, b.y); y <= std::max(a.y, b.y); ++y) {
             for (i64 z = std::min(a.z, b.z); z <= std::max(a.z, b.z); ++z) {
-                cell.SetZ(static_cast<u32>(z));
-                SetCell({static_cast<i32>(x), static_cast<i32>(y), static_cast<i32>(z)}, cell);
+                visit(sBlockPos{static_cast<i32>(x), static_cast<i32>(y), static_cast<i32>(z)});
             }
         }
     }
+}
+
+} // namespace
+
+bool cBuilding::FillBox(const sBlockPos& a, const sBlockPos& b, sBlockCell& cell) {
+    ForEachInBox(a, b, [&](const sBlockPos& pos) {
+        cell.SetZ(static_cast<u32>(pos.z));
+        SetCell(pos, cell);
+    });
     return true;
 }
 
 bool cBuilding::ClearBox(const sBlockPos& a, const sBlockPos& b) {
-    for (i64 x = std::min(a.x, b.x); x <= std::max(a.x, b.x); ++x) {
-        for (i64 y = std::min(a.y, b.y); y <= std::max(a.y, b.y); ++y) {
-            for (i64 z = std::min(a.z, b.z); z <= std::max(a.z, b.z); ++z) {
-                RemoveCell({static_cast<i32>(x), static_cast<i32>(y), static_cast<i32>(z)});
-            }
-        }
-    }
+    ForEachInBox(a, b, [&](const sBlockPos& pos) { RemoveCell(pos); });
     return true;
 }
 
@@ -718,19 +728,12 @@ void cBuilding::DropLayer() {
     if (m_layerCount == 0) {
         return;
     }
-    sBlockBox part;
-    if (!GridColumns(m_layerBox, &part)) {
-        m_layerCount = 0;
-        return;
-    }
-    for (i32 x = part.x; x < part.x + part.w; ++x) {
-        for (i32 y = part.y; y < part.y + part.h; ++y) {
-            if (m_layerGrid[x][y] && m_layerCount > 0) {
-                PushFreeCell(m_layerGrid[x][y]);
-                --m_layerCount;
-            }
+    ForEachColumn(m_layerBox, [&](i32 x, i32 y) {
+        if (m_layerGrid[x][y] && m_layerCount > 0) {
+            PushFreeCell(m_layerGrid[x][y]);
+            --m_layerCount;
         }
-    }
+    });
     m_layerCount = 0;
 }
 
@@ -740,73 +743,51 @@ void cBuilding::CopyLayer(const sBlockBox& box) {
     }
     DropLayer();
     m_layerBox = box;
-    sBlockBox part;
-    if (!GridColumns(box, &part)) {
-        return;
-    }
-    for (i32 x = part.x; x < part.x + part.w; ++x) {
-        for (i32 y = part.y; y < part.y + part.h; ++y) {
-            const u32 plane = m_planeCells[x][y];
-            u32 copy = 0;
-            if (plane && static_cast<i32>(m_pool[plane].GetZ()) == box.z && PoolHasRoom()) {
-                copy = TakeFreeCell();
-                m_pool[copy] = m_pool[plane];
-                m_pool[copy].SetNext(0);
-                ++m_layerCount;
-            }
-            m_layerGrid[x][y] = copy;
+    ForEachColumn(box, [&](i32 x, i32 y) {
+        const u32 plane = m_planeCells[x][y];
+        u32 copy = 0;
+        if (plane && static_cast<i32>(m_pool[plane].GetZ()) == box.z && PoolHasRoom()) {
+            copy = TakeFreeCell();
+            m_pool[copy] = m_pool[plane];
+            m_pool[copy].SetNext(0);
+            ++m_layerCount;
         }
-    }
+        m_layerGrid[x][y] = copy;
+    });
 }
 
 void cBuilding::CutLayer(const sBlockBox& box) {
     CopyLayer(box);
-    sBlockBox part;
-    if (!GridColumns(box, &part)) {
-        return;
-    }
     // Only what the layer holds leaves the model: a cell that found no room stays.
-    for (i32 x = part.x; x < part.x + part.w; ++x) {
-        for (i32 y = part.y; y < part.y + part.h; ++y) {
-            const u32 plane = m_planeCells[x][y];
-            if (m_layerGrid[x][y] && plane && static_cast<i32>(m_pool[plane].GetZ()) == box.z) {
-                RemoveCell({x, y, box.z});
-            }
+    ForEachColumn(box, [&](i32 x, i32 y) {
+        if (m_layerGrid[x][y]) {
+            RemoveCell({x, y, box.z});
         }
-    }
+    });
 }
 
 void cBuilding::PasteLayer(const sBlockBox& destination) {
     if (m_layerCount == 0) {
         return;
     }
-    sBlockBox part;
-    if (!GridColumns(m_layerBox, &part)) {
-        return;
-    }
     const i64 dx = static_cast<i64>(destination.x) - m_layerBox.x;
     const i64 dy = static_cast<i64>(destination.y) - m_layerBox.y;
-    for (i32 x = part.x; x < part.x + part.w; ++x) {
-        for (i32 y = part.y; y < part.y + part.h; ++y) {
-            // A compaction inside SetCell drops the layer; its grid is stale from then on.
-            if (m_layerCount == 0) {
-                return;
-            }
-            const u32 at = m_layerGrid[x][y];
-            const i64 tx = x + dx;
-            const i64 ty = y + dy;
-            if (!at || tx < m_bounds.x || ty < m_bounds.y || tx >= m_bounds.w || ty >= m_bounds.h) {
-                continue;
-            }
-            const sBlockPos target{static_cast<i32>(tx), static_cast<i32>(ty), destination.z};
-            if (!BlockBoxContains(target, destination)) {
-                continue;
-            }
-            sBlockCell cell = m_pool[at];
-            cell.SetZ(static_cast<u32>(destination.z));
-            SetCell(target, cell);
+    ForEachColumn(m_layerBox, [&](i32 x, i32 y) {
+        // A compaction inside SetCell drops the layer; its grid is stale from then on.
+        const u32 at = m_layerCount ? m_layerGrid[x][y] : 0;
+        const i64 tx = x + dx;
+        const i64 ty = y + dy;
+        if (!at || tx < 0 || ty < 0 || tx >= m_bounds.w || ty >= m_bounds.h) {
+            return;
         }
-    }
+        const sBlockPos target{static_cast<i32>(tx), static_cast<i32>(ty), destination.z};
+        if (!BlockBoxContains(target, destination)) {
+            return;
+        }
+        sBlockCell cell = m_pool[at];
+        cell.SetZ(static_cast<u32>(destination.z));
+        SetCell(target, cell);
+    });
 }
 
 // ---- Rotation -------------------------------------------------------------------------------

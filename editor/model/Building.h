@@ -197,6 +197,8 @@ private:
     bool InGrid(const sBlockPos& pos) const { return BlockBoxContains(pos, m_bounds); }
     // The columns of a box that lie in the grid; false when none does.
     bool GridColumns(const sBlockBox& box, sBlockBox* out) const;
+    // Calls visit(x, y) for those columns, x outer.
+    template <typename Visit> void ForEachColumn(const sBlockBox& box, Visit visit) const;
     // A cell leaves the free list only while the head has a successor.
     bool PoolHasRoom() const { return m_pool[m_freeHead].GetNext() != 0; }
     u32 TakeFreeCell();

@@ -555,7 +555,8 @@ TEST(BuildingSlices, TheCachesAgreeWithFindCellInsideTheBoxAndTouchNothingElse) 
                         static_cast<i32>(cell.GetZ())},
                        cell);
         }
-        b->UpdateSlices(b->GetBounds(), {0, 0, 0});
+        // Base cells from high up everywhere: a walk from a stale one would miss cells.
+        b->UpdateSlices({0, 0, 12, 16, 16, 28}, {0, 0, 12});
         b->MarkDirty({0, 0, 0, 3, 16, 1});
         b->MarkDirty({14, 0, 0, 2, 16, 1});
         std::vector<u8> dirty;
