@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -213,6 +214,10 @@ struct Plan {
     u32 seed;
     int steps;
 };
+
+void PrintTo(const Plan& plan, std::ostream* out) {
+    *out << plan.N << " x " << plan.H << ", seed " << plan.seed << ", " << plan.steps;
+}
 
 class BuildingFaces : public ::testing::TestWithParam<Plan> {};
 
