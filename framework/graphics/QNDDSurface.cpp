@@ -202,6 +202,16 @@ void cQNDDSurface::SetPixel(i32 x, i32 y, u16 value) {
 }
 
 bool cQNDDSurface::Blt(cQNDDSurface* source, const sQNRect* sourceRect, const sQNRect* destRect) {
+    return source && BltWith(source, sourceRect, destRect, source->m_bltFlags, source->m_bltFx);
+}
+
+bool cQNDDSurface::BltFrame(cQNDDSurface* source, const sQNRect* sourceRect,
+                            const sQNRect* destRect) {
+    return BltWith(source, sourceRect, destRect, 0, plat::BltFx{});
+}
+
+bool cQNDDSurface::BltWith(cQNDDSurface* source, const sQNRect* sourceRect, const sQNRect* destRect,
+                           u32 flags, const plat::BltFx& fx) {
     if (!source || !m_surface || !source->m_surface) {
         return false;
     }
@@ -217,7 +227,7 @@ bool cQNDDSurface::Blt(cQNDDSurface* source, const sQNRect* sourceRect, const sQ
         d = ToLayer(*destRect);
         dp = &d;
     }
-    i32 result = m_surface->Blt(dp, source->m_surface, sp, source->m_bltFlags, &source->m_bltFx);
+    i32 result = m_surface->Blt(dp, source->m_surface, sp, flags, &fx);
     if (result == plat::kSurfaceLost) {
         if (m_surface->IsLost() && !Restore()) {
             return false;
@@ -225,7 +235,7 @@ bool cQNDDSurface::Blt(cQNDDSurface* source, const sQNRect* sourceRect, const sQ
         if (source->m_surface->IsLost() && !source->Restore()) {
             return false;
         }
-        result = m_surface->Blt(dp, source->m_surface, sp, source->m_bltFlags, &source->m_bltFx);
+        result = m_surface->Blt(dp, source->m_surface, sp, flags, &fx);
     }
     return QNDDCheck(result);
 }
