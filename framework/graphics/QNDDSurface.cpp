@@ -202,17 +202,24 @@ void cQNDDSurface::SetPixel(i32 x, i32 y, u16 value) {
 }
 
 bool cQNDDSurface::Blt(cQNDDSurface* source, const sQNRect* sourceRect, const sQNRect* destRect) {
-    return source && BltWith(source, sourceRect, destRect, source->m_bltFlags, source->m_bltFx);
+    return source &&
+           BltWith(source, sourceRect, destRect, nullptr, source->m_bltFlags, source->m_bltFx);
 }
 
 bool cQNDDSurface::BltFrame(cQNDDSurface* source, const sQNRect* sourceRect,
                             const sQNRect* destRect) {
-    return BltWith(source, sourceRect, destRect, 0, plat::BltFx{});
+    return BltWith(source, sourceRect, destRect, nullptr, 0, plat::BltFx{});
+}
+
+bool cQNDDSurface::BltPart(cQNDDSurface* source, const sQNRect& sourceRect, const sQNRect& destRect,
+                           const sQNRect& visible) {
+    return source &&
+           BltWith(source, &sourceRect, &destRect, &visible, source->m_bltFlags, source->m_bltFx);
 }
 
 bool cQNDDSurface::BltWith(cQNDDSurface* source, const sQNRect* sourceRect, const sQNRect* destRect,
-                           u32 flags, const plat::BltFx& fx) {
-    if (!source || !m_surface || !source->m_surface) {
+                           const sQNRect* visible, u32 flags, const plat::BltFx& fx) {
+    if (!source || !m_surface || !source->m_surface || (visible && (!sourceRect || !destRect))) {
         return false;
     }
     plat::SurfaceRect s;
@@ -227,7 +234,12 @@ bool cQNDDSurface::BltWith(cQNDDSurface* source, const sQNRect* sourceRect, cons
         d = ToLayer(*destRect);
         dp = &d;
     }
-    i32 result = m_surface->Blt(dp, source->m_surface, sp, flags, &fx);
+    const plat::SurfaceRect part = visible ? ToLayer(*visible) : plat::SurfaceRect{};
+    auto blit = [&] {
+        return visible ? m_surface->BltPart(d, source->m_surface, s, part, flags, &fx)
+                       : m_surface->Blt(dp, source->m_surface, sp, flags, &fx);
+    };
+    i32 result = blit();
     if (result == plat::kSurfaceLost) {
         if (m_surface->IsLost() && !Restore()) {
             return false;
@@ -235,7 +247,7 @@ bool cQNDDSurface::BltWith(cQNDDSurface* source, const sQNRect* sourceRect, cons
         if (source->m_surface->IsLost() && !source->Restore()) {
             return false;
         }
-        result = m_surface->Blt(dp, source->m_surface, sp, flags, &fx);
+        result = blit();
     }
     return QNDDCheck(result);
 }

@@ -39,6 +39,11 @@ public:
     // The same with the source's pixels as they are, whatever blit state it carries for
     // its use as a source: the copy of a frame to show.
     bool BltFrame(cQNDDSurface* source, const sQNRect* sourceRect, const sQNRect* destRect);
+    // Only the part visible of Blt's copy of sourceRect onto destRect, with the pixels the
+    // whole copy would draw there (a stretch keeps its scale, a mirror its axis): the
+    // clipped blits. destRect may reach beyond the surface, visible may not.
+    bool BltPart(cQNDDSurface* source, const sQNRect& sourceRect, const sQNRect& destRect,
+                 const sQNRect& visible);
     virtual bool AttachZ(cQNDDSurface* zBuffer);
     virtual bool DeleteAttachedSurface(cQNDDSurface* other);
     // Flips a flipping chain (to the other's surface); a lost surface is restored once.
@@ -77,7 +82,7 @@ protected:
     // A layer blit from source with the given flags and effects, restoring a lost surface
     // on either side once.
     bool BltWith(cQNDDSurface* source, const sQNRect* sourceRect, const sQNRect* destRect,
-                 u32 flags, const plat::BltFx& fx);
+                 const sQNRect* visible, u32 flags, const plat::BltFx& fx);
 
     plat::Surface* m_surface = nullptr;
     plat::Surface* m_front = nullptr; // the flipping primary's front surface
