@@ -95,22 +95,28 @@ namespace {
 
 template <class T> void RunBlit(const BlitJob& job) {
     const T key = static_cast<T>(job.key);
+    const i32 w = job.w;
+    const i32* const columns = job.columns.empty() ? nullptr : job.columns.data();
     for (i32 y = 0; y < job.h; ++y) {
         const i64 r = job.rows.At(job.rows.from + static_cast<u64>(y)) - job.lowRow;
         const T* s = reinterpret_cast<const T*>(job.src + r * job.srcPitch);
         T* d = reinterpret_cast<T*>(job.dst + y * job.dstPitch);
-        if (job.columns.empty()) {
+        if (!columns) {
             if (job.keyed) {
-                KeyedRow<T>(d, s, job.w, key);
+                KeyedRow<T>(d, s, w, key);
             } else {
-                std::memcpy(d, s, static_cast<size_t>(job.w) * sizeof(T));
+                std::memcpy(d, s, static_cast<size_t>(w) * sizeof(T));
             }
-            continue;
-        }
-        for (i32 x = 0; x < job.w; ++x) {
-            T v = s[job.columns[static_cast<size_t>(x)]];
-            if (!job.keyed || v != key) {
-                d[x] = v;
+        } else if (job.keyed) {
+            for (i32 x = 0; x < w; ++x) {
+                const T v = s[columns[x]];
+                if (v != key) {
+                    d[x] = v;
+                }
+            }
+        } else {
+            for (i32 x = 0; x < w; ++x) {
+                d[x] = s[columns[x]];
             }
         }
     }
