@@ -263,8 +263,7 @@ i32 Surface::ShowFront(const SurfaceRect& rect) {
     return ShowOnScreen(m_bits, m_pitch, rect, rect.left, rect.top);
 }
 
-i32 Surface::Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* srcRect, u32 flags,
-                 const BltFx* fx) {
+i32 Surface::BlitRefusal(Surface* src) const {
     if (!src) {
         return kSurfaceInvalidParams;
     }
@@ -274,8 +273,13 @@ i32 Surface::Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* sr
     if (m_lockCount > 0 || src->m_lockCount > 0) {
         return kSurfaceBusy;
     }
-    if (src->IsScreen()) {
-        return kSurfaceUnsupported;
+    return src->IsScreen() ? kSurfaceUnsupported : kSurfaceOk;
+}
+
+i32 Surface::Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* srcRect, u32 flags,
+                 const BltFx* fx) {
+    if (const i32 refused = BlitRefusal(src); refused != kSurfaceOk) {
+        return refused;
     }
     if (IsScreen()) {
         // The screen takes plain copies of its own layout, row for row.
@@ -322,16 +326,10 @@ i32 Surface::Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* sr
 
 i32 Surface::BltPart(const SurfaceRect& dstRect, Surface* src, const SurfaceRect& srcRect,
                      const SurfaceRect& visible, u32 flags, const BltFx* fx) {
-    if (!src) {
-        return kSurfaceInvalidParams;
+    if (const i32 refused = BlitRefusal(src); refused != kSurfaceOk) {
+        return refused;
     }
-    if (m_lost || src->m_lost) {
-        return kSurfaceLost;
-    }
-    if (m_lockCount > 0 || src->m_lockCount > 0) {
-        return kSurfaceBusy;
-    }
-    if (src->IsScreen() || IsScreen()) {
+    if (IsScreen()) {
         return kSurfaceUnsupported;
     }
     BlitJob job{};

@@ -214,6 +214,8 @@ private:
     // client area (the source moving along; empty: nothing left), else it must lie inside.
     bool ScreenRect(SurfaceRect* rect, SurfaceRect* source, bool* empty) const;
     i32 ShowFront(const SurfaceRect& rect);
+    // What refuses any blit from src before its rects and effects are looked at.
+    i32 BlitRefusal(Surface* src) const;
     // The key and the mirrors of a blit from src, or why it is refused.
     i32 PrepareBlit(Surface* src, u32 flags, const BltFx* fx, BlitJob* job) const;
     // Draws the part visible of the blit of s onto d.
