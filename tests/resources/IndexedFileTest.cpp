@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 namespace {
@@ -521,8 +522,8 @@ void WriteFullIndex(Fixture& f) {
 }
 
 // Whichever write of the store that grows the index fails, every stored record reads its
-// own bytes, in the open segment and after reopening, and records deleted in use before
-// the store stay deleted.
+// own bytes, in the open segment and after reopening, and records deleted in use, before
+// the store or after it failed, stay deleted.
 TEST(QNDBSegmentIndexedFile, AFailedGrowthKeepsEveryRecordAndEveryDeletion) {
     Fixture full;
     WriteFullIndex(full);
@@ -533,19 +534,25 @@ TEST(QNDBSegmentIndexedFile, AFailedGrowthKeepsEveryRecordAndEveryDeletion) {
             std::filesystem::copy_file(full.host, f.host);
             cQNDBSegmentIndexedFile segment;
             ASSERT_TRUE(segment.Create(&f.path));
-            for (u32 i = 1013; i < 1013 + deletions; ++i) {
-                const sQNResKey key = Key(kType, 10, i);
+            std::set<u32> deleted;
+            for (u32 i = 0; i < deletions; ++i) {
+                const sQNResKey key = Key(kType, 10, i * 100);
                 ASSERT_TRUE(segment.DeleteRecord(&key));
+                deleted.insert(i * 100);
             }
             plat::FailNthWriteForTesting(nth);
             const bool stored = PutRecord(&segment, Key(kType, 10, 1023), Named(1023));
             plat::FailNthWriteForTesting(0);
+            if (deletions > 0) {
+                const sQNResKey late = Key(kType, 10, 1020);
+                EXPECT_TRUE(segment.DeleteRecord(&late));
+                deleted.insert(1020);
+            }
             auto wrongRecords = [&](cQNDBSegmentIndexedFile& s) {
                 u32 wrong = 0;
                 for (u32 i = 0; i < 1024; ++i) {
                     const sQNResKey key = Key(kType, 10, i);
-                    const bool expected =
-                        i < 1013 || (i < 1023 && i >= 1013 + deletions) || (i == 1023 && stored);
+                    const bool expected = i < 1023 ? deleted.count(i) == 0 : stored;
                     std::vector<u8> back;
                     if (s.HasRecord(&key) != expected ||
                         (expected && (!GetRecord(&s, key, &back) || back != Named(i)))) {
