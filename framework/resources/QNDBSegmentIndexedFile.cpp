@@ -1,7 +1,6 @@
 #include "QNDBSegmentIndexedFile.h"
 
-#include "framework/core/QNDirectoriesW95.h"
-#include "framework/core/QNFramework.h"
+#include "QNResourcePaths.h"
 
 #include "platform/PlatFiles.h"
 
@@ -50,30 +49,6 @@ sQNResKey EntryKey(const u8* at) {
 
 bool EntryIsDeleted(const u8* at) {
     return GetU32(at + 12) == kDeleted || GetU32(at + 16) == kDeleted;
-}
-
-const char* DataDirectory() {
-    cIQNFramework* framework = QNFrameworkCached();
-    cIQNDirectories* directories = framework ? framework->GetDirectories() : nullptr;
-    const char* data = directories ? directories->GetDataDirectory() : nullptr;
-    return data ? data : "";
-}
-
-const char* PluginDirectory() {
-    cIQNFramework* framework = QNFrameworkCached();
-    cIQNDirectories* directories = framework ? framework->GetDirectories() : nullptr;
-    const char* plugin = directories ? directories->GetPluginDirectory() : nullptr;
-    return plugin ? plugin : "";
-}
-
-std::string LanguageName() {
-    cIQNFramework* framework = QNFrameworkCached();
-    cIQNLocale* locale = framework ? framework->GetLocale() : nullptr;
-    cQNString name;
-    if (locale) {
-        locale->GetLanguageName(name, 0);
-    }
-    return name.Text();
 }
 
 } // namespace
@@ -241,19 +216,15 @@ void cQNDBSegmentIndexedFile::ExpandPath(cIQNString* path, bool literalPath, cQN
     if (!literalPath) {
         static const std::string kData = "%DataDirectory%";
         static const std::string kPlugin = "%PluginDirectory%";
-        static const std::string kLanguage = "%Language%";
         size_t at = text.find(kData);
         if (at != std::string::npos) {
-            text = DataDirectory() + text.substr(at + kData.size());
+            text = QNDataDirectoryText() + text.substr(at + kData.size());
         } else if ((at = text.find(kPlugin)) != std::string::npos) {
-            text = PluginDirectory() + std::string("PlugIn\\") + text.substr(at + kPlugin.size());
+            text = QNPluginDirectoryText() + "PlugIn\\" + text.substr(at + kPlugin.size());
         } else {
-            text = DataDirectory() + text;
+            text = QNDataDirectoryText() + text;
         }
-        at = text.find(kLanguage);
-        if (at != std::string::npos) {
-            text.replace(at, kLanguage.size(), LanguageName());
-        }
+        QNExpandLanguage(&text);
     }
     *out = cQNString(text);
 }
@@ -564,7 +535,13 @@ bool cQNDBSegmentIndexedFile::DoCloseRecord(cIQNDBRecord** record) {
         return false;
     }
     *record = nullptr;
-    const bool stored = !own->IsNew() || AppendIndexEntry(own);
+    // A record that replaces another while nothing else is in use leaves no dead space;
+    // otherwise (or when that cannot be written) it is appended and the old entry marked.
+    bool stored = !own->IsNew();
+    if (!stored && m_accessCount == 1 && m_writable && m_index.count(*own->GetKey()) > 0) {
+        stored = ReplaceInCopy(own);
+    }
+    stored = stored || AppendIndexEntry(own);
     own->Release();
     EndAccess();
     return stored;
@@ -717,6 +694,13 @@ bool cQNDBSegmentIndexedFile::MoveDataUp(u64 from, u64 shift, u64 fileSize) {
 
 bool cQNDBSegmentIndexedFile::ReplaceFile(const Index& entries, u64 dataStart,
                                           std::initializer_list<sRange> ranges) {
+    std::string tempPath;
+    return WriteBeside(entries, dataStart, ranges, &tempPath) && RenameOver(tempPath);
+}
+
+bool cQNDBSegmentIndexedFile::WriteBeside(const Index& entries, u64 dataStart,
+                                          std::initializer_list<sRange> ranges,
+                                          std::string* tempPath) {
     const u64 headSize = 4 + u64{kEntrySize} * (entries.size() + 1);
     u64 total = dataStart;
     for (const sRange& range : ranges) {
@@ -725,11 +709,10 @@ bool cQNDBSegmentIndexedFile::ReplaceFile(const Index& entries, u64 dataStart,
     if (dataStart < headSize || total > kOffsetLimit) {
         return false;
     }
-    std::string tempPath;
-    if (!plat::MakeTempFileBeside(m_path.Text(), "KX_", &tempPath)) {
+    if (!plat::MakeTempFileBeside(m_path.Text(), "KX_", tempPath)) {
         return false;
     }
-    cQNString tempName(tempPath);
+    cQNString tempName(*tempPath);
     cQNFile out(&tempName);
     bool ok = out.Open(kQNFileWrite, kQNFileTruncateExisting, 0);
     if (ok) {
@@ -772,20 +755,27 @@ bool cQNDBSegmentIndexedFile::ReplaceFile(const Index& entries, u64 dataStart,
     if (out.IsOpen() && !out.Close()) {
         ok = false;
     }
-    if (ok) {
-        // The segment's own handle would keep the rename from replacing the file.
-        if (wasOpen) {
-            m_file.Close();
-        }
-        // A rename that stands although the folder could not be flushed has replaced the
-        // file all the same: the caller must then take the new index.
-        ok = plat::ReplaceFileByRename(tempPath, m_path.Text()) || !QNFileExists(&tempName);
-        // A file that cannot be opened again leaves the accesses without a file: their
-        // reads and writes fail and say so.
-        if (wasOpen) {
-            m_file.Open(m_writable ? kQNFileRead | kQNFileWrite : kQNFileRead, kQNFileOpenExisting,
-                        kQNFileShareRead);
-        }
+    if (!ok) {
+        QNDeleteFile(&tempName);
+    }
+    return ok;
+}
+
+bool cQNDBSegmentIndexedFile::RenameOver(const std::string& tempPath) {
+    cQNString tempName(tempPath);
+    // The segment's own handle would keep the rename from replacing the file.
+    const bool wasOpen = m_file.IsOpen();
+    if (wasOpen) {
+        m_file.Close();
+    }
+    // A rename that stands although the folder could not be flushed has replaced the file
+    // all the same: the caller must then take the new index.
+    const bool ok = plat::ReplaceFileByRename(tempPath, m_path.Text()) || !QNFileExists(&tempName);
+    // A file that cannot be opened again leaves the accesses without a file: their reads and
+    // writes fail and say so.
+    if (wasOpen) {
+        m_file.Open(m_writable ? kQNFileRead | kQNFileWrite : kQNFileRead, kQNFileOpenExisting,
+                    kQNFileShareRead);
     }
     if (!ok) {
         QNDeleteFile(&tempName);
@@ -863,13 +853,31 @@ bool cQNDBSegmentIndexedFile::DoDeleteRecord(const sQNResKey* key) {
 // the original: until the rename the original stays whole, and on any failure the file
 // and the index are as they were.
 bool cQNDBSegmentIndexedFile::Compact(const sQNResKey* key) {
-    auto removed = m_index.find(*key);
     if (!BeginAccess(true)) {
         return false;
     }
-    const u64 start = removed->second.offset;
     const u64 fileSize = OpenFileSize();
     EndAccess();
+    Index compacted;
+    u64 dataStart = 0;
+    sRange kept[2];
+    if (!PlanCompaction(key, fileSize, &compacted, &dataStart, kept) ||
+        !ReplaceFile(compacted, dataStart, {kept[0], kept[1]})) {
+        return false;
+    }
+    m_index = std::move(compacted);
+    m_lowestKnown = false;
+    m_entryCount = static_cast<u32>(m_index.size());
+    return true;
+}
+
+bool cQNDBSegmentIndexedFile::PlanCompaction(const sQNResKey* key, u64 fileSize, Index* compacted,
+                                             u64* dataStart, sRange kept[2]) {
+    auto removed = m_index.find(*key);
+    if (removed == m_index.end()) {
+        return false;
+    }
+    const u64 start = removed->second.offset;
 
     // The range to remove runs to the next record, taking the dead space behind it.
     u64 stop = fileSize;
@@ -903,7 +911,7 @@ bool cQNDBSegmentIndexedFile::Compact(const sQNResKey* key) {
         const u64 cut = std::clamp(offset, cutFrom, cutTo) - cutFrom;
         return outStart + (offset - copyFrom) - cut;
     };
-    Index compacted;
+    compacted->clear();
     for (auto it = m_index.begin(); it != m_index.end(); ++it) {
         if (it == removed) {
             continue;
@@ -912,14 +920,48 @@ bool cQNDBSegmentIndexedFile::Compact(const sQNResKey* key) {
         if (offset > kOffsetLimit) {
             return false;
         }
-        compacted.emplace(it->first, sEntry{static_cast<u32>(offset), it->second.size});
+        compacted->emplace(it->first, sEntry{static_cast<u32>(offset), it->second.size});
     }
-    if (!ReplaceFile(compacted, outStart,
-                     {{copyFrom, std::min(cutFrom, fileSize)}, {cutTo, fileSize}})) {
+    *dataStart = outStart;
+    kept[0] = {copyFrom, std::min(cutFrom, fileSize)};
+    kept[1] = {cutTo, fileSize};
+    return true;
+}
+
+// The file the delete-then-append of the design writes: the old record compacted away as
+// a delete would when nothing is in use, then the new one appended, both in a file written
+// beside the segment. Only the rename replaces the segment, so until then the stored record
+// stays whole; on any failure the segment is as it was.
+bool cQNDBSegmentIndexedFile::ReplaceInCopy(cIQNDBSerialRecord* record) {
+    const sQNResKey key = *record->GetKey();
+    Index compacted;
+    u64 dataStart = 0;
+    sRange kept[2];
+    std::string tempPath;
+    if (!PlanCompaction(&key, OpenFileSize(), &compacted, &dataStart, kept) ||
+        !WriteBeside(compacted, dataStart, {kept[0], kept[1]}, &tempPath)) {
         return false;
     }
-    m_index = std::move(compacted);
+    cQNString tempName(tempPath);
+    Index stored;
+    u32 entries = 0;
+    bool ok = false;
+    {
+        cQNDBSegmentIndexedFile copy;
+        if (copy.Open(0, &tempName, true) && copy.BeginAccess(true)) {
+            ok = copy.AppendIndexEntry(record);
+            ok = copy.EndAccess() && ok;
+        }
+        stored = copy.m_index;
+        entries = copy.m_entryCount;
+        copy.Close();
+    }
+    if (!ok || !RenameOver(tempPath)) {
+        QNDeleteFile(&tempName);
+        return false;
+    }
+    m_index = std::move(stored);
+    m_entryCount = entries;
     m_lowestKnown = false;
-    m_entryCount = remaining;
     return true;
 }
