@@ -1,5 +1,7 @@
 #include "QNChunkFile.h"
 
+#include "QNByteOrder.h"
+
 #include "platform/PlatFiles.h"
 
 #include <algorithm>
@@ -12,21 +14,10 @@ namespace {
 constexpr u32 kHeaderLengthOffset = 20;
 constexpr u32 kKeyBytes = 12;
 
-void PutU32(u8* at, u32 value) {
-    at[0] = static_cast<u8>(value);
-    at[1] = static_cast<u8>(value >> 8);
-    at[2] = static_cast<u8>(value >> 16);
-    at[3] = static_cast<u8>(value >> 24);
-}
-
-u32 GetU32(const u8* at) {
-    return u32{at[0]} | (u32{at[1]} << 8) | (u32{at[2]} << 16) | (u32{at[3]} << 24);
-}
-
 void PutKey(u8* at, const sQNResKey& key) {
-    PutU32(at, key.type);
-    PutU32(at + 4, key.group);
-    PutU32(at + 8, key.instance);
+    QNPutU32(at, key.type);
+    QNPutU32(at + 4, key.group);
+    QNPutU32(at + 8, key.instance);
 }
 
 } // namespace
@@ -78,7 +69,7 @@ bool cQNChunkFile::OpenForWriting() {
     u8 magic[4] = {};
     if (size == 0xFFFFFFFF ||
         (size > 0 && (m_file.SeekToBegin() != 0 || size < 4 || !m_file.Read(magic, 4) ||
-                      GetU32(magic) != kQNChunkFileMagic))) {
+                      QNGetU32(magic) != kQNChunkFileMagic))) {
         m_file.Close();
         return false;
     }
@@ -149,7 +140,7 @@ bool cQNChunkFile::InitHeader(u32 id0, u32 id1, u32 id2) {
     m_finalized = false;
     u8 bytes[kQNChunkFileHeaderSize];
     for (u32 i = 0; i < 7; ++i) {
-        PutU32(bytes + 4 * i, header[i]);
+        QNPutU32(bytes + 4 * i, header[i]);
     }
     return WriteAt(0, bytes, sizeof bytes);
 }
@@ -160,7 +151,7 @@ bool cQNChunkFile::ReadHeader() {
         return false;
     }
     for (u32 i = 0; i < 7; ++i) {
-        m_header[i] = GetU32(bytes + 4 * i);
+        m_header[i] = QNGetU32(bytes + 4 * i);
     }
     return true;
 }
@@ -249,10 +240,10 @@ bool cQNChunkFile::ReadChunkHeader() {
         m_chunkSize = 0;
         return false;
     }
-    m_chunkKey.type = GetU32(bytes);
-    m_chunkKey.group = GetU32(bytes + 4);
-    m_chunkKey.instance = GetU32(bytes + 8);
-    m_chunkSize = GetU32(bytes + 12);
+    m_chunkKey.type = QNGetU32(bytes);
+    m_chunkKey.group = QNGetU32(bytes + 4);
+    m_chunkKey.instance = QNGetU32(bytes + 8);
+    m_chunkSize = QNGetU32(bytes + 12);
     if (u64{m_chunkPos} + m_chunkSize > FileSize()) {
         m_damaged = true;
         return false;
@@ -267,7 +258,7 @@ bool cQNChunkFile::ReadChunk(void* buffer, u32 bufSize) {
     }
     u8* out = static_cast<u8*>(buffer);
     PutKey(out, m_chunkKey);
-    PutU32(out + kKeyBytes, m_chunkSize);
+    QNPutU32(out + kKeyBytes, m_chunkSize);
     const u32 count = std::min(bufSize - kQNChunkHeaderSize, m_chunkSize);
     const bool read = SeekTo(m_chunkPos) && m_file.Read(out + kQNChunkHeaderSize, count);
     SeekTo(m_chunkPos);
@@ -397,7 +388,7 @@ bool cQNChunkFile::WriteChunkRaw(u8* buffer, u32 count) {
     if (!IsWriting() || !buffer || u64{count} + kQNChunkHeaderSize > kQNChunkMaxSize) {
         return false;
     }
-    PutU32(buffer + kKeyBytes, count + kQNChunkHeaderSize);
+    QNPutU32(buffer + kKeyBytes, count + kQNChunkHeaderSize);
     m_finalized = false;
     return m_file.Write(buffer, count + kQNChunkHeaderSize);
 }
@@ -409,7 +400,7 @@ bool cQNChunkFile::WriteChunk(const sQNResKey* key, const void* data, u32 count)
     }
     std::vector<u8> chunk(kQNChunkHeaderSize + count);
     PutKey(chunk.data(), *key);
-    PutU32(chunk.data() + kKeyBytes, count + kQNChunkHeaderSize);
+    QNPutU32(chunk.data() + kKeyBytes, count + kQNChunkHeaderSize);
     if (count > 0) {
         std::memcpy(chunk.data() + kQNChunkHeaderSize, data, count);
     }
@@ -459,7 +450,7 @@ bool cQNChunkFile::FinishChunk() {
     m_chunkSize = position - m_chunkPos;
     u8 header[kQNChunkHeaderSize];
     PutKey(header, m_chunkKey);
-    PutU32(header + kKeyBytes, m_chunkSize);
+    QNPutU32(header + kKeyBytes, m_chunkSize);
     m_chunkOpen = false;
     if (WriteAt(m_chunkPos, header, sizeof header)) {
         return true;
@@ -479,7 +470,7 @@ bool cQNChunkFile::Finalize() {
     bool ok = !m_chunkOpen || FinishChunk();
     const u32 size = FileSize();
     u8 length[4];
-    PutU32(length, size);
+    QNPutU32(length, size);
     ok = WriteAt(kHeaderLengthOffset, length, 4) && ok;
     m_header[5] = size;
     m_finalized = true;

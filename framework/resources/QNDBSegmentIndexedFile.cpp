@@ -1,5 +1,7 @@
 #include "QNDBSegmentIndexedFile.h"
 
+#include "QNByteOrder.h"
+
 #include "QNResourcePaths.h"
 
 #include "platform/PlatFiles.h"
@@ -20,35 +22,24 @@ constexpr u32 kMoveBlock = 256 * 1024;
 // Chunks of small writes grow to this size before a new one starts.
 constexpr size_t kChunkSize = 64 * 1024;
 
-void PutU32(u8* at, u32 value) {
-    at[0] = static_cast<u8>(value);
-    at[1] = static_cast<u8>(value >> 8);
-    at[2] = static_cast<u8>(value >> 16);
-    at[3] = static_cast<u8>(value >> 24);
-}
-
-u32 GetU32(const u8* at) {
-    return u32{at[0]} | (u32{at[1]} << 8) | (u32{at[2]} << 16) | (u32{at[3]} << 24);
-}
-
 void PutEntry(u8* at, const sQNResKey& key, u32 offset, u32 size) {
-    PutU32(at, key.group);
-    PutU32(at + 4, key.instance);
-    PutU32(at + 8, key.type);
-    PutU32(at + 12, offset);
-    PutU32(at + 16, size);
+    QNPutU32(at, key.group);
+    QNPutU32(at + 4, key.instance);
+    QNPutU32(at + 8, key.type);
+    QNPutU32(at + 12, offset);
+    QNPutU32(at + 16, size);
 }
 
 sQNResKey EntryKey(const u8* at) {
     sQNResKey key;
-    key.group = GetU32(at);
-    key.instance = GetU32(at + 4);
-    key.type = GetU32(at + 8);
+    key.group = QNGetU32(at);
+    key.instance = QNGetU32(at + 4);
+    key.type = QNGetU32(at + 8);
     return key;
 }
 
 bool EntryIsDeleted(const u8* at) {
-    return GetU32(at + 12) == kDeleted || GetU32(at + 16) == kDeleted;
+    return QNGetU32(at + 12) == kDeleted || QNGetU32(at + 16) == kDeleted;
 }
 
 } // namespace
@@ -269,7 +260,7 @@ bool cQNDBSegmentIndexedFile::LoadIndex() {
         return true;
     }
     u8 magic[4];
-    if (size == 0xFFFFFFFF || !m_file.Read(magic, 4) || GetU32(magic) != kQNIndexedFileMagic) {
+    if (size == 0xFFFFFFFF || !m_file.Read(magic, 4) || QNGetU32(magic) != kQNIndexedFileMagic) {
         return false;
     }
     std::vector<u8> block(kIndexBlock);
@@ -289,7 +280,7 @@ bool cQNDBSegmentIndexedFile::LoadIndex() {
             }
             ++count;
             if (!EntryIsDeleted(entry)) {
-                m_index.try_emplace(key, sEntry{GetU32(entry + 12), GetU32(entry + 16)});
+                m_index.try_emplace(key, sEntry{QNGetU32(entry + 12), QNGetU32(entry + 16)});
             }
         }
         // The file ended inside an entry or before the terminator.
@@ -396,7 +387,7 @@ bool cQNDBSegmentIndexedFile::BeginAccess(bool write) {
         // that a failure or a crash leaves an empty file or an empty segment, never a
         // magic alone (which no Open accepts).
         std::vector<u8> head(m_file.GetSize() == 0 ? 4 + kIndexBlock : 4, 0);
-        PutU32(head.data(), kQNIndexedFileMagic);
+        QNPutU32(head.data(), kQNIndexedFileMagic);
         ok = m_file.SeekToBegin() == 0 && m_file.Write(head.data(), static_cast<u32>(head.size()));
         if (!ok) {
             if (head.size() > 4) {
@@ -717,7 +708,7 @@ bool cQNDBSegmentIndexedFile::WriteBeside(const Index& entries, u64 dataStart,
     bool ok = out.Open(kQNFileWrite, kQNFileTruncateExisting, 0);
     if (ok) {
         std::vector<u8> head(static_cast<size_t>(headSize), 0);
-        PutU32(head.data(), kQNIndexedFileMagic);
+        QNPutU32(head.data(), kQNIndexedFileMagic);
         u8* at = head.data() + 4;
         for (const auto& [key, entry] : entries) {
             PutEntry(at, key, entry.offset, entry.size);

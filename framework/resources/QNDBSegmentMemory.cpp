@@ -323,7 +323,7 @@ bool cQNDBSegmentMemory::DoCreateRecordAlt(const sQNResKey* key, cIQNDBRecord** 
 }
 
 // The owner's own answer is passed on: a record it could not store is not reported stored.
-bool cQNDBSegmentMemory::DoCloseRecord(cIQNDBRecord** record) {
+bool cQNDBSegmentMemory::EndRecord(cIQNDBRecord** record, bool store) {
     if (!record || !*record) {
         return false;
     }
@@ -334,27 +334,18 @@ bool cQNDBSegmentMemory::DoCloseRecord(cIQNDBRecord** record) {
     }
     const sOpenRecord open = *it;
     m_openRecords.erase(it);
-    const bool closed = open.owner->CloseRecord(record);
+    const bool ended = store ? open.owner->CloseRecord(record) : open.owner->AbortRecord(record);
     open.record->Release();
     open.owner->Release();
-    return closed;
+    return ended;
+}
+
+bool cQNDBSegmentMemory::DoCloseRecord(cIQNDBRecord** record) {
+    return EndRecord(record, true);
 }
 
 bool cQNDBSegmentMemory::DoAbortRecord(cIQNDBRecord** record) {
-    if (!record || !*record) {
-        return false;
-    }
-    auto it = std::find_if(m_openRecords.begin(), m_openRecords.end(),
-                           [&](const sOpenRecord& open) { return open.record == *record; });
-    if (it == m_openRecords.end()) {
-        return false;
-    }
-    const sOpenRecord open = *it;
-    m_openRecords.erase(it);
-    const bool aborted = open.owner->AbortRecord(record);
-    open.record->Release();
-    open.owner->Release();
-    return aborted;
+    return EndRecord(record, false);
 }
 
 bool cQNDBSegmentMemory::DoHasRecord(const sQNResKey* key) {

@@ -78,6 +78,8 @@ private:
         cIQNDBSegment* owner; // one reference
     };
 
+    // Ends a record through the segment that made it: stored, or dropped.
+    bool EndRecord(cIQNDBRecord** record, bool store);
     bool ReadHeader();
     bool WriteHeader();
     bool SaveSubSegments();

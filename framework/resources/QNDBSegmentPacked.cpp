@@ -1,5 +1,7 @@
 #include "QNDBSegmentPacked.h"
 
+#include "QNByteOrder.h"
+
 #include "QNLZCompressor.h"
 
 #include "framework/core/QNCOM.h"
@@ -17,17 +19,6 @@ constexpr u64 kSizeLimit = 0xFFFFFFFFu;
 // A parent record whose size is not known is read in pieces of this size, so that a claimed
 // length is never allocated before its bytes arrive.
 constexpr u32 kReadPiece = 64 * 1024;
-
-void PutU32(u8* at, u32 value) {
-    at[0] = static_cast<u8>(value);
-    at[1] = static_cast<u8>(value >> 8);
-    at[2] = static_cast<u8>(value >> 16);
-    at[3] = static_cast<u8>(value >> 24);
-}
-
-u32 GetU32(const u8* at) {
-    return u32{at[0]} | (u32{at[1]} << 8) | (u32{at[2]} << 16) | (u32{at[3]} << 24);
-}
 
 // The codec's compressor object, made by class id as the method asks.
 cIQNCompressor* MakeCompressor() {
@@ -281,8 +272,8 @@ bool cQNDBSegmentPacked::LoadFromRecord(const sQNResKey* key, cIQNDBSerialRecord
         ok = compressor->Decompress(buffer.data(), packed, m_block, &length) && length == unpacked;
         compressor->Release();
     }
-    const u32 count = ok ? GetU32(m_block) : 0;
-    const u32 directory = ok ? GetU32(m_block + 4) : 0;
+    const u32 count = ok ? QNGetU32(m_block) : 0;
+    const u32 directory = ok ? QNGetU32(m_block + 4) : 0;
     ok = ok && u64{kEntrySize} * count + directory <= unpacked;
     if (!ok) {
         std::free(m_block);
@@ -293,10 +284,10 @@ bool cQNDBSegmentPacked::LoadFromRecord(const sQNResKey* key, cIQNDBSerialRecord
     for (u32 i = 0; i < count; ++i) {
         const u8* entry = m_block + directory + u64{kEntrySize} * i;
         sQNResKey entryKey;
-        entryKey.type = GetU32(entry);
-        entryKey.group = GetU32(entry + 4);
-        entryKey.instance = GetU32(entry + 8);
-        const u32 offset = GetU32(entry + 12);
+        entryKey.type = QNGetU32(entry);
+        entryKey.group = QNGetU32(entry + 4);
+        entryKey.instance = QNGetU32(entry + 8);
+        const u32 offset = QNGetU32(entry + 12);
         if (offset < directory) {
             m_directory.emplace(entryKey, offset); // a key already there keeps its first
         }
@@ -379,15 +370,15 @@ bool cQNDBSegmentPacked::SaveToRecord(cIQNDBSerialRecord* record) {
     std::vector<u8> packed;
     u32 packedSize = 0;
     if (ok) {
-        PutU32(m_block, count);
-        PutU32(m_block + 4, m_used);
+        QNPutU32(m_block, count);
+        QNPutU32(m_block + 4, m_used);
         u8* at = m_block + m_used;
         for (const auto& [key, offset] : m_directory) {
             if (offset < m_used) {
-                PutU32(at, key.type);
-                PutU32(at + 4, key.group);
-                PutU32(at + 8, key.instance);
-                PutU32(at + 12, offset);
+                QNPutU32(at, key.type);
+                QNPutU32(at + 4, key.group);
+                QNPutU32(at + 8, key.instance);
+                QNPutU32(at + 12, offset);
                 at += kEntrySize;
             }
         }
@@ -421,7 +412,7 @@ bool cQNDBSegmentPacked::Pack(std::vector<u8>* out, u32* packed) {
             return false;
         }
         *packed = stream + 4;
-        PutU32(out->data(), *packed);
+        QNPutU32(out->data(), *packed);
         m_version = cQNString("0.90");
         return true;
     }

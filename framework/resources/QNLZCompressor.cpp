@@ -1,5 +1,7 @@
 #include "QNLZCompressor.h"
 
+#include "QNByteOrder.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -97,8 +99,7 @@ public:
         }
     }
 
-    template <bool kScore, bool kRoomy>
-    void Enter(i32 p, u32 hash, i32 maxLength, sMatch* best) {
+    template <bool kScore, bool kRoomy> void Enter(i32 p, u32 hash, i32 maxLength, sMatch* best) {
         const u8* const cp = m_src + p;
         const i32 lowest = std::max(p - (kWindow - 1), 0);
         i32 current = m_head[hash];
@@ -417,8 +418,7 @@ u32 QNBlockUnpackedSize(const u8* block, u32 blockLength) {
     if (!block || blockLength < 4) {
         return 0;
     }
-    const u32 claimed =
-        u32{block[0]} | (u32{block[1]} << 8) | (u32{block[2]} << 16) | (u32{block[3]} << 24);
+    const u32 claimed = QNGetU32(block);
     return claimed < 4 || claimed > blockLength ? 0 : QNUnpackedSize(block + 4, claimed - 4);
 }
 
@@ -460,10 +460,7 @@ bool cQNLZCompressor::Compress(const u8* src, u32 srcLength, u8* dst, u32* dstLe
         return false;
     }
     const u32 block = streamLength + 4;
-    dst[0] = static_cast<u8>(block);
-    dst[1] = static_cast<u8>(block >> 8);
-    dst[2] = static_cast<u8>(block >> 16);
-    dst[3] = static_cast<u8>(block >> 24);
+    QNPutU32(dst, block);
     *dstLength = block;
     return true;
 }
@@ -494,7 +491,7 @@ u32 cQNLZCompressor::GetCompressedSize(const u8* block) {
     if (!block) {
         return 0;
     }
-    return u32{block[0]} | (u32{block[1]} << 8) | (u32{block[2]} << 16) | (u32{block[3]} << 24);
+    return QNGetU32(block);
 }
 
 u32 cQNLZCompressor::GetUncompressedSize(const u8* block) {

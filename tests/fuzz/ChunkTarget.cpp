@@ -1,3 +1,4 @@
+#include "FuzzFiles.h"
 #include "FuzzTargets.h"
 
 #include "framework/resources/QNChunkFile.h"
@@ -9,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,13 +18,7 @@ namespace voxfuzz {
 namespace {
 
 const std::string& HostFile() {
-    static const std::string file = [] {
-        std::random_device entropy;
-        std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("voxfuzz-chunk-" + std::to_string(entropy()));
-        std::filesystem::create_directories(folder);
-        return (folder / "input.qiff").string();
-    }();
+    static const std::string file = FuzzHostFile("chunk", "input.qiff");
     return file;
 }
 

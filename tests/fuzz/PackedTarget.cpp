@@ -1,3 +1,4 @@
+#include "FuzzFiles.h"
 #include "FuzzTargets.h"
 
 #include "framework/resources/QNDBSegmentMemory.h"
@@ -8,7 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,13 +17,7 @@ namespace voxfuzz {
 namespace {
 
 const std::string& HostFile() {
-    static const std::string file = [] {
-        std::random_device entropy;
-        std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("voxfuzz-packed-" + std::to_string(entropy()));
-        std::filesystem::create_directories(folder);
-        return (folder / "memory.ixf").string();
-    }();
+    static const std::string file = FuzzHostFile("packed", "memory.ixf");
     return file;
 }
 

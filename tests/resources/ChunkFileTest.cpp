@@ -23,30 +23,14 @@
 namespace {
 
 using restest::Bytes;
+using restest::Cat;
 using restest::Key;
 using restest::ReadHostFile;
 using restest::Serial;
 using restest::Text;
+using restest::U32s;
 using restest::Win;
 using restest::WriteHostFile;
-
-std::vector<u8> U32s(std::initializer_list<u32> values) {
-    std::vector<u8> bytes;
-    for (u32 v : values) {
-        for (int i = 0; i < 4; ++i) {
-            bytes.push_back(static_cast<u8>(v >> (8 * i)));
-        }
-    }
-    return bytes;
-}
-
-std::vector<u8> Cat(std::initializer_list<std::vector<u8>> parts) {
-    std::vector<u8> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
 
 std::vector<u8> Header(u32 length, u32 id0 = 0, u32 id1 = 0, u32 id2 = 0) {
     return Cat({Text("QIFF"), U32s({3, id0, id1, id2, length, 1})});

@@ -25,12 +25,14 @@
 namespace {
 
 using restest::Bytes;
+using restest::Cat;
 using restest::GetRecord;
 using restest::Key;
 using restest::PutRecord;
 using restest::ReadHostFile;
 using restest::Serial;
 using restest::Text;
+using restest::U32s;
 using restest::Win;
 using restest::WriteHostFile;
 
@@ -42,24 +44,6 @@ struct Fixture {
     std::string host = folder.Path() + "/segment.ixf";
     cQNString path = cQNString(Win(host));
 };
-
-std::vector<u8> U32s(std::initializer_list<u32> values) {
-    std::vector<u8> bytes;
-    for (u32 v : values) {
-        for (int i = 0; i < 4; ++i) {
-            bytes.push_back(static_cast<u8>(v >> (8 * i)));
-        }
-    }
-    return bytes;
-}
-
-std::vector<u8> Cat(std::initializer_list<std::vector<u8>> parts) {
-    std::vector<u8> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
 
 // A hand-made file: the magic, entries {group, instance, type, offset, size}, then more.
 std::vector<u8> Entry(u32 group, u32 instance, u32 type, u32 offset, u32 size) {

@@ -18,6 +18,7 @@
 namespace {
 
 using restest::Bytes;
+using restest::Cat;
 using restest::ReadHostFile;
 using restest::Text;
 
@@ -47,14 +48,6 @@ bool Unpack(const std::vector<u8>& stream, std::vector<u8>* out, u32* consumed =
     }
     out->assign(guarded.begin() + 32, guarded.begin() + 32 + size);
     return answer == size && used == stream.size();
-}
-
-std::vector<u8> Cat(std::initializer_list<std::vector<u8>> parts) {
-    std::vector<u8> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
 }
 
 std::vector<u8> Range(int from, int to) {

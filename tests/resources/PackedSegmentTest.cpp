@@ -18,33 +18,17 @@
 namespace {
 
 using restest::Bytes;
+using restest::Cat;
 using restest::cBytesRecord;
 using restest::GetRecord;
 using restest::Key;
 using restest::PutRecord;
 using restest::Serial;
 using restest::Text;
+using restest::U32s;
 using restest::Win;
 
 constexpr u32 kType = 0x62B9DA24;
-
-std::vector<u8> U32s(std::initializer_list<u32> values) {
-    std::vector<u8> bytes;
-    for (u32 v : values) {
-        for (int i = 0; i < 4; ++i) {
-            bytes.push_back(static_cast<u8>(v >> (8 * i)));
-        }
-    }
-    return bytes;
-}
-
-std::vector<u8> Cat(std::initializer_list<std::vector<u8>> parts) {
-    std::vector<u8> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
 
 // The parent record's form: method, version string, P, U, then P bytes.
 std::vector<u8> ParentRecord(u32 method, u32 packed, u32 unpacked, const std::vector<u8>& block) {
