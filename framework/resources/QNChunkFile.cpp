@@ -168,40 +168,28 @@ bool cQNChunkFile::IsLengthValid() {
     return valid;
 }
 
-bool cQNChunkFile::HasId0() {
+bool cQNChunkFile::HasId(u32 slot) {
     const bool opened = !m_file.IsOpen();
     if (opened && !OpenRead()) {
         return false;
     }
-    const bool has = m_header[2] != 0;
+    const bool has = m_header[slot] != 0;
     if (opened) {
         Close();
     }
     return has;
+}
+
+bool cQNChunkFile::HasId0() {
+    return HasId(2);
 }
 
 bool cQNChunkFile::HasId1() {
-    const bool opened = !m_file.IsOpen();
-    if (opened && !OpenRead()) {
-        return false;
-    }
-    const bool has = m_header[3] != 0;
-    if (opened) {
-        Close();
-    }
-    return has;
+    return HasId(3);
 }
 
 bool cQNChunkFile::HasId2() {
-    const bool opened = !m_file.IsOpen();
-    if (opened && !OpenRead()) {
-        return false;
-    }
-    const bool has = m_header[4] != 0;
-    if (opened) {
-        Close();
-    }
-    return has;
+    return HasId(4);
 }
 
 // ---- the current chunk ------------------------------------------------------------------

@@ -92,6 +92,9 @@ private:
     sChunkState SaveChunk() const;
     void RestoreChunk(const sChunkState& state);
     bool OpenForWriting();
+    // Whether the header's word at slot (2 to 4: id0 to id2) is not 0; opens the closed
+    // file for reading and closes it again.
+    bool HasId(u32 slot);
     bool IsWriting();
     u32 FileSize();
     bool SeekTo(u32 offset);
