@@ -448,6 +448,10 @@ void QNBufferSystemResetForTesting();
 // products; no mirror step and no scale outputs.
 bool QNClipStretchRects(cQNBuffer* target, sQNRect* src, sQNRect* dst, const sQNRect* clip);
 
+// Clips the line to {xMin..xMax} x {yMin..yMax} (both ends included), moving its ends onto
+// the edges in place; false when it lies wholly outside.
+bool QNClipLine(i32* x1, i32* y1, i32* x2, i32* y2, i32 xMin, i32 yMin, i32 xMax, i32 yMax);
+
 // Creates an empty file "QNB_....tmp" exclusively (mode 0600) in the temporary folder and
 // names it in out; the caller owns the file. False when none could be made.
 bool QNMakeTempFileName(cQNString* out);
