@@ -116,12 +116,7 @@ template <u32 R, u32 G, u32 B> void Blend(u16* pixel, u16 colour, float alpha) {
     const float keep = 1.0f - alpha;
     u32 out = 0;
     for (u32 mask : {R, G, B}) {
-        const float c = static_cast<float>(colour & mask);
-        const float p = static_cast<float>(*pixel & mask);
-        float v = std::nearbyint(c * alpha + p * keep);
-        // An alpha outside 0..1 gives nonsense, but never an unrepresentable cast.
-        v = v > 0.0f ? (v < 65535.0f ? v : 65535.0f) : 0.0f;
-        out |= static_cast<u32>(v) & mask;
+        out |= QNBlendChannel(colour & mask, *pixel & mask, alpha, keep) & mask;
     }
     *pixel = static_cast<u16>(out);
 }
