@@ -133,12 +133,18 @@ __m128i BlendLanes(__m128i s, __m128i d, __m128i mask, __m128 alpha, __m128 keep
     return _mm_and_si128(_mm_cvtps_epi32(Clamp(v)), mask);
 }
 
-__m128i KeepKeyed(__m128i out, __m128i s, __m128i d, const sRowJob& j) {
-    if (!j.keyed) {
-        return out;
-    }
-    const __m128i hit = _mm_cmpeq_epi16(s, _mm_set1_epi16(static_cast<short>(j.key)));
-    return _mm_or_si128(_mm_and_si128(hit, d), _mm_andnot_si128(hit, out));
+// The source's key pixels of eight (all bits set where s holds the key), none unkeyed.
+__m128i KeyHits(__m128i s, const sRowJob& j) {
+    return j.keyed ? _mm_cmpeq_epi16(s, _mm_set1_epi16(static_cast<short>(j.key)))
+                   : _mm_setzero_si128();
+}
+
+bool AllKey(__m128i hits) {
+    return _mm_movemask_epi8(hits) == 0xFFFF;
+}
+
+__m128i KeepKeyed(__m128i out, __m128i d, __m128i hits) {
+    return _mm_or_si128(_mm_and_si128(hits, d), _mm_andnot_si128(hits, out));
 }
 
 void AlphaRowSse2(const sRowJob& j) {
@@ -152,6 +158,10 @@ void AlphaRowSse2(const sRowJob& j) {
     i64 i = 0;
     for (; i + 8 <= j.n; i += 8) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.src + i));
+        const __m128i hits = KeyHits(s, j);
+        if (AllKey(hits)) {
+            continue;
+        }
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.dst + i));
         __m128i half[2];
         for (int h = 0; h < 2; ++h) {
@@ -161,7 +171,7 @@ void AlphaRowSse2(const sRowJob& j) {
                                                 BlendLanes(s32, d32, mg, alpha, keep)),
                                    BlendLanes(s32, d32, mb, alpha, keep));
         }
-        const __m128i out = KeepKeyed(Pack32(half[0], half[1]), s, d, j);
+        const __m128i out = KeepKeyed(Pack32(half[0], half[1]), d, hits);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(j.dst + i), out);
     }
     AlphaTail(j, i);
@@ -205,12 +215,16 @@ void AdditiveRowSse2(const sRowJob& j) {
     i64 i = 0;
     for (; i + 8 <= j.n; i += 8) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.src + i));
+        const __m128i hits = KeyHits(s, j);
+        if (AllKey(hits)) {
+            continue;
+        }
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(j.dst + i));
         const __m128i r = AddLanes(Widen(s, f.r), Widen(d, f.r), keep);
         const __m128i g = AddLanes(Widen(s, f.g), Widen(d, f.g), keep);
         const __m128i b = AddLanes(Widen(s, f.b), Widen(d, f.b), keep);
         const __m128i out = _mm_or_si128(_mm_or_si128(Place(r, f.r), Place(g, f.g)), Place(b, f.b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(j.dst + i), KeepKeyed(out, s, d, j));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(j.dst + i), KeepKeyed(out, d, hits));
     }
     AdditiveTail(j, i);
 }
@@ -237,12 +251,13 @@ VOX_AVX2 __m256i BlendLanes8(__m256i s, __m256i d, __m256i mask, __m256 alpha, _
     return _mm256_and_si256(_mm256_cvtps_epi32(Clamp8(v)), mask);
 }
 
-VOX_AVX2 __m256i KeepKeyed8(__m256i out, __m256i s, __m256i d, const sRowJob& j) {
-    if (!j.keyed) {
-        return out;
-    }
-    const __m256i hit = _mm256_cmpeq_epi16(s, _mm256_set1_epi16(static_cast<short>(j.key)));
-    return _mm256_blendv_epi8(out, d, hit);
+VOX_AVX2 __m256i KeyHits8(__m256i s, const sRowJob& j) {
+    return j.keyed ? _mm256_cmpeq_epi16(s, _mm256_set1_epi16(static_cast<short>(j.key)))
+                   : _mm256_setzero_si256();
+}
+
+VOX_AVX2 bool AllKey8(__m256i hits) {
+    return _mm256_movemask_epi8(hits) == -1;
 }
 
 VOX_AVX2 void AlphaRowAvx2(const sRowJob& j) {
@@ -256,6 +271,10 @@ VOX_AVX2 void AlphaRowAvx2(const sRowJob& j) {
     i64 i = 0;
     for (; i + 16 <= j.n; i += 16) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(j.src + i));
+        const __m256i hits = KeyHits8(s, j);
+        if (AllKey8(hits)) {
+            continue;
+        }
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(j.dst + i));
         const __m256i slo = _mm256_unpacklo_epi16(s, zero);
         const __m256i shi = _mm256_unpackhi_epi16(s, zero);
@@ -267,7 +286,7 @@ VOX_AVX2 void AlphaRowAvx2(const sRowJob& j) {
         const __m256i hi = _mm256_or_si256(_mm256_or_si256(BlendLanes8(shi, dhi, mr, alpha, keep),
                                                            BlendLanes8(shi, dhi, mg, alpha, keep)),
                                            BlendLanes8(shi, dhi, mb, alpha, keep));
-        const __m256i out = KeepKeyed8(Pack32x8(lo, hi), s, d, j);
+        const __m256i out = _mm256_blendv_epi8(Pack32x8(lo, hi), d, hits);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(j.dst + i), out);
     }
     AlphaTail(j, i);
@@ -305,13 +324,18 @@ VOX_AVX2 void AdditiveRowAvx2(const sRowJob& j) {
     i64 i = 0;
     for (; i + 16 <= j.n; i += 16) {
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(j.src + i));
+        const __m256i hits = KeyHits8(s, j);
+        if (AllKey8(hits)) {
+            continue;
+        }
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(j.dst + i));
         const __m256i r = AddLanes8(Widen8(s, f.r), Widen8(d, f.r), keep);
         const __m256i g = AddLanes8(Widen8(s, f.g), Widen8(d, f.g), keep);
         const __m256i b = AddLanes8(Widen8(s, f.b), Widen8(d, f.b), keep);
         const __m256i out =
             _mm256_or_si256(_mm256_or_si256(Place8(r, f.r), Place8(g, f.g)), Place8(b, f.b));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(j.dst + i), KeepKeyed8(out, s, d, j));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(j.dst + i),
+                            _mm256_blendv_epi8(out, d, hits));
     }
     AdditiveTail(j, i);
 }

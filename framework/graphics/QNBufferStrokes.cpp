@@ -1,6 +1,8 @@
 #include "QNBuffer.h"
 #include "QNBufferInternal.h"
 
+#include "platform/PlatSurface.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -28,7 +30,14 @@ bool CanvasOf(cQNBuffer* buffer, sCanvas* out) {
 struct sWrite {
     u16 colour;
     void Pixel(u16* p) const { *p = colour; }
-    void Span(u16* p, i64 n) const { std::fill_n(p, n, colour); }
+    void Span(u16* p, i64 n) const {
+        // Short spans (the squares of thick lines) are not worth a call.
+        if (n < 32) {
+            std::fill_n(p, n, colour);
+        } else {
+            plat::FillPixels16(p, static_cast<i32>(n), colour);
+        }
+    }
 };
 
 struct sBlend {
