@@ -447,6 +447,111 @@ void MemsetHorizontalLines(benchmark::State& state) {
 }
 BENCHMARK(MemsetHorizontalLines);
 
+// Rotation ---------------------------------------------------------------------------------
+// A 256 x 256 image turned into the 1024 x 768 buffer, in ns per drawn pixel, beside memcpy
+// of its 128 KiB and a plain per-pixel quarter-turn loop.
+
+constexpr i32 kSide = 256;
+
+cQNBuffer* NewImage() {
+    Display();
+    cQNBuffer* image = new cQNBuffer();
+    if (!image->Init(kSide, kSide, sQNPixelFormat(4), nullptr, sQNZFormat{}, 0, false)) {
+        std::abort();
+    }
+    image->Lock(0x40);
+    for (i32 y = 0; y < kSide; ++y) {
+        u16* row = reinterpret_cast<u16*>(image->GetBits() + size_t(y) * image->GetPitch());
+        for (i32 x = 0; x < kSide; ++x) {
+            row[x] = u16(0x0800 + ((x * 3 + y * 5) & 0x3FF));
+        }
+    }
+    image->Unlock(0x40);
+    return image;
+}
+
+void SetPerPixel(benchmark::State& state, i64 pixels) {
+    state.counters["per_pixel"] =
+        benchmark::Counter(double(pixels), benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
+}
+
+void RotatedBlit(benchmark::State& state, int degrees, float scale, bool quarter) {
+    cQNBuffer* image = NewImage();
+    cQNBuffer* dst = NewBuffer();
+    const sQNRect s{0, 0, kSide, kSide};
+    const float angle = float(degrees) * 3.14159265f / 180.0f;
+    sQNRect box{};
+    QNRotatedCorners(&s, angle, &box, nullptr);
+    const i32 w = i32(float(box.right) * scale) + 2;
+    const i32 h = i32(float(box.bottom) * scale) + 2;
+    const sQNRect d{10, 10, 10 + w, 10 + h};
+    const sQNPoint at{10, 10};
+    dst->Lock(0x20);
+    auto run = [&] {
+        return quarter ? dst->BlitRotated(image, &s, &at, u32(degrees), 0)
+                       : dst->BlitRotatedScaled(image, &s, &d, angle, scale, nullptr);
+    };
+    // The drawn pixels, counted once on a blank buffer.
+    dst->Unlock(0x20);
+    dst->Clear(0xFFFF);
+    dst->Lock(0x20);
+    run();
+    i64 pixels = 0;
+    for (u32 y = 0; y < kHeight; ++y) {
+        const u16* row = reinterpret_cast<const u16*>(dst->GetBits() + size_t(y) * dst->GetPitch());
+        pixels += kWidth - std::count(row, row + kWidth, u16(0xFFFF));
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(run());
+    }
+    dst->Unlock(0x20);
+    SetPerPixel(state, pixels);
+    state.counters["pixels"] = double(pixels);
+    image->Release();
+    dst->Release();
+}
+BENCHMARK_CAPTURE(RotatedBlit, QuarterTurn90, 90, 1.0f, true);
+BENCHMARK_CAPTURE(RotatedBlit, QuarterTurn180, 180, 1.0f, true);
+BENCHMARK_CAPTURE(RotatedBlit, Angle30, 30, 1.0f, false);
+BENCHMARK_CAPTURE(RotatedBlit, Angle30Scale0_5, 30, 0.5f, false);
+BENCHMARK_CAPTURE(RotatedBlit, Angle30Scale2, 30, 2.0f, false);
+
+void PlainQuarterTurn(benchmark::State& state) {
+    std::vector<u16> src(size_t(kSide) * kSide);
+    for (i32 y = 0; y < kSide; ++y) {
+        for (i32 x = 0; x < kSide; ++x) {
+            src[size_t(y) * kSide + x] = u16(0x0800 + ((x * 3 + y * 5) & 0x3FF));
+        }
+    }
+    std::vector<u16> dst(size_t(kWidth) * kHeight);
+    for (auto _ : state) {
+        // (i, j) goes to (j, w - 1 - i).
+        for (i32 j = 0; j < kSide; ++j) {
+            for (i32 i = 0; i < kSide; ++i) {
+                dst[size_t(10 + kSide - 1 - i) * kWidth + 10 + j] = src[size_t(j) * kSide + i];
+            }
+        }
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    SetPerPixel(state, i64(kSide) * kSide);
+}
+BENCHMARK(PlainQuarterTurn);
+
+void MemcpyImage(benchmark::State& state) {
+    constexpr size_t kImageBytes = size_t(kSide) * kSide * 2;
+    std::vector<u8> from(kImageBytes, 0x5A);
+    std::vector<u8> to(kImageBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kImageBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    SetPerPixel(state, i64(kSide) * kSide);
+}
+BENCHMARK(MemcpyImage);
+
 } // namespace
 
 BENCHMARK_MAIN();

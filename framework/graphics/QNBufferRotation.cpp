@@ -21,9 +21,27 @@ struct sTurn {
 
 // The turned block, cut to the buffer, copied tile by tile so that both sides stay in the
 // cache whichever way the source is read.
-template <class Pixel>
+template <class Pixel, bool keyed>
 void CopyTurned(const sRows<Pixel>& dst, const sQNRect& block, i64 ax, i64 ay, const sTurn& t,
-                bool keyed, Pixel key) {
+                Pixel key) {
+    const i64 n = sizeof(Pixel);
+    if (t.perColumn == n || t.perColumn == -n) {
+        // Unturned and half-turned rows read the source row by row, forward or backward.
+        for (i64 y = block.top; y < block.bottom; ++y) {
+            Pixel* d = dst[y] + block.left;
+            const Pixel* s = reinterpret_cast<const Pixel*>(
+                t.origin + (block.left - ax) * t.perColumn + (y - ay) * t.perRow);
+            const i64 width = static_cast<i64>(block.right) - block.left;
+            const i64 step = t.perColumn / n;
+            for (i64 x = 0; x < width; ++x) {
+                const Pixel v = s[x * step];
+                if (!keyed || v != key) {
+                    d[x] = v;
+                }
+            }
+        }
+        return;
+    }
     constexpr i64 kTile = 16;
     for (i64 y0 = block.top; y0 < block.bottom; y0 += kTile) {
         const i64 y1 = std::min<i64>(y0 + kTile, block.bottom);
@@ -80,7 +98,12 @@ void QuarterTurn(cQNBuffer* dst, cQNBuffer* src, const sQNRect& s, const sQNPoin
         return;
     }
     const sQNBlitState* state = src->GetBlitStatePtr();
-    CopyTurned<Pixel>(to, block, ax, ay, t, src->IsColorKeyOn(), static_cast<Pixel>(state->keyLow));
+    const Pixel key = static_cast<Pixel>(state->keyLow);
+    if (src->IsColorKeyOn()) {
+        CopyTurned<Pixel, true>(to, block, ax, ay, t, key);
+    } else {
+        CopyTurned<Pixel, false>(to, block, ax, ay, t, key);
+    }
 }
 
 // Any angle ------------------------------------------------------------------------------
