@@ -2,6 +2,7 @@
 // cQNBuffer, beside memcpy or memset of the same 1,572,864 bytes and plain loops.
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
+#include "platform/PlatProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -238,7 +239,7 @@ sBlendSetup SetUpBlend(benchmark::State& state) {
 
 void BlendBlit(benchmark::State& state, bool additive) {
     sBlendSetup b = SetUpBlend(state);
-    QNBufferUseWideVectorsForTesting(state.range(2) != 0);
+    plat::AllowAvx2ForTesting(state.range(2) != 0);
     const sQNRect all{0, 0, i32(kWidth), i32(kHeight)};
     auto run = [&] {
         return additive ? b.dst->AdditiveBlit(b.src, &all, &all, b.alpha)
@@ -256,7 +257,7 @@ void BlendBlit(benchmark::State& state, bool additive) {
         benchmark::DoNotOptimize(run());
     }
     state.SetItemsProcessed(i64(state.iterations()) * kWidth * kHeight);
-    QNBufferUseWideVectorsForTesting(true);
+    plat::AllowAvx2ForTesting(true);
     b.src->Release();
     b.dst->Release();
 }

@@ -441,10 +441,6 @@ void QNBufferSystemStartup(cIQNDisplay* display);
 // state (and starts again with the next display).
 void QNBufferSystemDisplayGone(cIQNDirectDrawDisplay* display);
 
-// Tests and benchmarks only: false keeps the blends to their SSE2 code, true (the default)
-// lets them use AVX2 where the processor has it.
-void QNBufferUseWideVectorsForTesting(bool wide);
-
 // Tests only: releases the display and returns the buffer system to its first state.
 void QNBufferSystemResetForTesting();
 

@@ -1,6 +1,8 @@
 #include "QNBuffer.h"
 #include "QNBufferInternal.h"
 
+#include "platform/PlatProcessor.h"
+
 #include <immintrin.h>
 
 using namespace buffer_internal;
@@ -342,13 +344,6 @@ VOX_AVX2 void AdditiveRowAvx2(const sRowJob& j) {
 
 #undef VOX_AVX2
 
-bool g_wideVectors = true;
-
-bool HasAvx2() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has && g_wideVectors;
-}
-
 using RowKernel = void (*)(const sRowJob&);
 
 // The blits' common road: the srcRect-sized block lies inside src and fits into dst at
@@ -441,14 +436,10 @@ template <class F> void EachPixelAsChannels(cQNBuffer* buffer, const sQNRect* re
 
 } // namespace
 
-void QNBufferUseWideVectorsForTesting(bool wide) {
-    g_wideVectors = wide;
-}
-
 bool cQNBuffer::AlphaBlit(cQNBuffer* src, const sQNRect* srcRect, const sQNRect* dstRect,
                           float alpha) {
     return RunBlit(this, src, srcRect, dstRect, alpha, 1.0f - alpha,
-                   HasAvx2() ? AlphaRowAvx2 : AlphaRowSse2);
+                   plat::UseAvx2() ? AlphaRowAvx2 : AlphaRowSse2);
 }
 
 bool cQNBuffer::AlphaBlitAt(cQNBuffer* src, const sQNRect* srcRect, const sQNPoint* at, float alpha,
@@ -463,7 +454,7 @@ bool cQNBuffer::AlphaBlitAt(cQNBuffer* src, const sQNRect* srcRect, const sQNPoi
 bool cQNBuffer::AdditiveBlit(cQNBuffer* src, const sQNRect* srcRect, const sQNRect* dstRect,
                              float alpha) {
     return RunBlit(this, src, srcRect, dstRect, 1.0f, 1.0f - alpha,
-                   HasAvx2() ? AdditiveRowAvx2 : AdditiveRowSse2);
+                   plat::UseAvx2() ? AdditiveRowAvx2 : AdditiveRowSse2);
 }
 
 bool cQNBuffer::AdditiveBlitAt(cQNBuffer* src, const sQNRect* srcRect, const sQNPoint* at,

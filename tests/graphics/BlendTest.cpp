@@ -1,4 +1,5 @@
 // Alpha and additive blits, brightness and tint of 16-bit buffers.
+#include "platform/PlatProcessor.h"
 #include "tests/support/TestDisplay.h"
 
 #include <gtest/gtest.h>
@@ -77,10 +78,10 @@ class BlendOracleTest : public BlendTest, public ::testing::WithParamInterface<b
 protected:
     void SetUp() override {
         BlendTest::SetUp();
-        QNBufferUseWideVectorsForTesting(GetParam());
+        plat::AllowAvx2ForTesting(GetParam());
     }
     void TearDown() override {
-        QNBufferUseWideVectorsForTesting(true);
+        plat::AllowAvx2ForTesting(true);
         BlendTest::TearDown();
     }
 };
