@@ -197,6 +197,18 @@ public:
         if (!fullScreenForm && !headless) {
             m_renderer = SDL_CreateRenderer(m_window, -1,
                                             SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+            SDL_RendererInfo info;
+            // A renderer named by the user's hint comes whatever it is: a software one
+            // gives way to the window surface, on a fresh window that no renderer touched.
+            if (m_renderer && (SDL_GetRendererInfo(m_renderer, &info) != 0 ||
+                               (info.flags & SDL_RENDERER_ACCELERATED) == 0)) {
+                SDL_DestroyRenderer(m_renderer);
+                m_renderer = nullptr;
+                SDL_DestroyWindow(m_window);
+                if (!make()) {
+                    return false;
+                }
+            }
             m_vsync = m_renderer != nullptr;
         }
         if (!fullScreenForm && !m_renderer && !OpenWindowSurface()) {
