@@ -4,6 +4,7 @@
 #include "platform/PlatSurface.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 using namespace buffer_internal;
@@ -202,6 +203,26 @@ void UnclippedStroke(const sCanvas& c, i32 x1, i32 y1, i32 x2, i32 y2, u32 t, co
 
 sBlend BlendOf(u32 colour, float alpha) {
     return {static_cast<u16>(colour), alpha, QNGetBufferSystem().blend};
+}
+
+// The line entries: false without open 16-bit memory; blended lines walk with x growing.
+template <class Op>
+bool DrawStroke(cQNBuffer* buffer, i32 x1, i32 y1, i32 x2, i32 y2, u32 t, bool clipped,
+                const Op& op) {
+    sCanvas c;
+    if (!CanvasOf(buffer, &c)) {
+        return false;
+    }
+    if (std::is_same_v<Op, sBlend> && x2 < x1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    if (clipped) {
+        ClippedStroke(c, x1, y1, x2, y2, t, op);
+    } else {
+        UnclippedStroke(c, x1, y1, x2, y2, t, op);
+    }
+    return true;
 }
 
 // Circles -----------------------------------------------------------------------------------
@@ -487,49 +508,21 @@ bool QNClipLine(i32* x1, i32* y1, i32* x2, i32* y2, i32 xMin, i32 yMin, i32 xMax
 // Lines --------------------------------------------------------------------------------------
 
 bool cQNBuffer::DrawLine(i32 x1, i32 y1, i32 x2, i32 y2, u32 colour, u32 thickness) {
-    sCanvas c;
-    if (!CanvasOf(this, &c)) {
-        return false;
-    }
-    ClippedStroke(c, x1, y1, x2, y2, thickness, sWrite{static_cast<u16>(colour)});
-    return true;
+    return DrawStroke(this, x1, y1, x2, y2, thickness, true, sWrite{static_cast<u16>(colour)});
 }
 
 bool cQNBuffer::DrawLineUnclipped(i32 x1, i32 y1, i32 x2, i32 y2, u32 colour, u32 thickness) {
-    sCanvas c;
-    if (!CanvasOf(this, &c)) {
-        return false;
-    }
-    UnclippedStroke(c, x1, y1, x2, y2, thickness, sWrite{static_cast<u16>(colour)});
-    return true;
+    return DrawStroke(this, x1, y1, x2, y2, thickness, false, sWrite{static_cast<u16>(colour)});
 }
 
 bool cQNBuffer::DrawLineBlended(i32 x1, i32 y1, i32 x2, i32 y2, u32 colour, u32 thickness,
                                 float alpha) {
-    sCanvas c;
-    if (!CanvasOf(this, &c)) {
-        return false;
-    }
-    if (x2 < x1) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    ClippedStroke(c, x1, y1, x2, y2, thickness, BlendOf(colour, alpha));
-    return true;
+    return DrawStroke(this, x1, y1, x2, y2, thickness, true, BlendOf(colour, alpha));
 }
 
 bool cQNBuffer::DrawLineBlendedUnclipped(i32 x1, i32 y1, i32 x2, i32 y2, u32 colour, u32 thickness,
                                          float alpha) {
-    sCanvas c;
-    if (!CanvasOf(this, &c)) {
-        return false;
-    }
-    if (x2 < x1) {
-        std::swap(x1, x2);
-        std::swap(y1, y2);
-    }
-    UnclippedStroke(c, x1, y1, x2, y2, thickness, BlendOf(colour, alpha));
-    return true;
+    return DrawStroke(this, x1, y1, x2, y2, thickness, false, BlendOf(colour, alpha));
 }
 
 bool cQNBuffer::DrawRectOutline(const sQNRect* rect, u32 colour, u32 thickness) {

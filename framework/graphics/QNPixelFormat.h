@@ -21,6 +21,20 @@ struct sQNPixelFormat {
 // True for the 16-bit layouts 5 to 8.
 bool QNIsLayout16(u32 code);
 
+// Where a channel of a 16-bit layout sits and how many bits it has.
+struct sQNChannelField {
+    u32 shift, bits;
+
+    u32 Mask() const { return ((1u << bits) - 1) << shift; }
+};
+
+struct sQNLayout16 {
+    sQNChannelField red, green, blue;
+};
+
+// The channels of layouts 5 to 8; null for any other code.
+const sQNLayout16* QNLayout16Of(u32 code);
+
 // Channels keep their top bits; false (out unchanged) for codes other than 5 to 8.
 bool QNRGBToPixel16(u32 code, u8 r, u8 g, u8 b, u16* out);
 // Each field of n bits widens as field * 255 / (2^n - 1).
