@@ -26,10 +26,10 @@ unsigned char Lower(unsigned char c) {
 // '*' and '?' wildcards without case; the last '*' seen is where a mismatch backs up to.
 // In a double-byte code page '?' takes a whole character and a double-byte character
 // matches only itself.
+template <bool kDoubleByte>
 bool MatchWildcards(const char* p, size_t pn, const char* s, size_t sn, u32 codePage) {
-    const bool doubleByte = IsDoubleByteCodePage(codePage);
-    auto length = [&](const char* text, size_t size, size_t i) -> size_t {
-        return doubleByte ? CharLength(codePage, text, size, i) : 1;
+    auto length = [codePage](const char* text, size_t size, size_t i) -> size_t {
+        return kDoubleByte ? CharLength(codePage, text, size, i) : 1;
     };
     size_t pi = 0;
     size_t si = 0;
@@ -63,6 +63,11 @@ bool MatchWildcards(const char* p, size_t pn, const char* s, size_t sn, u32 code
         ++pi;
     }
     return pi == pn;
+}
+
+bool MatchWildcards(const char* p, size_t pn, const char* s, size_t sn, u32 codePage) {
+    return IsDoubleByteCodePage(codePage) ? MatchWildcards<true>(p, pn, s, sn, codePage)
+                                          : MatchWildcards<false>(p, pn, s, sn, codePage);
 }
 
 struct Snapshot {
@@ -183,8 +188,8 @@ FindHandle FindFirstFile(const std::string& search, FindData* out, FindInfo info
             continue;
         }
         // A name that would lead to another file (or nowhere) is left out.
-        std::string name;
-        if (!ListedNameOf(raw, &name) || !MatchFilePattern(pattern, name)) {
+        std::string name = raw;
+        if (!ToListedName(&name) || !MatchFilePattern(pattern, name)) {
             continue;
         }
         std::string key = name;

@@ -4,6 +4,7 @@
 #include "PlatText.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -57,6 +58,7 @@ std::string CurrentFolder() {
 // boundaries: the second byte of a double-byte character is never a separator.
 void SplitComponents(const std::string& text, size_t start, std::vector<std::string>* out) {
     const u32 codePage = GetCodePage();
+    const bool doubleByte = IsDoubleByteCodePage(codePage);
     size_t begin = start;
     size_t i = start;
     while (i < text.size()) {
@@ -66,7 +68,7 @@ void SplitComponents(const std::string& text, size_t start, std::vector<std::str
             }
             begin = ++i;
         } else {
-            i += CharLength(codePage, text.data(), text.size(), i);
+            i += doubleByte ? CharLength(codePage, text.data(), text.size(), i) : 1;
         }
     }
     if (i > begin) {
@@ -91,15 +93,6 @@ void SplitHostComponents(const std::string& text, std::vector<std::string>* out)
     }
 }
 
-bool IsAsciiText(const std::string& text) {
-    for (unsigned char c : text) {
-        if (c >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A host name that no code-page name can stand for is handed out in paths as
 // kEscapeMark and the upper-case hex digits of its UTF-8 bytes. '|' is not allowed in
 // the system's own names, so no name of the system is read as one.
@@ -116,8 +109,15 @@ int HexDigit(char c) {
 }
 
 bool IsUsableHostName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.size() <= kMaxNameBytes &&
-           name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+    if (name.empty() || name == "." || name == ".." || name.size() > kMaxNameBytes) {
+        return false;
+    }
+    for (char c : name) {
+        if (c == '/' || c == '\0') {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The host name that an escaped name stands for; false when the text is no escape.
@@ -161,8 +161,14 @@ std::string HostNameOf(const std::string& name) {
     return CodePageToUtf8(name);
 }
 
+// The next character of a Windows-shaped text in the code page.
+size_t NextChar(u32 codePage, bool doubleByte, const std::string& text, size_t i) {
+    return i + (doubleByte ? CharLength(codePage, text.data(), text.size(), i) : 1);
+}
+
 bool HoldsSeparator(const std::string& name, u32 codePage) {
-    for (size_t i = 0; i < name.size(); i += CharLength(codePage, name.data(), name.size(), i)) {
+    const bool doubleByte = IsDoubleByteCodePage(codePage);
+    for (size_t i = 0; i < name.size(); i = NextChar(codePage, doubleByte, name, i)) {
         if (IsSeparator(name[i])) {
             return true;
         }
@@ -365,9 +371,9 @@ std::string MapToWindowsPath(const std::string& hostPath, bool isFolder) {
     std::string out = "C:";
     for (const std::string& name : components) {
         out += '\\';
-        std::string listed;
+        std::string listed = name;
         // A double quote would end the path inside the command line's quotes.
-        if (ListedNameOf(name, &listed) && listed.find('"') == std::string::npos) {
+        if (ToListedName(&listed) && listed.find('"') == std::string::npos) {
             out += listed;
         } else {
             out += EscapedName(name);
@@ -379,24 +385,42 @@ std::string MapToWindowsPath(const std::string& hostPath, bool isFolder) {
     return out;
 }
 
-bool ListedNameOf(const std::string& hostName, std::string* name) {
-    if (!IsUsableHostName(hostName)) {
+// What one byte of a host name tells: beyond ASCII, or no name can hold it.
+enum : u8 { kBeyondAscii = 1, kNeverInAName = 2 };
+
+constexpr std::array<u8, 256> kHostNameBytes = [] {
+    std::array<u8, 256> bytes{};
+    for (int c = 0x80; c < 0x100; ++c) {
+        bytes[c] = kBeyondAscii;
+    }
+    bytes['\\'] = bytes['/'] = bytes[0] = kNeverInAName;
+    return bytes;
+}();
+
+bool ToListedName(std::string* name) {
+    // One look at each byte decides for the common name, ASCII without a separator.
+    const std::string& host = *name;
+    u8 seen = 0;
+    for (char c : host) {
+        seen |= kHostNameBytes[static_cast<unsigned char>(c)];
+    }
+    if (seen & kNeverInAName) {
         return false;
     }
-    if (IsAsciiText(hostName)) {
-        // Its own code-page name, unless it holds a '\\' or reads as an escape.
+    const bool ascii = !(seen & kBeyondAscii);
+    if (host.empty() || host.size() > kMaxNameBytes ||
+        (host[0] == '.' && (host.size() == 1 || (host.size() == 2 && host[1] == '.')))) {
+        return false;
+    }
+    if (ascii) {
+        // Its own code-page name, unless it reads as an escape.
         std::string decoded;
-        if (hostName.find('\\') != std::string::npos ||
-            (hostName[0] == kEscapeMark && DecodeEscapedName(hostName, &decoded))) {
-            return false;
-        }
-        *name = hostName;
-        return true;
+        return host[0] != kEscapeMark || !DecodeEscapedName(host, &decoded);
     }
     const u32 codePage = GetCodePage();
-    std::string converted = Utf8ToCodePage(hostName, codePage);
+    std::string converted = Utf8ToCodePage(host, codePage);
     if (HoldsSeparator(converted, codePage) || converted == "." || converted == ".." ||
-        HostNameOf(converted) != hostName) {
+        HostNameOf(converted) != host) {
         return false;
     }
     *name = std::move(converted);
@@ -405,9 +429,9 @@ bool ListedNameOf(const std::string& hostName, std::string* name) {
 
 size_t FindLastSeparator(const std::string& windowsPath) {
     const u32 codePage = GetCodePage();
+    const bool doubleByte = IsDoubleByteCodePage(codePage);
     size_t last = std::string::npos;
-    for (size_t i = 0; i < windowsPath.size();
-         i += CharLength(codePage, windowsPath.data(), windowsPath.size(), i)) {
+    for (size_t i = 0; i < windowsPath.size(); i = NextChar(codePage, doubleByte, windowsPath, i)) {
         if (IsSeparator(windowsPath[i])) {
             last = i;
         }

@@ -53,9 +53,10 @@ bool MapToHostPath(const std::string& windowsPath, std::string* hostPath, u32* e
 // back to its own host name (escaped as above where needed, and where it holds a '"').
 std::string MapToWindowsPath(const std::string& hostPath, bool isFolder);
 
-// The code-page name under which a host name (UTF-8, no '/') is listed: false when no
-// name maps back to exactly this host name, or when it is "." or "..".
-bool ListedNameOf(const std::string& hostName, std::string* name);
+// Turns a host name (UTF-8) into the code-page name under which it is listed: false,
+// leaving it as it was, when no name maps back to exactly this host name, or for "." and
+// "..".
+bool ToListedName(std::string* name);
 
 // The position of the last '\' or '/' of a Windows-shaped path that is a character of
 // its own in the current code page; npos when there is none.

@@ -398,7 +398,8 @@ TEST(MessageServer, AHandlerMayStopATimerWhoseCallbackPostsMeanwhile) {
         shared.server.Pump(0);
         return shared.phase.load() == 3 && shared.log == Log{"T 1", "T 2"} ? 0 : 1;
     });
-    EXPECT_TRUE(result.exited) << "signal " << result.status << " (SIGALRM: deadlock)";
+    EXPECT_TRUE(result.exited) << "signal " << result.status << " (SIGALRM: deadlock)\n"
+                               << result.errorOut;
     EXPECT_EQ(result.status, 0);
 }
 
