@@ -510,8 +510,22 @@ TEST(QNDBSegmentFileDB, FailuresOnTheWayToTheDiskAreReported) {
         }
         ASSERT_LT(nth, 6u);
     }
-    // Deletes only while a record is being written; the zero key is never a record.
+    // Deletes only while a record is being written, and the record goes on where it was.
     EXPECT_FALSE(segment->DeleteRecord(&kA));
+    ASSERT_TRUE(segment->CreateRecord(&kC, &record));
+    stream = Serial(record);
+    ASSERT_TRUE(stream->WriteU8Array(Text("par").data(), 3));
+    EXPECT_TRUE(segment->DeleteRecord(&kB));
+    ASSERT_TRUE(stream->WriteU8Array(Text("tly").data(), 3));
+    stream->Release();
+    ASSERT_TRUE(segment->CloseRecord(&record));
+    std::vector<u8> partly;
+    ASSERT_TRUE(Get(segment, kC, 6, &partly));
+    EXPECT_EQ(partly, Text("partly"));
+    ASSERT_TRUE(segment->Open(0, &f.path, true));
+    EXPECT_FALSE(segment->HasRecord(&kB));
+    EXPECT_TRUE(segment->HasRecord(&kA));
+    // The zero key is never a record.
     const sQNResKey none;
     EXPECT_FALSE(segment->OpenRecord(&none, &record));
     EXPECT_FALSE(segment->CreateRecord(&none, &record));
