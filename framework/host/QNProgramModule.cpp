@@ -3,6 +3,9 @@
 // never into a library: each library has a registry of its own.
 #include "framework/core/QNCOMModule.h"
 #include "framework/core/QNFramework.h"
+#include "framework/graphics/QNImageLoader.h"
+
+#include <new>
 
 namespace {
 
@@ -15,7 +18,16 @@ public:
     }
 };
 
-class cQNBuiltInClasses : public cQNCOMModule {};
+cIQNUnknown* CreateImageLoader() {
+    auto* loader = new (std::nothrow) cQNImageLoader();
+    return loader ? static_cast<cIQNPersistResourceFactory*>(loader) : nullptr;
+}
+
+// Found before the program's own table, since it is a child.
+class cQNBuiltInClasses : public cQNCOMModule {
+public:
+    cQNBuiltInClasses() { AddClass(kCLSID_QNImageLoader, CreateImageLoader, 0); }
+};
 
 cQNCOMModule* BuiltInClasses() {
     static cQNBuiltInClasses registry;

@@ -6,8 +6,9 @@
 
 namespace voxtest {
 
+ImageFixture::ImageFixture() : m_previous(QNFrameworkObject()) {}
+
 void ImageFixture::SetUp() {
-    m_previous = QNFrameworkObject();
     DisplayFixture::SetUp();
     QNResourceManagerResetForTesting();
 }

@@ -10,6 +10,7 @@ namespace voxtest {
 
 class ImageFixture : public DisplayFixture {
 protected:
+    ImageFixture();
     void SetUp() override;
     void TearDown() override;
 
@@ -23,6 +24,7 @@ protected:
     cIQNPersistResourceManager* Manager();
 
 private:
+    // A suite's process-wide framework, given back at the end.
     cQNFramework* m_previous = nullptr;
 };
 
