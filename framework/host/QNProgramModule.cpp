@@ -4,6 +4,7 @@
 #include "framework/core/QNCOMModule.h"
 #include "framework/core/QNFramework.h"
 #include "framework/graphics/QNImageLoader.h"
+#include "framework/graphics/QNPaletteFactory.h"
 
 #include <new>
 
@@ -34,8 +35,16 @@ cQNCOMModule* BuiltInClasses() {
     return &registry;
 }
 
-// The built-in classes are entered here as the toolkit and graphics classes land.
-void EnterBuiltInClasses(cQNCOMModule*) {}
+cIQNUnknown* CreatePaletteFactory() {
+    auto* factory = new (std::nothrow) cQNPaletteFactory();
+    return factory ? static_cast<cIQNPersistResourceFactory*>(factory) : nullptr;
+}
+
+// The built-in classes, in the order of the program's table; the toolkit's classes come
+// before the palette factory, which stays last.
+void EnterBuiltInClasses(cQNCOMModule* module) {
+    module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
+}
 
 } // namespace
 
