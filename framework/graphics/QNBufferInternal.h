@@ -38,10 +38,9 @@ i32 ToCoordinate(float v);
 bool ClipRectsTo(i32 width, i32 height, sQNRect* src, sQNRect* dst, const sQNRect* clip);
 
 // The stretched form: dst alone is clipped, src is recomputed from the scale. rounded
-// moves src's left and top by rounded products (else truncated); mirrorFlags and
-// mirrorWidth/Height give the mirror step of the buffer whose operation runs.
+// moves src's left and top by rounded products (else truncated); mirrorFlags reflect the
+// clipped source within the source rect.
 bool ClipStretch(i32 width, i32 height, sQNRect* src, sQNRect* dst, const sQNRect* clip,
-                 bool rounded, u32 mirrorFlags, i32 mirrorWidth, i32 mirrorHeight, float* scaleX,
-                 float* scaleY);
+                 bool rounded, u32 mirrorFlags, float* scaleX, float* scaleY);
 
 } // namespace buffer_internal
