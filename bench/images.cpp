@@ -10,10 +10,9 @@
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/graphics/QNImageLoader.h"
 #include "framework/host/QNFrameworkW95.h"
-#include "framework/host/QNRunFramework.h"
 #include "framework/resources/QNSpanImage.h"
 #include "platform/PlatPaths.h"
-#include "tests/support/ScriptedDisplay.h"
+#include "tests/support/ScriptedFramework.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,24 +34,12 @@ constexpr u32 kWidth = 1024;
 constexpr u32 kHeight = 768;
 constexpr u16 kKey = 0xF81F;
 
-// The program's framework with its display started, over a scripted display system.
+// The program's framework with its display started, and the blend tables of its format.
 cQNFrameworkW95* Framework() {
     static cQNFrameworkW95* framework = [] {
-        auto* script = new voxtest::cScriptedDisplay();
-        script->drivers.push_back(voxtest::cScriptedDisplay::Primary({{640, 480, 16}}));
-        auto* made = static_cast<cQNFrameworkW95*>(QNNewFramework());
-        QNSetFramework(made);
-        cQNCommandLine line("\"C:\\Voxwright\\Voxwright\"");
-        made->SetCommandLine(&line);
-        cQNDisplayW95* display = made->GetMemberDisplay();
-        const sQNDisplayMode mode{640, 480, 16};
-        display->SetRequestedMode(&mode);
-        display->SetWindowed(true);
-        if (!display->Init()) {
-            std::abort();
-        }
+        cQNFrameworkW95* made = voxtest::ScriptedFramework();
         sQNPixelFormat format;
-        BuildBlendTables(*display->GetPixelFormat(&format));
+        BuildBlendTables(*made->GetDisplay()->GetPixelFormat(&format));
         return made;
     }();
     return framework;
@@ -121,7 +108,9 @@ void LoaderLoadFromFile(benchmark::State& state) {
 }
 BENCHMARK(LoaderLoadFromFile)->Unit(benchmark::kMillisecond);
 
-void StbLoad(benchmark::State& state) {
+// stbi_load alone, and the like-for-like reference: decoded and packed into 16-bit pixels
+// of a fresh image.
+void StbLoad(benchmark::State& state, bool pack) {
     for (auto _ : state) {
         int w = 0;
         int h = 0;
@@ -129,35 +118,22 @@ void StbLoad(benchmark::State& state) {
         stbi_uc* rgb = stbi_load(BMPFile().c_str(), &w, &h, &n, 3);
         if (!rgb) {
             std::abort();
+        }
+        if (pack) {
+            std::vector<u16> image(size_t(w) * h);
+            for (size_t i = 0; i < image.size(); ++i) {
+                const stbi_uc* p = rgb + 3 * i;
+                image[i] = static_cast<u16>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | (p[2] >> 3));
+            }
+            benchmark::DoNotOptimize(image.data());
         }
         benchmark::DoNotOptimize(rgb);
         stbi_image_free(rgb);
     }
     Report(state);
 }
-BENCHMARK(StbLoad)->Unit(benchmark::kMillisecond);
-
-// The like-for-like reference: decoded and packed into 16-bit pixels of a fresh image.
-void StbLoadAndPack565(benchmark::State& state) {
-    for (auto _ : state) {
-        int w = 0;
-        int h = 0;
-        int n = 0;
-        stbi_uc* rgb = stbi_load(BMPFile().c_str(), &w, &h, &n, 3);
-        if (!rgb) {
-            std::abort();
-        }
-        std::vector<u16> image(size_t(w) * h);
-        for (size_t i = 0; i < image.size(); ++i) {
-            const stbi_uc* p = rgb + 3 * i;
-            image[i] = static_cast<u16>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | (p[2] >> 3));
-        }
-        benchmark::DoNotOptimize(image.data());
-        stbi_image_free(rgb);
-    }
-    Report(state);
-}
-BENCHMARK(StbLoadAndPack565)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StbLoad, alone, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StbLoad, packed565, true)->Unit(benchmark::kMillisecond);
 
 // ---- span draws ----------------------------------------------------------------------
 

@@ -66,6 +66,10 @@ u64 PaddedRow(const sInfo& info) {
 }
 
 struct sImage {
+    sImage(const sInfo& info, u64 padded, const u8* pixelRows, const u8* colours)
+        : width(static_cast<u32>(info.width)), height(static_cast<u32>(info.height)),
+          bitCount(info.bitCount), paddedRow(padded), rows(pixelRows), table(colours) {}
+
     u32 width;
     u32 height;
     u32 bitCount;
@@ -266,16 +270,11 @@ bool cQNBMPReader::ReadFile(cQNString* path, bool videoMemory, u32 formatCode, u
         return false;
     }
     file.reset();
-    const sImage image{static_cast<u32>(info.width),
-                       static_cast<u32>(info.height),
-                       info.bitCount,
-                       paddedRow,
-                       rows.get(),
-                       table};
     sQNPixelFormat format;
     format.code = formatCode;
     format.bits = bits;
-    return Fill(m_buffer, image, format, videoMemory ? 2 : 0, texture);
+    return Fill(m_buffer, {info, paddedRow, rows.get(), table}, format, videoMemory ? 2 : 0,
+                texture);
 }
 
 bool cQNBMPReader::ReadRecord(cIQNDBSerialRecord* stream, bool texture) {
@@ -335,11 +334,5 @@ bool cQNBMPReader::ReadRecord(cIQNDBSerialRecord* stream, bool texture) {
     if (!rows || !stream->Read(rows.get(), static_cast<u32>(size))) {
         return false;
     }
-    const sImage image{static_cast<u32>(info.width),
-                       static_cast<u32>(info.height),
-                       info.bitCount,
-                       paddedRow,
-                       rows.get(),
-                       table};
-    return Fill(m_buffer, image, m_format, m_memoryType, texture);
+    return Fill(m_buffer, {info, paddedRow, rows.get(), table}, m_format, m_memoryType, texture);
 }

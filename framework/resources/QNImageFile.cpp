@@ -428,6 +428,15 @@ u8* cQNImageFile::UnpackSpanBlock(const sRecord& record) {
     return block;
 }
 
+void cQNImageFile::GiveBlock(cQNSpanImage* span, u8* block) {
+    span->SetSpanData(block, true);
+    sQNPixelFormat format;
+    const u32 code = span->GetPixelFormat(&format)->code;
+    if (code != static_cast<u32>(m_pixelFormat)) {
+        span->ConvertPixels(code, static_cast<u32>(m_pixelFormat));
+    }
+}
+
 bool cQNImageFile::ReadImage(cIQNBuffer** out, const sQNResKey* key) {
     sRecord record;
     if (!out || !ReadRecord(key, &record)) {
@@ -470,12 +479,7 @@ bool cQNImageFile::ReadImage(cIQNBuffer** out, const sQNResKey* key) {
         QNDeleteSpanBlock(block);
         return false;
     }
-    span->SetSpanData(block, true);
-    sQNPixelFormat format;
-    const u32 code = span->GetPixelFormat(&format)->code;
-    if (code != static_cast<u32>(m_pixelFormat)) {
-        span->ConvertPixels(code, static_cast<u32>(m_pixelFormat));
-    }
+    GiveBlock(span, block);
     *out = span;
     return true;
 }
@@ -491,12 +495,7 @@ bool cQNImageFile::ReadImageInto(cIQNBuffer* image, const sQNResKey* key) {
         auto* span = dynamic_cast<cQNSpanImage*>(image);
         u8* block = span ? UnpackSpanBlock(record) : nullptr;
         if (block) {
-            span->SetSpanData(block, true);
-            sQNPixelFormat format;
-            const u32 code = span->GetPixelFormat(&format)->code;
-            if (code != static_cast<u32>(m_pixelFormat)) {
-                span->ConvertPixels(code, static_cast<u32>(m_pixelFormat));
-            }
+            GiveBlock(span, block);
         }
     }
     return true;

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class cQNSpanImage;
+
 enum : u32 { kIID_IQNImageFile = 0x0248AA4A };
 
 // Header flags of an image database record.
@@ -77,6 +79,8 @@ private:
     // A checked span block of storage kind 1 (null when there is none), to free with
     // QNDeleteSpanBlock.
     u8* UnpackSpanBlock(const sRecord& record);
+    // The span image takes the block and its pixels are converted to the display's format.
+    void GiveBlock(cQNSpanImage* span, u8* block);
     // The fixed scratch area when it holds size bytes, else room of its own in holder.
     u8* Scratch(u64 size, std::unique_ptr<u8[]>* holder);
 

@@ -1,4 +1,4 @@
-#include "FuzzDisplay.h"
+#include "FuzzFile.h"
 #include "FuzzTargets.h"
 
 #include "framework/graphics/QNBMPReader.h"
@@ -6,11 +6,11 @@
 
 #include "platform/PlatPaths.h"
 #include "tests/support/MemoryRecord.h"
+#include "tests/support/ScriptedFramework.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,13 +19,7 @@ namespace voxfuzz {
 namespace {
 
 const std::string& HostFile() {
-    static const std::string file = [] {
-        std::random_device entropy;
-        std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("voxfuzz-bmp-" + std::to_string(entropy()));
-        std::filesystem::create_directories(folder);
-        return (folder / "input.bmp").string();
-    }();
+    static const std::string file = FuzzFile("bmp", "input.bmp");
     return file;
 }
 
@@ -45,7 +39,7 @@ std::vector<u32> Pixels(cIQNBuffer* buffer) {
 } // namespace
 
 int BMPTarget(const uint8_t* data, size_t size) {
-    EnsureDisplay();
+    voxtest::ScriptedFramework();
     const std::vector<u8> bytes(data, data + size);
     {
         std::ofstream out(HostFile(), std::ios::binary | std::ios::trunc);

@@ -1,13 +1,13 @@
-#include "FuzzDisplay.h"
+#include "FuzzFile.h"
 #include "FuzzTargets.h"
 
 #include "framework/resources/QNImageFile.h"
 #include "framework/resources/QNSpanImage.h"
 
 #include "platform/PlatPaths.h"
+#include "tests/support/ScriptedFramework.h"
 
 #include <filesystem>
-#include <random>
 #include <string>
 
 namespace voxfuzz {
@@ -15,13 +15,7 @@ namespace voxfuzz {
 namespace {
 
 const std::string& HostFile() {
-    static const std::string file = [] {
-        std::random_device entropy;
-        std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("voxfuzz-imagefile-" + std::to_string(entropy()));
-        std::filesystem::create_directories(folder);
-        return (folder / "images.dat").string();
-    }();
+    static const std::string file = FuzzFile("imagefile", "images.dat");
     return file;
 }
 
@@ -46,7 +40,7 @@ int ImageFileTarget(const uint8_t* data, size_t size) {
     if (size >= 16 && u64{Get32(data + 8)} * Get32(data + 12) > (1u << 22)) {
         return 0;
     }
-    EnsureDisplay();
+    voxtest::ScriptedFramework();
     cQNString path(plat::MapToWindowsPath(HostFile(), false));
     const sQNResKey key{0, 1, 1};
     {

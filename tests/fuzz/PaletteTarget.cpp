@@ -1,4 +1,4 @@
-#include "FuzzDisplay.h"
+#include "FuzzFile.h"
 #include "FuzzTargets.h"
 
 #include "framework/graphics/QNPaletteFactory.h"
@@ -6,11 +6,11 @@
 
 #include "platform/PlatPaths.h"
 #include "tests/support/MemoryRecord.h"
+#include "tests/support/ScriptedFramework.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
 namespace voxfuzz {
@@ -18,20 +18,14 @@ namespace voxfuzz {
 namespace {
 
 const std::string& HostFile() {
-    static const std::string file = [] {
-        std::random_device entropy;
-        std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("voxfuzz-palette-" + std::to_string(entropy()));
-        std::filesystem::create_directories(folder);
-        return (folder / "input.pal").string();
-    }();
+    static const std::string file = FuzzFile("palette", "input.pal");
     return file;
 }
 
 } // namespace
 
 int PaletteTarget(const uint8_t* data, size_t size) {
-    EnsureDisplay();
+    voxtest::ScriptedFramework();
     {
         std::ofstream out(HostFile(), std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

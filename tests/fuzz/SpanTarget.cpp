@@ -1,7 +1,7 @@
-#include "FuzzDisplay.h"
 #include "FuzzTargets.h"
 
 #include "framework/resources/QNSpanImage.h"
+#include "tests/support/ScriptedFramework.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +12,7 @@ int SpanTarget(const uint8_t* data, size_t size) {
     if (size < 8 || size > 0xFFFFFFFFu) {
         return 0;
     }
-    EnsureDisplay();
+    voxtest::ScriptedFramework();
     // The first eight bytes place the draws; the rest is the block.
     const uint8_t* place = data;
     const u8* block = data + 8;

@@ -11,6 +11,7 @@
 #include "tests/support/ImageFixture.h"
 #include "tests/support/MemoryRecord.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 namespace {
 
 using voxtest::cMemoryRecord;
+using voxtest::Pixels;
 
 const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
 
@@ -31,19 +33,6 @@ std::vector<u8> ReadBytes(const std::filesystem::path& path) {
 
 cQNString WinPath(const std::filesystem::path& path) {
     return cQNString(plat::MapToWindowsPath(path.string(), false));
-}
-
-// The pixels of a 16- or 8-bit buffer, top row first.
-std::vector<u32> Pixels(cQNBuffer* buffer) {
-    std::vector<u32> out;
-    EXPECT_TRUE(buffer->Lock(0x40));
-    for (u32 y = 0; y < buffer->GetHeight(); ++y) {
-        for (u32 x = 0; x < buffer->GetWidth(); ++x) {
-            out.push_back(buffer->GetPixel(x, y));
-        }
-    }
-    EXPECT_TRUE(buffer->Unlock(0x40));
-    return out;
 }
 
 // Every fixture that has an oracle, by name.
@@ -59,17 +48,16 @@ std::vector<std::string> Readable(const char* prefix) {
     return names;
 }
 
-class ImageLoaderTest : public voxtest::ImageFixture, public testing::WithParamInterface<u32> {
+class ImageLoaderTest : public voxtest::ImageLayoutFixture {
 protected:
     void SetUp() override {
-        ImageFixture::SetUp();
-        ASSERT_TRUE(StartImages(GetParam()));
+        ImageLayoutFixture::SetUp();
         loader = new cQNImageLoader();
         loader->AddRef();
     }
     void TearDown() override {
         loader->Release();
-        ImageFixture::TearDown();
+        ImageLayoutFixture::TearDown();
     }
 
     // The oracle's bytes packed into the display's layout.
@@ -448,10 +436,6 @@ TEST_P(ImageLoaderTest, TheFactoryMakesImagesOnlyAndWritesNone) {
     factory->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ImageLoaderTest,
-                         testing::Values(plat::kLayout565, plat::kLayout555),
-                         [](const testing::TestParamInfo<u32>& info) {
-                             return info.param == plat::kLayout565 ? "565" : "555";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, ImageLoaderTest, voxtest::BothLayouts(), voxtest::LayoutName);
 
 } // namespace

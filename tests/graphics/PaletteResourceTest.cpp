@@ -44,17 +44,16 @@ public:
     int writes = 0;
 };
 
-class PaletteResourceTest : public voxtest::ImageFixture, public testing::WithParamInterface<u32> {
+class PaletteResourceTest : public voxtest::ImageLayoutFixture {
 protected:
     void SetUp() override {
-        ImageFixture::SetUp();
-        ASSERT_TRUE(StartImages(GetParam()));
+        ImageLayoutFixture::SetUp();
         factory = new cQNPaletteFactory();
         factory->AddRef();
     }
     void TearDown() override {
         factory->Release();
-        ImageFixture::TearDown();
+        ImageLayoutFixture::TearDown();
     }
 
     cQNString File(const std::string& name, const std::vector<u8>& bytes) {
@@ -237,10 +236,6 @@ TEST_P(PaletteResourceTest, EightBitBuffersAndTheirSurfacesKeepSixteenBitPalette
     palette->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, PaletteResourceTest,
-                         testing::Values(plat::kLayout565, plat::kLayout555),
-                         [](const testing::TestParamInfo<u32>& info) {
-                             return info.param == plat::kLayout565 ? "565" : "555";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, PaletteResourceTest, voxtest::BothLayouts(), voxtest::LayoutName);
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include "tests/support/ImageFixture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -91,18 +92,17 @@ Bytes SpanBlock(u32 w, u32 h, const std::vector<u16>& pixels) {
     return block;
 }
 
-class ImageFileTest : public voxtest::ImageFixture, public testing::WithParamInterface<u32> {
+class ImageFileTest : public voxtest::ImageLayoutFixture {
 protected:
     void SetUp() override {
-        ImageFixture::SetUp();
-        ASSERT_TRUE(StartImages(GetParam()));
+        ImageLayoutFixture::SetUp();
         path = cQNString(Win(folder.Path() + "/images.dat"));
     }
     void TearDown() override {
         if (file) {
             file->Release();
         }
-        ImageFixture::TearDown();
+        ImageLayoutFixture::TearDown();
     }
 
     // Writes the records (instance = index + 1) and opens the file on them.
@@ -124,18 +124,6 @@ protected:
     u16 OnDisplay(u16 p) {
         QNConvertPixel16(&p, 7, DisplayCode());
         return p;
-    }
-
-    std::vector<u32> PixelsOf(cIQNBuffer* image) {
-        std::vector<u32> out;
-        image->Lock(0x40);
-        for (u32 y = 0; y < image->GetHeight(); ++y) {
-            for (u32 x = 0; x < image->GetWidth(); ++x) {
-                out.push_back(image->GetPixel(x, y));
-            }
-        }
-        image->Unlock(0x40);
-        return out;
     }
 
     voxtest::TempFolder folder;
@@ -225,7 +213,7 @@ TEST_P(ImageFileTest, EveryStoredFormReadsIntoTheDisplaysLayout) {
         for (u16 p : c.expected) {
             expected.push_back(OnDisplay(p));
         }
-        EXPECT_EQ(PixelsOf(image), expected);
+        EXPECT_EQ(voxtest::Pixels(image), expected);
         // Its count is off: one AddRef switches it on at 1, and one Release destroys it.
         EXPECT_EQ(image->AddRef(), 1u);
         EXPECT_EQ(image->Release(), 0u);
@@ -246,8 +234,9 @@ TEST_P(ImageFileTest, AlphaPlanesStayEightBitBuffersWithoutAKey) {
         ASSERT_NE(buffer, nullptr);
         EXPECT_EQ(buffer->GetBitsPerPixel(), 8u);
         EXPECT_FALSE(buffer->IsColorKeyOn());
-        EXPECT_EQ(PixelsOf(buffer), instance == 3 ? std::vector<u32>(6, 0)
-                                                  : std::vector<u32>(alpha.begin(), alpha.end()));
+        EXPECT_EQ(voxtest::Pixels(buffer), instance == 3
+                                               ? std::vector<u32>(6, 0)
+                                               : std::vector<u32>(alpha.begin(), alpha.end()));
         image->Release();
     }
 }
@@ -271,7 +260,7 @@ TEST_P(ImageFileTest, RecordSizesKindsAndExtents) {
         const sQNResKey key = Key(kType, kGroup, instance);
         cIQNBuffer* image = nullptr;
         ASSERT_TRUE(file->ReadImage(&image, &key));
-        const std::vector<u32> pixels = PixelsOf(image);
+        const std::vector<u32> pixels = voxtest::Pixels(image);
         if (first.empty()) {
             first = pixels;
             EXPECT_EQ(pixels[77], OnDisplay(big[77]));
@@ -354,11 +343,11 @@ TEST_P(ImageFileTest, ReadsIntoAGivenImageStayInsideItAndSuitItsKind) {
         auto* buffer = new cQNBuffer();
         ASSERT_TRUE(buffer->Init(w, h, sQNPixelFormat(4), nullptr, sQNZFormat{}, 0, false));
         EXPECT_TRUE(file->ReadImageInto(buffer, &runsKey));
-        EXPECT_EQ(PixelsOf(buffer), std::vector<u32>(w * h, OnDisplay(P)));
+        EXPECT_EQ(voxtest::Pixels(buffer), std::vector<u32>(w * h, OnDisplay(P)));
         // A plain buffer given a span block is left as it was.
         buffer->FillAll(0x1111, nullptr);
         EXPECT_TRUE(file->ReadImageInto(buffer, &spanKey));
-        EXPECT_EQ(PixelsOf(buffer), std::vector<u32>(w * h, 0x1111));
+        EXPECT_EQ(voxtest::Pixels(buffer), std::vector<u32>(w * h, 0x1111));
         buffer->Release();
     }
     cQNSpanImage image;
@@ -441,15 +430,11 @@ TEST_P(ImageFileTest, HostileRecordsDecodeOnlyWhatTheyHold) {
         for (u16 p : e.pixels) {
             want.push_back(e.instance == 15 ? p : OnDisplay(p));
         }
-        EXPECT_EQ(PixelsOf(image), want);
+        EXPECT_EQ(voxtest::Pixels(image), want);
         image->Release();
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, ImageFileTest,
-                         testing::Values(plat::kLayout565, plat::kLayout555),
-                         [](const testing::TestParamInfo<u32>& info) {
-                             return info.param == plat::kLayout565 ? "565" : "555";
-                         });
+INSTANTIATE_TEST_SUITE_P(Layouts, ImageFileTest, voxtest::BothLayouts(), voxtest::LayoutName);
 
 } // namespace
