@@ -395,6 +395,11 @@ TEST_P(ImageLoaderTest, TheFactoryMakesImagesOnlyAndWritesNone) {
                                         reinterpret_cast<void**>(&factory)));
     cIQNImageLoader* asLoader = nullptr;
     ASSERT_TRUE(factory->QueryInterface(kIID_IQNImageLoader, reinterpret_cast<void**>(&asLoader)));
+    // System memory and the display's 16-bit format until the first settings.
+    auto* own = static_cast<cQNImageLoader*>(asLoader);
+    EXPECT_EQ(own->GetMemoryType(), 0u);
+    EXPECT_EQ(own->GetLoaderPixelFormat().code, 4u);
+    EXPECT_EQ(own->GetLoaderPixelFormat().bits, 16u);
     asLoader->SetMemoryType(0);
     asLoader->SetPixelFormat(4, 16);
     cQNBuffer* none = nullptr;
