@@ -281,6 +281,15 @@ TEST_P(ImageLoaderTest, LoaderRecordsByteForByteRawAndCompressed) {
     EXPECT_EQ(Pixels(back), (std::vector<u32>{red, key}));
     back->Release();
     buffer->Release();
+
+    // 2^24 bytes of pixels cannot be held by a stream's header: nothing is written.
+    cQNBuffer* large = nullptr;
+    ASSERT_TRUE(Display().CreateBuffer(&large));
+    ASSERT_TRUE(large->Init(4096, 2048, sQNPixelFormat(4), nullptr, sQNZFormat{}, 0, false));
+    cMemoryRecord refused;
+    EXPECT_FALSE(loader->WriteImage(large, &refused, true));
+    EXPECT_TRUE(refused.bytes.empty());
+    large->Release();
 }
 
 TEST_P(ImageLoaderTest, RowsAreGatheredAndSpreadByThePitch) {
