@@ -23,7 +23,11 @@ int main(int argc, char** argv) {
     plat::SetProcessArguments(argc, argv);
     auto* framework = static_cast<cQNFrameworkW95*>(QNNewFramework());
     QNSetFramework(framework);
-    cQNCommandLine line(plat::GetCommandLine().c_str());
+    std::string text;
+    if (!plat::GetCommandLine(&text)) {
+        return 2;
+    }
+    cQNCommandLine line(text.c_str());
     framework->SetCommandLine(&line);
     cQNDisplayW95* display = framework->GetMemberDisplay();
     const sQNDisplayMode mode{static_cast<u32>(std::atoi(argv[1])),
