@@ -2,6 +2,8 @@
 // tests: random bytes, words, a rendered 5-6-5 picture and two letters.
 #pragma once
 
+#include "SpritePicture.h"
+
 #include "framework/core/QNTypes.h"
 
 #include <random>
@@ -39,35 +41,10 @@ inline std::vector<u8> Words(size_t size = 4 << 20) {
     return text;
 }
 
-// 1024 x 1024 pixels of 5-6-5: a magenta key background, flat walls, gradients and a
-// little noise, as a rendered building sprite looks. Rows [firstRow, endRow) of it.
+// Rows [firstRow, endRow) of the 1024 x 1024 sprite-like picture of 5-6-5 pixels.
 inline std::vector<u8> Picture(int firstRow = 0, int endRow = 1024) {
     constexpr int kSide = 1024;
-    std::vector<u16> pixels(kSide * kSide, 0xF81F);
-    auto rgb = [](int r, int g, int b) {
-        return static_cast<u16>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-    };
-    std::mt19937 random(3);
-    for (int y = 128; y < 896; ++y) {
-        const int half = (y - 128) / 2;
-        for (int x = 512 - half; x < 512 + half && x < kSide; ++x) {
-            u16 colour;
-            if (y < 400) {
-                colour = rgb(160 + (y - 128) / 4, 60, 40); // the roof: a vertical gradient
-            } else if (x < 512) {
-                colour = rgb(200, 190, 170); // a lit wall
-            } else {
-                colour = rgb(120, 110, 100); // the shaded wall
-            }
-            if ((x / 24 + y / 32) % 5 == 0 && y > 420) {
-                colour = rgb(60, 90, 140 + (x % 24) * 4); // windows with a gradient
-            }
-            if (random() % 64 == 0) {
-                colour ^= static_cast<u16>(random() & 0x0821); // texture noise
-            }
-            pixels[y * kSide + x] = colour;
-        }
-    }
+    const std::vector<u16> pixels = SpritePicture(kSide, kSide);
     std::vector<u8> bytes;
     for (size_t i = size_t{1} * firstRow * kSide; i < size_t{1} * endRow * kSide; ++i) {
         bytes.push_back(static_cast<u8>(pixels[i]));

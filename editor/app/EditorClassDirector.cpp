@@ -2,6 +2,7 @@
 
 #include "framework/resources/LZOCompressor.h"
 #include "framework/resources/QNDBKeyList.h"
+#include "framework/resources/QNDBSegmentDirectory.h"
 #include "framework/resources/QNDBSegmentFileDB.h"
 #include "framework/resources/QNDBSegmentIndexedFile.h"
 #include "framework/resources/QNDBSegmentMemory.h"
@@ -29,6 +30,11 @@ cIQNUnknown* CreateIndexedFileSegment() {
 cIQNUnknown* CreateKeyList() {
     auto* list = new (std::nothrow) cQNDBKeyList();
     return list ? static_cast<cIQNDBKeyList*>(list) : nullptr;
+}
+
+cIQNUnknown* CreateDirectorySegment() {
+    auto* segment = new (std::nothrow) cQNDBSegmentDirectory();
+    return segment ? static_cast<cIQNDBSegment*>(segment) : nullptr;
 }
 
 cIQNUnknown* CreateStringResourceFactory() {
@@ -63,6 +69,7 @@ cEditorClassDirector::cEditorClassDirector() {
     AddClass(kCLSID_QNDBSegmentFileDB, CreateFileDBSegment, 0);
     AddClass(kCLSID_QNDBSegmentIndexedFile, CreateIndexedFileSegment, 0);
     AddClass(kCLSID_QNDBKeyList, CreateKeyList, 0);
+    AddClass(kCLSID_QNDBSegmentDirectory, CreateDirectorySegment, 0);
     AddClass(kCLSID_QNStringResourceFactory, CreateStringResourceFactory, 0);
     AddClass(kCLSID_QNDBSegmentMemory, CreateMemorySegment, 0);
     AddClass(kCLSID_QNPersistResourceManager, GetPersistResourceManager, 0);

@@ -1,5 +1,25 @@
 #include "QNDBSegment.h"
 
+#include "QNResourcePaths.h"
+
+void QNExpandSegmentPath(cIQNString* path, bool literalPath, bool dataInFront, cQNString* out) {
+    std::string text = path ? std::string(path->Data(), path->Length()) : std::string();
+    if (!literalPath) {
+        static const std::string kData = "%DataDirectory%";
+        static const std::string kPlugin = "%PluginDirectory%";
+        size_t at = text.find(kData);
+        if (at != std::string::npos) {
+            text = QNDataDirectoryText() + text.substr(at + kData.size());
+        } else if ((at = text.find(kPlugin)) != std::string::npos) {
+            text = QNPluginDirectoryText() + "PlugIn\\" + text.substr(at + kPlugin.size());
+        } else if (dataInFront) {
+            text = QNDataDirectoryText() + text;
+        }
+        QNExpandLanguage(&text);
+    }
+    *out = cQNString(text);
+}
+
 cQNDBSegment::~cQNDBSegment() = default;
 
 bool cQNDBSegment::QueryInterface(u32 iid, void** out) {

@@ -2,8 +2,6 @@
 
 #include "QNByteOrder.h"
 
-#include "QNResourcePaths.h"
-
 #include "platform/PlatFiles.h"
 
 #include <algorithm>
@@ -203,21 +201,7 @@ u64 cQNDBSegmentIndexedFile::IndexEnd(u32 entryCount) {
 }
 
 void cQNDBSegmentIndexedFile::ExpandPath(cIQNString* path, bool literalPath, cQNString* out) {
-    std::string text = path ? std::string(path->Data(), path->Length()) : std::string();
-    if (!literalPath) {
-        static const std::string kData = "%DataDirectory%";
-        static const std::string kPlugin = "%PluginDirectory%";
-        size_t at = text.find(kData);
-        if (at != std::string::npos) {
-            text = QNDataDirectoryText() + text.substr(at + kData.size());
-        } else if ((at = text.find(kPlugin)) != std::string::npos) {
-            text = QNPluginDirectoryText() + "PlugIn\\" + text.substr(at + kPlugin.size());
-        } else {
-            text = QNDataDirectoryText() + text;
-        }
-        QNExpandLanguage(&text);
-    }
-    *out = cQNString(text);
+    QNExpandSegmentPath(path, literalPath, true, out);
 }
 
 bool cQNDBSegmentIndexedFile::Open(u32 segmentId, cIQNString* path, bool literalPath) {

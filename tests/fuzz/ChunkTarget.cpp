@@ -1,4 +1,4 @@
-#include "FuzzFiles.h"
+#include "FuzzFile.h"
 #include "FuzzTargets.h"
 
 #include "framework/resources/QNChunkFile.h"
@@ -18,7 +18,7 @@ namespace voxfuzz {
 namespace {
 
 const std::string& HostFile() {
-    static const std::string file = FuzzHostFile("chunk", "input.qiff");
+    static const std::string file = FuzzFile("chunk", "input.qiff");
     return file;
 }
 

@@ -1,4 +1,4 @@
-#include "FuzzFiles.h"
+#include "FuzzFile.h"
 #include "FuzzTargets.h"
 
 #include "framework/resources/QNDBSegmentMemory.h"
@@ -17,7 +17,7 @@ namespace voxfuzz {
 namespace {
 
 const std::string& HostFile() {
-    static const std::string file = FuzzHostFile("packed", "memory.ixf");
+    static const std::string file = FuzzFile("packed", "memory.ixf");
     return file;
 }
 

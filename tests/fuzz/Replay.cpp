@@ -23,6 +23,10 @@ const sTarget kTargets[] = {
     {"segment", voxfuzz::SegmentTarget},
     {"packed", voxfuzz::PackedTarget},
     {"chunk", voxfuzz::ChunkTarget},
+    {"bmp", voxfuzz::BMPTarget},
+    {"palette", voxfuzz::PaletteTarget},
+    {"imagefile", voxfuzz::ImageFileTarget},
+    {"span", voxfuzz::SpanTarget},
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "FuzzFiles.h"
+#include "FuzzFile.h"
 #include "FuzzTargets.h"
 
 #include "framework/core/QNVariant.h"
@@ -19,7 +19,7 @@ namespace {
 
 // A folder of this process for the file under test.
 const std::string& HostFile() {
-    static const std::string file = FuzzHostFile("segment", "input.ixf");
+    static const std::string file = FuzzFile("segment", "input.ixf");
     return file;
 }
 
