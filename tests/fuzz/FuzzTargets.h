@@ -42,4 +42,12 @@ int ImageFileTarget(const uint8_t* data, size_t size);
 // valid block is read pixel by pixel, drawn in every way and converted.
 int SpanTarget(const uint8_t* data, size_t size);
 
+// Reads the input as a sprite description (as it is, and behind "BIN\r") with a started
+// manager; what reads is measured and written in the byte form, which must read back.
+int SpriteTarget(const uint8_t* data, size_t size);
+
+// Reads the input as a sprite index file registered with a started manager, asks it for
+// entries, removes it again: every entry it made goes back to the pool.
+int SpriteIndexTarget(const uint8_t* data, size_t size);
+
 } // namespace voxfuzz

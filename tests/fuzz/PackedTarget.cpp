@@ -3,7 +3,7 @@
 
 #include "framework/resources/QNDBSegmentMemory.h"
 #include "framework/resources/QNDBSegmentPacked.h"
-#include "tests/resources/BytesRecord.h"
+#include "tests/support/MemoryRecord.h"
 
 #include "platform/PlatPaths.h"
 
@@ -82,7 +82,7 @@ int PackedTarget(const uint8_t* data, size_t size) {
     std::vector<sQNResKey> keys;
     {
         cQNDBSegmentPacked packed(kQNPackedMethodLZ);
-        restest::cBytesRecord record(std::vector<u8>(parent, parent + parentLength));
+        voxtest::cMemoryRecord record(std::vector<u8>(parent, parent + parentLength));
         const sQNResKey self = SubKey(1);
         if (packed.LoadFromRecord(&self, &record)) {
             const u8* block = packed.GetBlock();
@@ -100,8 +100,8 @@ int PackedTarget(const uint8_t* data, size_t size) {
                 keys.push_back(key);
                 ReadToEnd(&packed, key);
             }
-            restest::cBytesRecord untouched;
-            if (!packed.SaveToRecord(&untouched) || !untouched.Bytes().empty()) {
+            voxtest::cMemoryRecord untouched;
+            if (!packed.SaveToRecord(&untouched) || !untouched.bytes.empty()) {
                 std::abort();
             }
         }

@@ -27,6 +27,8 @@ const sTarget kTargets[] = {
     {"palette", voxfuzz::PaletteTarget},
     {"imagefile", voxfuzz::ImageFileTarget},
     {"span", voxfuzz::SpanTarget},
+    {"sprite", voxfuzz::SpriteTarget},
+    {"spriteindex", voxfuzz::SpriteIndexTarget},
 };
 
 } // namespace

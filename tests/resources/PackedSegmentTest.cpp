@@ -8,6 +8,7 @@
 #include "framework/resources/QNDBSegmentPacked.h"
 #include "framework/resources/QNLZCompressor.h"
 
+#include "tests/support/MemoryRecord.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,8 @@ namespace {
 
 using restest::Bytes;
 using restest::Cat;
-using restest::cBytesRecord;
+using voxtest::cMemoryRecord;
+
 using restest::GetRecord;
 using restest::Key;
 using restest::PutRecord;
@@ -80,7 +82,7 @@ TEST(QNDBSegmentPacked, OneRecordMakesThe29ByteBlockInEitherMethod) {
         ASSERT_TRUE(segment->CreateEmpty(&parent, 4096, 4096));
         EXPECT_EQ(segment->GetSegmentId(), 1u);
         ASSERT_TRUE(Put(segment, key, Text("hello")));
-        cBytesRecord out;
+        cMemoryRecord out;
         ASSERT_TRUE(segment->SaveToRecord(&out));
         EXPECT_FALSE(segment->IsLoaded());
         EXPECT_EQ(segment->GetVersion().Text(), "0.90");
@@ -88,9 +90,9 @@ TEST(QNDBSegmentPacked, OneRecordMakesThe29ByteBlockInEitherMethod) {
         const auto block = Cat({U32s({1, 13}), Text("hello"), U32s({kType, 0x11, 0x22, 8})});
         ASSERT_EQ(block.size(), 29u);
         const auto lz = LZBlock(block);
-        EXPECT_EQ(out.Bytes(), ParentRecord(method, static_cast<u32>(lz.size()), 29, lz));
+        EXPECT_EQ(out.bytes, ParentRecord(method, static_cast<u32>(lz.size()), 29, lz));
         EXPECT_EQ(segment->GetPackedSize(), lz.size());
-        records[method == kQNPackedMethodLZ ? 0 : 1] = out.Bytes();
+        records[method == kQNPackedMethodLZ ? 0 : 1] = out.bytes;
         segment->Release();
     }
     // The two methods differ only in the method word.
@@ -160,11 +162,11 @@ TEST(QNDBSegmentPacked, WritersInPlaceAndBufferedAndTheirReaders) {
     ASSERT_TRUE(Put(&writer, c, Text("last")));
     EXPECT_GT(writer.GetAllocated(), 8u);
     EXPECT_EQ(writer.GetAllocated() % 8, 0u);
-    cBytesRecord parent;
+    cMemoryRecord parent;
     ASSERT_TRUE(writer.SaveToRecord(&parent));
 
     cQNDBSegmentPacked reader(kQNPackedMethodLZ);
-    cBytesRecord stored(parent.Bytes());
+    cMemoryRecord stored(parent.bytes);
     ASSERT_TRUE(reader.LoadFromRecord(&self, &stored));
     const auto blockEnd = reader.GetUsed();
     // The block: a at 8, b behind it, c where d was, e placed at the save, then the
@@ -197,14 +199,14 @@ TEST(QNDBSegmentPacked, WritersInPlaceAndBufferedAndTheirReaders) {
     EXPECT_FALSE(reader.CreateRecord(&self, &record));
     EXPECT_FALSE(reader.HasRecord(&d));
     // Saving a reading segment only unloads it.
-    cBytesRecord untouched;
+    cMemoryRecord untouched;
     EXPECT_TRUE(reader.SaveToRecord(&untouched));
-    EXPECT_TRUE(untouched.Bytes().empty());
+    EXPECT_TRUE(untouched.bytes.empty());
     EXPECT_FALSE(reader.IsLoaded());
     // Loaded twice, or created while loaded, is refused.
-    cBytesRecord again(parent.Bytes());
+    cMemoryRecord again(parent.bytes);
     ASSERT_TRUE(reader.LoadFromRecord(&self, &again));
-    cBytesRecord twice(parent.Bytes());
+    cMemoryRecord twice(parent.bytes);
     EXPECT_FALSE(reader.LoadFromRecord(&self, &twice));
     EXPECT_FALSE(reader.CreateEmpty(&self, 64, 64));
 }
@@ -244,9 +246,9 @@ TEST(QNDBSegmentPacked, GrowthThatCannotBeHadFailsAndSays) {
     cQNDBSegmentPacked large(kQNPackedMethodLZ);
     ASSERT_TRUE(large.CreateEmpty(&self, 8, 1 << 20));
     ASSERT_TRUE(Put(&large, a, std::vector<u8>((1 << 24) - 8, 7)));
-    cBytesRecord parent;
+    cMemoryRecord parent;
     EXPECT_FALSE(large.SaveToRecord(&parent));
-    EXPECT_TRUE(parent.Bytes().empty());
+    EXPECT_TRUE(parent.bytes.empty());
 }
 
 TEST(QNDBSegmentPacked, HostileParentRecordsFailBeforeTheyAllocate) {
@@ -284,7 +286,7 @@ TEST(QNDBSegmentPacked, HostileParentRecordsFailBeforeTheyAllocate) {
     };
     for (const Case& c : cases) {
         cQNDBSegmentPacked segment(kQNPackedMethodLZ);
-        cBytesRecord record(c.record);
+        cMemoryRecord record(c.record);
         EXPECT_FALSE(segment.LoadFromRecord(&self, &record)) << c.name;
         EXPECT_FALSE(segment.IsLoaded()) << c.name;
         EXPECT_FALSE(segment.HasRecord(&a)) << c.name;
@@ -293,7 +295,7 @@ TEST(QNDBSegmentPacked, HostileParentRecordsFailBeforeTheyAllocate) {
     // directory are left out.
     for (u32 method : {kQNPackedMethodLZ, kQNPackedMethodCompressor}) {
         cQNDBSegmentPacked segment(kQNPackedMethodLZ);
-        cBytesRecord record(ParentRecord(method, p, u, lz));
+        cMemoryRecord record(ParentRecord(method, p, u, lz));
         ASSERT_TRUE(segment.LoadFromRecord(&self, &record));
         EXPECT_EQ(segment.GetMethod(), method);
         std::vector<u8> back;
@@ -305,8 +307,8 @@ TEST(QNDBSegmentPacked, HostileParentRecordsFailBeforeTheyAllocate) {
     std::copy(pointer.begin(), pointer.end(), inside.end() - 4);
     cQNDBSegmentPacked segment(kQNPackedMethodLZ);
     const auto insideLZ = LZBlock(inside);
-    cBytesRecord record(ParentRecord(0x65, static_cast<u32>(insideLZ.size()),
-                                     static_cast<u32>(inside.size()), insideLZ));
+    cMemoryRecord record(ParentRecord(0x65, static_cast<u32>(insideLZ.size()),
+                                      static_cast<u32>(inside.size()), insideLZ));
     ASSERT_TRUE(segment.LoadFromRecord(&self, &record));
     EXPECT_FALSE(segment.HasRecord(&a));
 }

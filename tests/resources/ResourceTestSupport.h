@@ -1,8 +1,6 @@
 // Helpers shared by the resource tests.
 #pragma once
 
-#include "BytesRecord.h"
-
 #include "framework/resources/QNDBSegment.h"
 
 #include <initializer_list>
