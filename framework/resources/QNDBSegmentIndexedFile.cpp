@@ -903,10 +903,10 @@ bool cQNDBSegmentIndexedFile::PlanCompaction(const sQNResKey* key, u64 fileSize,
     return true;
 }
 
-// The file the delete-then-append of the design writes: the old record compacted away as
-// a delete would when nothing is in use, then the new one appended, both in a file written
-// beside the segment. Only the rename replaces the segment, so until then the stored record
-// stays whole; on any failure the segment is as it was.
+// The file that deleting the old record and then storing the new one writes: the old record
+// compacted away as a delete does when nothing is in use, then the new one appended, both in
+// a file written beside the segment. Only the rename replaces the segment, so until then the stored
+// record stays whole; on any failure the segment is as it was.
 bool cQNDBSegmentIndexedFile::ReplaceInCopy(cIQNDBSerialRecord* record) {
     const sQNResKey key = *record->GetKey();
     Index compacted;

@@ -177,8 +177,8 @@ private:
     // two ranges of the file that it keeps.
     bool PlanCompaction(const sQNResKey* key, u64 fileSize, Index* compacted, u64* dataStart,
                         sRange kept[2]);
-    // Stores a record that replaces one of the index as the design's delete-then-append
-    // does when nothing is in use.
+    // Stores a record that replaces one of the index where deleting the old one and then
+    // appending the new one would put it (nothing else being in use).
     bool ReplaceInCopy(cIQNDBSerialRecord* record);
     // The lowest record offset (none: the largest u64), kept between appends.
     u64 LowestOffset();

@@ -44,7 +44,7 @@ public:
     }
 
 private:
-    // Hashed on the first key word, as the design's map is.
+    // Hashed on the first key word.
     struct sHash {
         size_t operator()(u64 key) const { return static_cast<u32>(key); }
     };
@@ -74,7 +74,7 @@ public:
     bool AcquireImage(u32 first, u32 second, sQNSpriteImage** out);
     // The uses left; the image is released at 0.
     u32 ReleaseImage(u32 first, u32 second);
-    // Answers false in every case (the design's; the result is not used).
+    // Answers false in every case; callers do not use the answer.
     bool AddIndexFile(cIQNString* path, bool atEnd);
     bool RemoveIndexFile(cIQNString* path);
     // The manager takes the file over (the caller keeps no reference of its own): Stop and

@@ -483,10 +483,10 @@ TEST(QNDBSegmentIndexedFile, AReplacementWhileNothingIsInUseLeavesNoDeadSpace) {
     EXPECT_EQ(restest::FolderNames(f.folder.Path()), std::vector<std::string>{"segment.ixf"});
 }
 
-// At the growth point the new record still takes the place of that delete and append: the
-// old record goes first, so the index does not grow and the reopened file counts the
-// design's 1023 entries.
-TEST(QNDBSegmentIndexedFile, AReplacementAtTheGrowthPointTakesTheDesignsPlacement) {
+// At the growth point the new record still takes the place of a delete and an append: the
+// old record goes first, so the index does not grow and the reopened file counts 1023
+// entries.
+TEST(QNDBSegmentIndexedFile, AReplacementAtTheGrowthPointTakesTheDeleteAndAppendPlacement) {
     Fixture f;
     cQNDBSegmentIndexedFile segment;
     ASSERT_TRUE(segment.Open(0, &f.path, true));
