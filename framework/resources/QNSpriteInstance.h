@@ -95,7 +95,6 @@ public:
     // The byte form after its first line "BIN".
     bool ReadBinary(cIQNDBSerialRecord* record);
 
-    // The fields, for the writers that fill a description of their own.
     u32 GetClassId() const { return m_classId; }
     const std::vector<sQNSpriteFrame>& GetFrames() const { return m_frames; }
 
@@ -108,6 +107,8 @@ private:
     bool ReadText(cIQNDBSerialRecord* record, std::string line);
     cIQNSpriteObject* MakeObject();
 
+protected:
+    // A derived description (the sprite export's) fills these itself.
     std::vector<sQNSpriteFrame> m_frames;
     bool m_read = false;
     u32 m_classId = 0;
