@@ -21,4 +21,8 @@ std::string CodePageToUtf8(const std::string& text, u32 codePage);
 std::string Utf8ToCodePage(const std::string& text);
 std::string Utf8ToCodePage(const std::string& text, u32 codePage);
 
+// The character one byte stands for in the code page; 0xFFFD when it defines none (a
+// lead byte of a double-byte code page stands for none by itself).
+u32 CodePointOfByte(u8 byte, u32 codePage);
+
 } // namespace plat

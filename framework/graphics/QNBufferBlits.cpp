@@ -3,6 +3,7 @@
 
 #include "QNDD3DSurface.h"
 #include "QNDDZBufferSurface.h"
+#include "QNPalette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -599,9 +600,16 @@ bool cQNBuffer::ConvertBlit(cQNBuffer* src, const sQNRect* srcRect, const sQNRec
     if (GetBitsPerPixel() != 16 || (from != 8 && from != 32)) {
         return false;
     }
-    // An 8-bit source without a table would take its palette's 16-bit entries.
+    // An 8-bit source without a table takes its palette's 16-bit entries; bytes beyond
+    // the palette's count leave the destination as it was.
+    u32 entries = 256;
     if (from == 8 && !table) {
-        return false;
+        cQNPalette* palette = src->m_palette;
+        if (!palette || palette->GetBits() != 16 || !palette->GetEntries()) {
+            return false;
+        }
+        table = reinterpret_cast<const u16*>(palette->GetEntries());
+        entries = static_cast<u32>(std::clamp(palette->GetCount(), 0, 256));
     }
     if (!src->Lock(0x40)) {
         return false;
@@ -621,7 +629,7 @@ bool cQNBuffer::ConvertBlit(cQNBuffer* src, const sQNRect* srcRect, const sQNRec
             const u8 key = static_cast<u8>(src->m_blitState.keyLow);
             s += srcRect->left;
             for (i64 x = 0; x < w; ++x) {
-                if (s[x] != key) {
+                if (s[x] != key && s[x] < entries) {
                     d[x] = table[s[x]];
                 }
             }
