@@ -120,23 +120,22 @@ bool MatchFace(FontEngine* engine, const char* family, bool bold, bool italic, M
     out->index = index;
     int weight = FC_WEIGHT_REGULAR;
     FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    int slant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
     out->emboldenMissing = bold && (PatternBool(match, FC_EMBOLDEN) || weight < FC_WEIGHT_DEMIBOLD);
-    out->obliqueMissing = italic && slant == FC_SLANT_ROMAN;
+    out->obliqueMissing = italic; // until the face says whether it slants
     FcPatternDestroy(match);
     return ok && !out->file.empty();
 }
 
-FT_Face OpenFace(FontEngine* engine, const Match& match) {
+FT_Face OpenFace(FontEngine* engine, Match* match) {
     FT_Face face = nullptr;
-    if (FT_New_Face(engine->Library(), match.file.c_str(), match.index, &face) != 0) {
+    if (FT_New_Face(engine->Library(), match->file.c_str(), match->index, &face) != 0) {
         return nullptr;
     }
     if (!FT_IS_SCALABLE(face)) {
         FT_Done_Face(face);
         return nullptr;
     }
+    match->obliqueMissing = match->obliqueMissing && !(face->style_flags & FT_STYLE_FLAG_ITALIC);
     engine->FaceOpened();
     return face;
 }
@@ -203,6 +202,51 @@ void CopyMono(const FT_Bitmap& bitmap, MonoGlyph* out) {
 
 // ---- System fonts ------------------------------------------------------------------------
 
+namespace {
+
+// Loads, synthesises and renders one glyph of the face in monochrome; false when the face
+// has none for the character.
+bool RenderMono(FT_Face face, u32 cp, bool bold, bool italic, i32* advance, MonoGlyph* out) {
+    const FT_UInt index = cp ? FT_Get_Char_Index(face, cp) : 0;
+    if (!index || FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0) {
+        return false;
+    }
+    FT_GlyphSlot slot = face->glyph;
+    if (bold) {
+        FT_GlyphSlot_Embolden(slot);
+    }
+    if (italic) {
+        FT_GlyphSlot_Oblique(slot);
+    }
+    *advance = std::max(0, RoundPixels(slot->advance.x));
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
+        return false;
+    }
+    out->left = slot->bitmap_left;
+    out->top = slot->bitmap_top;
+    CopyMono(slot->bitmap, out);
+    return true;
+}
+
+// Places a glyph with its pen at 0 and its baseline at the ascent, cut to the bitmap.
+void PlaceMono(const MonoGlyph& g, i32 ascent, i32 w, i32 h, std::vector<u8>* scratch) {
+    std::fill(scratch->begin(), scratch->end(), 0);
+    for (i32 y = 0; y < g.rows; ++y) {
+        const i32 ty = ascent - g.top + y;
+        if (ty < 0 || ty >= h) {
+            continue;
+        }
+        for (i32 x = 0; x < g.width; ++x) {
+            const i32 tx = g.left + x;
+            if (tx >= 0 && tx < w && g.ink[static_cast<size_t>(y) * g.width + x]) {
+                (*scratch)[static_cast<size_t>(ty) * w + tx] = 1;
+            }
+        }
+    }
+}
+
+} // namespace
+
 struct SystemFont::Impl {
     FontEngine* engine = nullptr;
     FT_Face face = nullptr;
@@ -241,7 +285,7 @@ std::unique_ptr<SystemFont> SystemFont::Create(const FontRequest& request) {
         if (!MatchFace(engine, FamilyForFace(request.face), bold, request.italic, &impl->match)) {
             return nullptr;
         }
-        impl->face = OpenFace(engine, impl->match);
+        impl->face = OpenFace(engine, &impl->match);
     }
     FT_Face face = impl->face;
     if (!face) {
@@ -309,27 +353,14 @@ std::unique_ptr<SystemFont> SystemFont::Create(const FontRequest& request) {
         if (impl->symbolMap && c >= 0x20 && c != 0x7F) {
             cp = 0xF000 + c;
         }
-        const FT_UInt index = cp ? FT_Get_Char_Index(face, cp) : 0;
-        if (!index || FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO) != 0) {
-            continue;
-        }
-        FT_GlyphSlot slot = face->glyph;
-        if (synthBold) {
-            FT_GlyphSlot_Embolden(slot);
-        }
-        if (synthItalic) {
-            FT_GlyphSlot_Oblique(slot);
-        }
-        const i32 advance = std::max(0, RoundPixels(slot->advance.x));
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
+        i32 advance = 0;
+        MonoGlyph& g = impl->glyphs[c];
+        if (!RenderMono(face, cp, synthBold, synthItalic, &advance, &g)) {
+            g = MonoGlyph{};
             continue;
         }
         impl->codePoints[c] = cp;
         impl->widths[c] = advance;
-        MonoGlyph& g = impl->glyphs[c];
-        g.left = slot->bitmap_left;
-        g.top = slot->bitmap_top;
-        CopyMono(slot->bitmap, &g);
         CharABC& abc = impl->abc[c];
         abc.a = g.width > 0 ? g.left : 0;
         abc.b = g.width;
@@ -360,21 +391,7 @@ u32 SystemFont::GetCodePoint(u8 code) const {
 void SystemFont::DrawChar(u8 code) {
     Impl& f = *m_impl;
     const i32 w = f.metrics.maxWidth;
-    const i32 h = f.metrics.height;
-    std::fill(f.scratch.begin(), f.scratch.end(), 0);
-    const MonoGlyph& g = f.glyphs[code];
-    for (i32 y = 0; y < g.rows; ++y) {
-        const i32 ty = f.metrics.ascent - g.top + y;
-        if (ty < 0 || ty >= h) {
-            continue;
-        }
-        for (i32 x = 0; x < g.width; ++x) {
-            const i32 tx = g.left + x;
-            if (tx >= 0 && tx < w && g.ink[static_cast<size_t>(y) * g.width + x]) {
-                f.scratch[static_cast<size_t>(ty) * w + tx] = 1;
-            }
-        }
-    }
+    PlaceMono(f.glyphs[code], f.metrics.ascent, w, f.metrics.height, &f.scratch);
     const i32 advance = std::min(f.widths[code], w);
     auto line = [&](i32 top, i32 rows) {
         for (i32 y = top; y < top + rows; ++y) {
@@ -387,6 +404,17 @@ void SystemFont::DrawChar(u8 code) {
     if (f.request.strikeOut) {
         line(f.strikeTop, f.strikeRows);
     }
+}
+
+void SystemFont::DrawCharacter(u32 codePoint) {
+    Impl& f = *m_impl;
+    MonoGlyph g;
+    i32 advance = 0;
+    if (!RenderMono(f.face, codePoint, f.match.emboldenMissing, f.match.obliqueMissing, &advance,
+                    &g)) {
+        g = MonoGlyph{};
+    }
+    PlaceMono(g, f.metrics.ascent, f.metrics.maxWidth, f.metrics.height, &f.scratch);
 }
 
 bool SystemFont::IsInk(i32 x, i32 y) const {
@@ -444,7 +472,7 @@ std::unique_ptr<CoverageFont> CoverageFont::Open(const std::string& family, bool
         if (!MatchFace(engine, family.c_str(), bold, false, &impl->match)) {
             return nullptr;
         }
-        impl->face = OpenFace(engine, impl->match);
+        impl->face = OpenFace(engine, &impl->match);
     }
     FT_Face face = impl->face;
     if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {

@@ -59,6 +59,8 @@ public:
     // maxWidth x height scratch bitmap (cleared first), cut to the bitmap; underline and
     // strike-out run across the advance.
     void DrawChar(u8 code);
+    // The same for a character by its code point, without underline and strike-out.
+    void DrawCharacter(u32 codePoint);
     // Outside the scratch bitmap there is no ink.
     bool IsInk(i32 x, i32 y) const;
 

@@ -583,6 +583,24 @@ bool cQNBuffer::FrameBlit(cQNBuffer* src, const sQNRect* cell, const sQNRect* ar
     return true;
 }
 
+namespace {
+
+// One row of indices through a lookup table; the key index and indices beyond the table
+// leave the destination as it was. Without branches: glyph edges make the key test
+// unpredictable.
+void ConvertRow8(const u8* __restrict row, u16* __restrict out, i64 width, u32 key, u32 entries,
+                 const u16* __restrict lookup) {
+    for (i64 x = 0; x < width; ++x) {
+        const u32 index = row[x];
+        const bool drawn = index != key && index < entries;
+        const u16 keep = static_cast<u16>(drawn ? 0 : 0xFFFF);
+        const u16 value = lookup[drawn ? index : 0];
+        out[x] = static_cast<u16>((out[x] & keep) | (value & ~keep));
+    }
+}
+
+} // namespace
+
 bool cQNBuffer::ConvertBlit(cQNBuffer* src, const sQNRect* srcRect, const sQNRect* dstRect,
                             const u16* table) {
     if (!src || !srcRect || !dstRect || src == this) {
@@ -622,17 +640,12 @@ bool cQNBuffer::ConvertBlit(cQNBuffer* src, const sQNRect* srcRect, const sQNRec
     const i64 sPitch = src->GetPitch();
     u8* dBits = GetBits();
     const i64 dPitch = GetPitch();
+    const u8 key = static_cast<u8>(src->m_blitState.keyLow);
     for (i64 y = 0; y < h; ++y) {
         const u8* s = sBits + (srcRect->top + y) * sPitch;
         u16* d = reinterpret_cast<u16*>(dBits + (dstRect->top + y) * dPitch) + dstRect->left;
         if (from == 8) {
-            const u8 key = static_cast<u8>(src->m_blitState.keyLow);
-            s += srcRect->left;
-            for (i64 x = 0; x < w; ++x) {
-                if (s[x] != key && s[x] < entries) {
-                    d[x] = table[s[x]];
-                }
-            }
+            ConvertRow8(s + srcRect->left, d, w, key, entries, table);
         } else if (m_pixelFormat.code == 5 || m_pixelFormat.code == 7) {
             const u32* p = reinterpret_cast<const u32*>(s) + srcRect->left;
             for (i64 x = 0; x < w; ++x) {

@@ -457,16 +457,16 @@ bool cQNFont::DrawTextClipped(cQNBuffer* target, i32 x, i32 y, const char* text,
     i64 px = x;
     for (u32 i = 0; i < n && t[i] != 0; ++i) {
         const u8 c = t[i];
-        if (IsLineFeed(c)) {
+        if (cQNFont::IsLineFeed(c)) {
             continue;
         }
-        const i32 advance = GetAdvance(c);
+        const i32 advance = cQNFont::GetAdvance(c);
         // Glyphs are chosen by their box, never cut.
         const bool wanted =
             !clip || (px <= clip->right && y <= clip->bottom && clip->left <= px + advance &&
                       clip->top <= static_cast<i64>(y) + m_lineHeight);
         if (wanted && px == QNClampToI32(px)) {
-            DrawChar(target, static_cast<i32>(px), y, c);
+            cQNFont::DrawChar(target, static_cast<i32>(px), y, c);
         }
         px += advance;
     }

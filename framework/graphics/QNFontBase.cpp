@@ -4,17 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
-
-i32 QNClampToI32(i64 v) {
-    if (v > std::numeric_limits<i32>::max()) {
-        return std::numeric_limits<i32>::max();
-    }
-    if (v < std::numeric_limits<i32>::min()) {
-        return std::numeric_limits<i32>::min();
-    }
-    return static_cast<i32>(v);
-}
 
 namespace {
 

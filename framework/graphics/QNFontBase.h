@@ -157,4 +157,8 @@ private:
 };
 
 // Sums of advances are kept in 64 bits and handed out clamped to 32.
-i32 QNClampToI32(i64 v);
+inline i32 QNClampToI32(i64 v) {
+    return v > 0x7FFFFFFF        ? 0x7FFFFFFF
+           : v < -0x7FFFFFFF - 1 ? -0x7FFFFFFF - 1
+                                 : static_cast<i32>(v);
+}

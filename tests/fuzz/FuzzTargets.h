@@ -16,4 +16,9 @@ int LZTarget(const uint8_t* data, size_t size);
 // reads and measures its extent; then creates, replaces and deletes records in it.
 int SegmentTarget(const uint8_t* data, size_t size);
 
+// Loads the input as a ".fbf" font and then as a ".fon" font on a display; measures and
+// breaks a fixed text, then draws it wrapped, flowing, clipped and with mnemonics into a
+// 64 x 48 buffer.
+int FontTarget(const uint8_t* data, size_t size);
+
 } // namespace voxfuzz

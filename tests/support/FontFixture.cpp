@@ -21,6 +21,10 @@ void FontFixture::SetUp() {
 }
 
 void FontFixture::TearDown() {
+    // The font service stops before the display, as the service list stops them.
+    if (m_framework) {
+        Fonts().Shutdown();
+    }
     for (cIQNFont* font : m_fonts) {
         delete font;
     }
