@@ -149,6 +149,28 @@ void CloseFace(FontEngine* engine, FT_Face face) {
     engine->FaceClosed();
 }
 
+// A face that fontconfig chose, open in FreeType, closed with its holder.
+struct sOpenFace {
+    FontEngine* engine = nullptr;
+    FT_Face face = nullptr;
+    Match match;
+
+    // False when there is no engine, no match or no scalable face.
+    bool Open(const char* family, bool bold, bool italic) {
+        engine = FontEngine::Get();
+        if (!engine) {
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(engine->Lock());
+        if (!MatchFace(engine, family, bold, italic, &match)) {
+            return false;
+        }
+        face = OpenFace(engine, &match);
+        return face != nullptr;
+    }
+    ~sOpenFace() { CloseFace(engine, face); }
+};
+
 i32 RoundPixels(FT_Pos v) {
     return static_cast<i32>((v + 32) >> 6);
 }
@@ -248,9 +270,7 @@ void PlaceMono(const MonoGlyph& g, i32 ascent, i32 w, i32 h, std::vector<u8>* sc
 } // namespace
 
 struct SystemFont::Impl {
-    FontEngine* engine = nullptr;
-    FT_Face face = nullptr;
-    Match match;
+    sOpenFace open;
     FontRequest request;
     FontMetrics metrics;
     bool symbolMap = false;
@@ -261,8 +281,6 @@ struct SystemFont::Impl {
     i32 underlineTop = 0, underlineRows = 0;
     i32 strikeTop = 0, strikeRows = 0;
     std::vector<u8> scratch; // maxWidth x height
-
-    ~Impl() { CloseFace(engine, face); }
 };
 
 SystemFont::SystemFont(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
@@ -272,25 +290,12 @@ std::unique_ptr<SystemFont> SystemFont::Create(const FontRequest& request) {
     if (request.height <= 0) {
         return nullptr;
     }
-    FontEngine* engine = FontEngine::Get();
-    if (!engine) {
-        return nullptr;
-    }
     auto impl = std::make_unique<Impl>();
-    impl->engine = engine;
     impl->request = request;
-    const bool bold = request.weight >= 600;
-    {
-        std::lock_guard<std::mutex> lock(engine->Lock());
-        if (!MatchFace(engine, FamilyForFace(request.face), bold, request.italic, &impl->match)) {
-            return nullptr;
-        }
-        impl->face = OpenFace(engine, &impl->match);
-    }
-    FT_Face face = impl->face;
-    if (!face) {
+    if (!impl->open.Open(FamilyForFace(request.face), request.weight >= 600, request.italic)) {
         return nullptr;
     }
+    FT_Face face = impl->open.face;
 
     // The cell height is what the face's ascent and descent fill.
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -342,8 +347,8 @@ std::unique_ptr<SystemFont> SystemFont::Create(const FontRequest& request) {
         FT_Select_Charmap(face, FT_ENCODING_UNICODE);
     }
     const u32 codePage = GetCodePage();
-    const bool synthBold = impl->match.emboldenMissing;
-    const bool synthItalic = impl->match.obliqueMissing;
+    const bool synthBold = impl->open.match.emboldenMissing;
+    const bool synthItalic = impl->open.match.obliqueMissing;
     i32 widest = 1;
     for (u32 c = 0; c < 256; ++c) {
         u32 cp = c < 0x80 ? c : CodePointOfByte(static_cast<u8>(c), codePage);
@@ -410,8 +415,8 @@ void SystemFont::DrawCharacter(u32 codePoint) {
     Impl& f = *m_impl;
     MonoGlyph g;
     i32 advance = 0;
-    if (!RenderMono(f.face, codePoint, f.match.emboldenMissing, f.match.obliqueMissing, &advance,
-                    &g)) {
+    if (!RenderMono(f.open.face, codePoint, f.open.match.emboldenMissing,
+                    f.open.match.obliqueMissing, &advance, &g)) {
         g = MonoGlyph{};
     }
     PlaceMono(g, f.metrics.ascent, f.metrics.maxWidth, f.metrics.height, &f.scratch);
@@ -426,31 +431,27 @@ bool SystemFont::IsInk(i32 x, i32 y) const {
 }
 
 const std::string& SystemFont::GetFamily() const {
-    return m_impl->match.family;
+    return m_impl->open.match.family;
 }
 
 const std::string& SystemFont::GetFile() const {
-    return m_impl->match.file;
+    return m_impl->open.match.file;
 }
 
 bool SystemFont::IsSyntheticBold() const {
-    return m_impl->match.emboldenMissing;
+    return m_impl->open.match.emboldenMissing;
 }
 
 bool SystemFont::IsSyntheticItalic() const {
-    return m_impl->match.obliqueMissing;
+    return m_impl->open.match.obliqueMissing;
 }
 
 // ---- Coverage ----------------------------------------------------------------------------
 
 struct CoverageFont::Impl {
-    FontEngine* engine = nullptr;
-    FT_Face face = nullptr;
-    Match match;
+    sOpenFace open;
     i32 ascent = 0;
     i32 descent = 0;
-
-    ~Impl() { CloseFace(engine, face); }
 };
 
 CoverageFont::CoverageFont(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
@@ -461,21 +462,12 @@ std::unique_ptr<CoverageFont> CoverageFont::Open(const std::string& family, bool
     if (pixelSize <= 0) {
         return nullptr;
     }
-    FontEngine* engine = FontEngine::Get();
-    if (!engine) {
+    auto impl = std::make_unique<Impl>();
+    if (!impl->open.Open(family.c_str(), bold, false)) {
         return nullptr;
     }
-    auto impl = std::make_unique<Impl>();
-    impl->engine = engine;
-    {
-        std::lock_guard<std::mutex> lock(engine->Lock());
-        if (!MatchFace(engine, family.c_str(), bold, false, &impl->match)) {
-            return nullptr;
-        }
-        impl->face = OpenFace(engine, &impl->match);
-    }
-    FT_Face face = impl->face;
-    if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
+    FT_Face face = impl->open.face;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) {
         return nullptr;
     }
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
@@ -485,15 +477,15 @@ std::unique_ptr<CoverageFont> CoverageFont::Open(const std::string& family, bool
 }
 
 const std::string& CoverageFont::GetFamily() const {
-    return m_impl->match.family;
+    return m_impl->open.match.family;
 }
 
 const std::string& CoverageFont::GetStyle() const {
-    return m_impl->match.style;
+    return m_impl->open.match.style;
 }
 
 const std::string& CoverageFont::GetFile() const {
-    return m_impl->match.file;
+    return m_impl->open.match.file;
 }
 
 i32 CoverageFont::GetAscent() const {
@@ -506,7 +498,7 @@ i32 CoverageFont::GetDescent() const {
 
 bool CoverageFont::Render(u32 codePoint, GlyphCoverage* out) const {
     *out = GlyphCoverage{};
-    FT_Face face = m_impl->face;
+    FT_Face face = m_impl->open.face;
     const FT_UInt index = FT_Get_Char_Index(face, codePoint);
     if (!index || FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 ||
         FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {

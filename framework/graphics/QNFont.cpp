@@ -42,13 +42,12 @@ bool IsSaneGlyph(const sQNGlyph& g, i64 width, i64 height) {
 } // namespace
 
 cQNFont::cQNFont(u32 face, u32 size, u32 style, u32 colour)
-    : m_face(face), m_type(1), m_size(size), m_style(style), m_colour(colour),
-      m_lineHeight(static_cast<i32>(size)) {}
+    : cQNFontBase(face, size, style, colour), m_type(1), m_lineHeight(static_cast<i32>(size)) {}
 
-cQNFont::cQNFont() = default;
+cQNFont::cQNFont() : cQNFontBase(kFontFaceFile, 1, 0, 0) {}
 
 cQNFont::cQNFont(cIQNString* path, bool keyFromFirstPixel)
-    : m_keyFromFirstPixel(keyFromFirstPixel),
+    : cQNFontBase(kFontFaceFile, 1, 0, 0), m_keyFromFirstPixel(keyFromFirstPixel),
       m_fileName(path ? new cQNString(path->Data(), path->Length()) : nullptr) {}
 
 cQNFont::~cQNFont() {
@@ -204,24 +203,11 @@ bool cQNFont::UnlockTarget(cQNBuffer* target) {
     return target && target->Unlock(16);
 }
 
-bool cQNFont::IsSame(cIQNFont* other) {
-    return other && m_face == other->GetFace() && m_size == other->GetSize() &&
-           m_style == other->GetStyle() && m_colour == other->GetColor();
-}
-
 bool cQNFont::SetPalette(cQNPalette* palette) {
     if (m_sheet) {
         m_sheet->SetPalette(palette ? palette : m_palette);
     }
     return true;
-}
-
-u32 cQNFont::GetFace() {
-    return m_face;
-}
-
-u32 cQNFont::GetSize() {
-    return m_size;
 }
 
 u32 cQNFont::GetColor() {
@@ -273,10 +259,6 @@ bool cQNFont::SetColors(u32 from, u32 to) {
         m_palette->SetEntry(i, &entry);
     }
     return true;
-}
-
-u32 cQNFont::GetStyle() {
-    return m_style;
 }
 
 u32 cQNFont::GetType() {

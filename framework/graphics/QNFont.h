@@ -30,15 +30,11 @@ public:
     bool Shutdown() override;
     bool LockTarget(cQNBuffer* target) override;
     bool UnlockTarget(cQNBuffer* target) override;
-    bool IsSame(cIQNFont* other) override;
     bool SetPalette(cQNPalette* palette) override;
-    u32 GetFace() override;
-    u32 GetSize() override;
     u32 GetColor() override;
     u32 GetColorEnd() override;
     bool SetColor(u32 colour) override;
     bool SetColors(u32 from, u32 to) override;
-    u32 GetStyle() override;
     u32 GetType() override;
     bool HasGlyph(u8 c) override;
     void GetTextRect(const char* text, u32 n, sQNRect* out) override;
@@ -78,12 +74,8 @@ private:
     // Releases sheet, palette and glyph table, clearing each pointer.
     void ReleaseLoaded();
 
-    u32 m_face = kFontFaceFile;
     u32 m_type = 2;
-    u32 m_size = 1;
-    u32 m_style = 0;
     sQNGlyph* m_glyphs = nullptr;
-    u32 m_colour = 0;
     i32 m_lineHeight = 1;
     cQNPalette* m_palette = nullptr;
     bool m_loaded = false;

@@ -18,6 +18,9 @@ const char* TextOf(cIQNString* s) {
 
 } // namespace
 
+cQNFontBase::cQNFontBase(u32 face, u32 size, u32 style, u32 colour)
+    : m_face(face), m_size(size), m_style(style), m_colour(colour) {}
+
 bool cQNFontBase::QueryInterface(u32 iid, void** out) {
     if (!out || (iid != kIID_IQNFont && iid != kIID_IQNUnknown)) {
         return false;
@@ -38,6 +41,31 @@ u32 cQNFontBase::Release() {
     m_refCount = 0;
     delete this;
     return 0;
+}
+
+bool cQNFontBase::IsSame(cIQNFont* other) {
+    return other && m_face == other->GetFace() && m_size == other->GetSize() &&
+           m_style == other->GetStyle() && m_colour == other->GetColor();
+}
+
+u32 cQNFontBase::GetFace() {
+    return m_face;
+}
+
+u32 cQNFontBase::GetSize() {
+    return m_size;
+}
+
+u32 cQNFontBase::GetColor() {
+    return m_colour;
+}
+
+u32 cQNFontBase::GetColorEnd() {
+    return m_colour;
+}
+
+u32 cQNFontBase::GetStyle() {
+    return m_style;
 }
 
 bool cQNFontBase::TestStyle(u32 bits) {

@@ -93,7 +93,8 @@ public:
 
 class cQNFontBase : public cIQNFont {
 public:
-    cQNFontBase() = default;
+    // A font of the description (face, size, style bits, colour).
+    cQNFontBase(u32 face, u32 size, u32 style, u32 colour);
     cQNFontBase(const cQNFontBase&) = delete;
     cQNFontBase& operator=(const cQNFontBase&) = delete;
 
@@ -105,6 +106,13 @@ public:
     u32 AddRef() override;
     // At 0 the font destroys itself.
     u32 Release() override;
+    bool IsSame(cIQNFont* other) override;
+    u32 GetFace() override;
+    u32 GetSize() override;
+    // The colour field; a font with a palette answers its ramp's ends instead.
+    u32 GetColor() override;
+    u32 GetColorEnd() override;
+    u32 GetStyle() override;
     bool TestStyle(u32 bits) override;
     bool IsBreakChar(u8 c) override;
     bool IsLineFeed(u8 c) override;
@@ -145,6 +153,10 @@ protected:
     bool BeginDrawing(cQNBuffer* target, bool* locked);
     void EndDrawing(cQNBuffer* target, bool locked);
 
+    u32 m_face;
+    u32 m_size;
+    u32 m_style;
+    u32 m_colour;
     u32 m_refCount = 0;
     bool m_targetLocked = false;
 

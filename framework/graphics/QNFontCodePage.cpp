@@ -99,12 +99,11 @@ const char* cQNFontCodePage::GetNoEndPairs(u32 codePage) {
 }
 
 cQNFontCodePage::cQNFontCodePage(u32 face, u32 size, u32 style, u32 colour)
-    : m_face(face), m_size(size), m_style(style), m_colour(colour),
-      m_lineHeight(static_cast<i32>(size)) {}
+    : cQNFontBase(face, size, style, colour), m_lineHeight(static_cast<i32>(size)) {}
 
-cQNFontCodePage::cQNFontCodePage() = default;
+cQNFontCodePage::cQNFontCodePage() : cQNFontBase(kFontFaceFile, 12, 0, 0) {}
 
-cQNFontCodePage::cQNFontCodePage(cIQNString* path) {
+cQNFontCodePage::cQNFontCodePage(cIQNString* path) : cQNFontBase(kFontFaceFile, 12, 0, 0) {
     if (path) {
         m_fileName.Assign(path->Data(), path->Length());
     }
@@ -203,29 +202,8 @@ bool cQNFontCodePage::UnlockTarget(cQNBuffer* target) {
     return target && target->Unlock(0x40);
 }
 
-bool cQNFontCodePage::IsSame(cIQNFont* other) {
-    return other && m_face == other->GetFace() && m_size == other->GetSize() &&
-           m_style == other->GetStyle() && m_colour == other->GetColor();
-}
-
 bool cQNFontCodePage::SetPalette(cQNPalette*) {
     return true;
-}
-
-u32 cQNFontCodePage::GetFace() {
-    return m_face;
-}
-
-u32 cQNFontCodePage::GetSize() {
-    return m_size;
-}
-
-u32 cQNFontCodePage::GetColor() {
-    return m_colour;
-}
-
-u32 cQNFontCodePage::GetColorEnd() {
-    return m_colour;
 }
 
 bool cQNFontCodePage::SetColor(u32 colour) {
@@ -236,10 +214,6 @@ bool cQNFontCodePage::SetColor(u32 colour) {
 bool cQNFontCodePage::SetColors(u32 from, u32) {
     m_colour = from;
     return true;
-}
-
-u32 cQNFontCodePage::GetStyle() {
-    return m_style;
 }
 
 u32 cQNFontCodePage::GetType() {

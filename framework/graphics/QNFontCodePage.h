@@ -20,15 +20,9 @@ public:
     bool Shutdown() override;
     bool LockTarget(cQNBuffer* target) override;
     bool UnlockTarget(cQNBuffer* target) override;
-    bool IsSame(cIQNFont* other) override;
     bool SetPalette(cQNPalette* palette) override;
-    u32 GetFace() override;
-    u32 GetSize() override;
-    u32 GetColor() override;
-    u32 GetColorEnd() override;
     bool SetColor(u32 colour) override;
     bool SetColors(u32 from, u32 to) override;
-    u32 GetStyle() override;
     u32 GetType() override;
     bool HasGlyph(u8 c) override;
     void GetTextRect(const char* text, u32 n, sQNRect* out) override;
@@ -84,14 +78,6 @@ private:
     bool Load();
     void Unload();
 
-protected:
-    // A derived font may give a font read from a file a description's style and colour.
-    u32 m_face = kFontFaceFile;
-    u32 m_size = 12;
-    u32 m_style = 0;
-    u32 m_colour = 0;
-
-private:
     u32 m_type = 1;
     i32 m_lineHeight = 12;
     bool m_loaded = false;

@@ -7,15 +7,10 @@
 // Compares a screenshot's crop with the dump, one 5/6-bit step allowed per channel, and
 // checks that the dump holds both ink and the panel:
 //   font_probe compare SHOT.ppm DUMP.ppm
+#include "ProbeDisplay.h"
+
 #include "framework/graphics/QNBuffer.h"
-#include "framework/graphics/QNDisplayW95.h"
 #include "framework/graphics/QNFont.h"
-#include "framework/host/QNFrameworkW95.h"
-#include "framework/host/QNRunFramework.h"
-#include "framework/windows/QNWinMainW95.h"
-#include "platform/PlatQueue.h"
-#include "platform/PlatSystem.h"
-#include "platform/PlatTime.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -132,21 +127,13 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    plat::KeepDefaultSignalHandlers();
-    plat::SetProcessArguments(argc, argv);
-    auto* framework = static_cast<cQNFrameworkW95*>(QNNewFramework());
-    QNSetFramework(framework);
-    cQNCommandLine line(plat::GetCommandLine().c_str());
-    framework->SetCommandLine(&line);
-    cQNDisplayW95* display = framework->GetMemberDisplay();
-    const sQNDisplayMode mode{800, 600, 32};
-    display->SetRequestedMode(&mode);
-    display->SetWindowed(true);
-    if (!display->Init()) {
+    cProbeDisplay probe(argc, argv, sQNDisplayMode{800, 600, 32}, true);
+    if (!probe.Started()) {
         std::fprintf(stderr, "the display did not start\n");
         return 3;
     }
-    cQNFontManager* fonts = framework->GetMemberFontManager();
+    cQNDisplayW95* display = probe.Display();
+    cQNFontManager* fonts = probe.Framework()->GetMemberFontManager();
     fonts->Init();
     // The fonts lie in the data folder, the program's own: "<folder>\Res\Text\English\".
     std::string folder = plat::GetModuleFileName();
@@ -166,57 +153,42 @@ int main(int argc, char** argv) {
     const u32 panel = display->MakeColor(218, 221, 255);
     const u32 titleBar = display->MakeColor(49, 54, 124);
     const sQNRect paragraph{24, 20, 776, 150};
-    cQNDisplayBuffer* buffer = display->GetMemberDisplayBuffer();
-    i32 code = 0;
-    bool first = true;
-    for (;;) {
-        plat::Message message;
-        if (plat::PeekMessage(&message, nullptr, 0, 0, true)) {
-            if (message.message == plat::kMsgQuit) {
-                code = static_cast<i32>(static_cast<u32>(message.wParam));
-                break;
-            }
-            plat::DispatchMessage(&message);
-            continue;
-        }
-        if (buffer->Lock(1)) {
-            buffer->FillAll(panel, nullptr);
-            buffer->Unlock(1);
-        }
-        loaded[0]->DrawWrapped(buffer, &paragraph, kParagraph, sizeof kParagraph - 1);
-        i32 y = 170;
-        for (size_t i = 0; i < loaded.size(); ++i) {
-            if (i == 6 && buffer->Lock(1)) {
-                // The title font's ramp runs from white toward the dark bar it is made for.
-                const sQNRect bar{16, y - 4, 784, y + loaded[i]->GetLineHeight() + 4};
-                buffer->FillRect(bar.top >= 0 ? titleBar : panel, &bar, nullptr);
+    cQNDisplayBuffer* buffer = probe.Buffer();
+    const i32 code = probe.Run(
+        [&] {
+            if (buffer->Lock(1)) {
+                buffer->FillAll(panel, nullptr);
                 buffer->Unlock(1);
             }
-            const std::string text = std::string(kFonts[i]) +
-                                     ": The quick brown fox jumps over the lazy dog, 0123456789.";
-            loaded[i]->DrawText(buffer, 24, y, text.data(), static_cast<u32>(text.size()));
-            y += loaded[i]->GetLineHeight() + 12;
-        }
-        display->PresentFrame();
-        if (first) {
-            first = false;
+            loaded[0]->DrawWrapped(buffer, &paragraph, kParagraph, sizeof kParagraph - 1);
+            i32 y = 170;
+            for (size_t i = 0; i < loaded.size(); ++i) {
+                if (i == 6 && buffer->Lock(1)) {
+                    // The title font's ramp runs from white toward the dark bar it is made for.
+                    const sQNRect bar{16, y - 4, 784, y + loaded[i]->GetLineHeight() + 4};
+                    buffer->FillRect(titleBar, &bar, nullptr);
+                    buffer->Unlock(1);
+                }
+                const std::string text =
+                    std::string(kFonts[i]) +
+                    ": The quick brown fox jumps over the lazy dog, 0123456789.";
+                loaded[i]->DrawText(buffer, 24, y, text.data(), static_cast<u32>(text.size()));
+                y += loaded[i]->GetLineHeight() + 12;
+            }
+        },
+        [&] {
             if (!WritePpm(argv[1], display, buffer, paragraph)) {
                 std::fprintf(stderr, "font_probe: the dump was not written\n");
-                return 5;
+                return false;
             }
             std::printf("ready %d %d %d %d\n", paragraph.left, paragraph.top,
                         paragraph.right - paragraph.left, paragraph.bottom - paragraph.top);
             std::fflush(stdout);
-        }
-        plat::Sleep(10);
-    }
+            return true;
+        });
     for (cIQNFont* font : loaded) {
         fonts->ReleaseFont(font);
     }
     fonts->Shutdown();
-    display->GetMainWindowObject()->SetClosing(true);
-    display->Shutdown();
-    QNDeleteFramework(framework);
-    QNSetFramework(nullptr);
     return code;
 }

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -45,28 +44,15 @@ bool ParseColour(const std::string& text, u8 out[3]) {
 // Rows of the recipe table by font file name; false with a message on a bad row.
 bool ReadRecipes(const std::filesystem::path& path, std::map<std::string, sRecipe>* out,
                  std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
+    std::vector<sRow> rows;
+    if (!ReadTable(path, &rows)) {
         *error = "cannot read " + path.string();
         return false;
     }
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        std::vector<std::string> f;
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');) {
-            f.push_back(field);
-        }
+    for (const sRow& row : rows) {
+        const std::vector<std::string>& f = row.fields;
         sRecipe r;
-        const std::string where = path.filename().string() + ":" + std::to_string(number);
+        const std::string where = path.filename().string() + ":" + std::to_string(row.line);
         if (f.size() != 7 || (f[2] != "book" && f[2] != "bold") || !ParseColour(f[4], r.ink) ||
             !ParseColour(f[5], r.edge)) {
             *error = where + ": a row is: file, family, book|bold, size, ink, edge, package";
