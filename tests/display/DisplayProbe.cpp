@@ -1,7 +1,10 @@
 // Opens the framework's display at a mode, fills every frame with one colour and
-// presents until the quit message (SIGTERM) arrives; prints "ready" after the first frame.
+// presents until the quit message (SIGTERM) arrives; prints "ready", the form and how the
+// frames are shown after the first frame.
 //   display_probe width height bits windowed red green blue
 #include "ProbeDisplay.h"
+
+#include "platform/PlatDisplay.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +35,8 @@ int main(int argc, char** argv) {
             }
         },
         [&] {
-            std::printf("ready %s\n", display->IsFullScreen() ? "full screen" : "window");
+            std::printf("ready %s: %s\n", display->IsFullScreen() ? "full screen" : "window",
+                        plat::GetRendererName().c_str());
             std::fflush(stdout);
             return true;
         });

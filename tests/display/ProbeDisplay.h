@@ -11,6 +11,7 @@
 #include "platform/PlatTime.h"
 
 #include <functional>
+#include <string>
 
 class cProbeDisplay {
 public:
@@ -19,7 +20,11 @@ public:
         plat::SetProcessArguments(argc, argv);
         m_framework = static_cast<cQNFrameworkW95*>(QNNewFramework());
         QNSetFramework(m_framework);
-        cQNCommandLine line(plat::GetCommandLine().c_str());
+        std::string text;
+        if (!plat::GetCommandLine(&text)) {
+            return; // not started
+        }
+        cQNCommandLine line(text.c_str());
         m_framework->SetCommandLine(&line);
         Display()->SetRequestedMode(&mode);
         Display()->SetWindowed(windowed);
