@@ -610,8 +610,8 @@ bool cQNBuffer::FrameBlit(cQNBuffer* src, const sQNRect* cell, const sQNRect* ar
 namespace {
 
 // One row of indices through a lookup table; the key index and indices beyond the table
-// leave the destination as it was. Without branches: glyph edges make the key test
-// unpredictable.
+// leave the destination as it was. Written as a select of the old and the new value, which
+// runs faster over glyph edges than a test and a store.
 void ConvertRow8(const u8* __restrict row, u16* __restrict out, i64 width, u32 key, u32 entries,
                  const u16* __restrict lookup) {
     for (i64 x = 0; x < width; ++x) {
