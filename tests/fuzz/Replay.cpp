@@ -29,6 +29,7 @@ const sTarget kTargets[] = {
     {"span", voxfuzz::SpanTarget},
     {"sprite", voxfuzz::SpriteTarget},
     {"spriteindex", voxfuzz::SpriteIndexTarget},
+    {"font", voxfuzz::FontTarget},
 };
 
 } // namespace
