@@ -2,6 +2,7 @@
 
 #include "framework/core/QNApp.h"
 #include "framework/core/QNPathParts.h"
+#include "framework/resources/QNSpriteManager.h"
 #include "framework/sound/QNSoundSystem.h"
 #include "framework/windows/QNWinMainW95.h"
 #include "framework/windows/QNWinManager.h"
@@ -34,6 +35,11 @@ template <class T> T* Replaceable(T*& cache, cQNCOM& com, u32 clsid, u32 iid, T*
         cache = member;
     }
     return cache;
+}
+
+// The sprite manager's key colour comes from the window resources.
+u32 WindowColour(u32 id) {
+    return cQNWinResourceManager::GetInstance()->GetColorById(id);
 }
 
 // The file name and extension of the program, for the assertion box's caption.
@@ -69,6 +75,7 @@ u32 QNGetTickCount() {
 
 cQNFrameworkW95::cQNFrameworkW95() {
     m_soundSystem = new (std::nothrow) cQNSoundSystem();
+    QNSpriteManager()->SetColorSource(&WindowColour);
     g_instance = plat::GetInstanceHandle();
 }
 
