@@ -32,7 +32,7 @@ public:
         m_started = Display().Init();
     }
     ~cOpenDisplay() {
-        if (cQNWinMainW95* window = Display().GetMainWindowObject()) {
+        if (cIQNMainWindow* window = Display().GetMainWindowObject()) {
             window->SetClosing(true);
         }
         Display().Shutdown();

@@ -7,6 +7,7 @@
 #include "framework/core/QNCommandLine.h"
 #include "framework/core/QNFramework.h"
 #include "framework/graphics/QNDisplayW95.h"
+#include "framework/windows/QNWin.h"
 
 #include <cstdio>
 #include <cstring>
@@ -72,6 +73,10 @@ cEditorApp::cEditorApp() : cQNApp("Voxwright.exe") {}
 cEditorApp::~cEditorApp() = default;
 
 bool cEditorApp::Init() {
+    // The main window is made hidden: it shows once the display runs.
+    if (cIQNWin* window = g_display ? g_display->GetMainWindow() : nullptr) {
+        window->Show();
+    }
     return true;
 }
 

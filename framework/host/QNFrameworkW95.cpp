@@ -67,12 +67,21 @@ u32 QNGetTickCount() {
     return g_ticks;
 }
 
-cQNFrameworkW95::cQNFrameworkW95() {
+cQNFrameworkW95::cQNFrameworkW95()
+    : m_mainWindow(cQNWinManager::GetInstance(), cQNWinManager::GetInstance()->GetKeyboardState()),
+      m_display(&m_mainWindow) {
+    m_mainWindow.SetDisplay(&m_display);
     m_soundSystem = new (std::nothrow) cQNSoundSystem();
     g_instance = plat::GetInstanceHandle();
 }
 
 cQNFrameworkW95::~cQNFrameworkW95() {
+    // The window manager lives on after this framework: its cursors hold pictures and the
+    // display of this one, which go now.
+    cQNWinManager* manager = cQNWinManager::GetInstance();
+    if (manager->GetFramework() == this) {
+        manager->Shutdown();
+    }
     if (g_debugStreamCache && g_debugStreamCache != &m_debugStream) {
         g_debugStreamCache->Release();
     }
@@ -202,7 +211,7 @@ void cQNFrameworkW95::StartServices() {
 
 void cQNFrameworkW95::StopServices() {
     if (cIQNDisplay* display = GetDisplay()) {
-        if (cQNWinMainW95* window = display->GetMainWindowObject()) {
+        if (cIQNMainWindow* window = display->GetMainWindowObject()) {
             window->SetClosing(true);
         }
     }

@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the display did not start\n");
         return 3;
     }
+    // The main window is made hidden; the application shows it once the display runs.
+    framework->GetMainWindowObject()->Show();
     const u32 colour =
         display->MakeColor(static_cast<u8>(std::atoi(argv[5])), static_cast<u8>(std::atoi(argv[6])),
                            static_cast<u8>(std::atoi(argv[7])));
