@@ -76,6 +76,10 @@ cQNFrameworkW95::cQNFrameworkW95()
 }
 
 cQNFrameworkW95::~cQNFrameworkW95() {
+    // The windows go before the display they draw through; the system window, which goes
+    // with the main window, no longer asks this framework to quit.
+    m_mainWindow.SetClosing(true);
+    m_mainWindow.DestroyAllChildren();
     // The window manager lives on after this framework: its cursors hold pictures and the
     // display of this one, which go now.
     cQNWinManager* manager = cQNWinManager::GetInstance();
