@@ -16,4 +16,8 @@ int LZTarget(const uint8_t* data, size_t size);
 // reads and measures its extent; then creates, replaces and deletes records in it.
 int SegmentTarget(const uint8_t* data, size_t size);
 
+// Reads the input as a cursor file (".cur" or ".ani") and as one cursor resource, checking
+// that every picture, step and hotspot it answers lies inside what it says it holds.
+int CursorTarget(const uint8_t* data, size_t size);
+
 } // namespace voxfuzz

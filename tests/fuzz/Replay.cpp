@@ -21,6 +21,7 @@ struct sTarget {
 const sTarget kTargets[] = {
     {"lz", voxfuzz::LZTarget},
     {"segment", voxfuzz::SegmentTarget},
+    {"cursor", voxfuzz::CursorTarget},
 };
 
 } // namespace
