@@ -391,7 +391,8 @@ bool cQNWin::MoveChildToFrontByID(u32 id) {
 }
 
 bool cQNWin::MoveChildToFront(cQNWin* child) {
-    if (!IsChild(child)) {
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end() || !IsValidWindow(child)) {
         return false;
     }
     // The whole chain of ancestors comes forward, whatever becomes of the child.
@@ -401,16 +402,15 @@ bool cQNWin::MoveChildToFront(cQNWin* child) {
     if (!child->TestFlags(QNWIN_REORDERABLE)) {
         return false;
     }
-    auto it = std::find(m_children.begin(), m_children.end(), child);
     std::rotate(m_children.begin(), it, it + 1);
     return true;
 }
 
 bool cQNWin::MoveChildToBack(cQNWin* child) {
-    if (!IsChild(child) || !child->TestFlags(QNWIN_REORDERABLE)) {
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end() || !IsValidWindow(child) || !child->TestFlags(QNWIN_REORDERABLE)) {
         return false;
     }
-    auto it = std::find(m_children.begin(), m_children.end(), child);
     std::rotate(it, it + 1, m_children.end());
     return true;
 }
@@ -891,7 +891,8 @@ bool cQNWin::DispatchMouseEvent(sQNMessage* event) {
     const i32 x = Number(event->a);
     const i32 y = Number(event->b);
     for (cQNWin* child : m_children) {
-        if (!child->IsVisible() || !child->HitTest(x, y)) {
+        // The hit test first: most children are missed, and it reads only their rects.
+        if (!child->HitTest(x, y) || !child->IsVisible()) {
             continue;
         }
         // A disabled child sees only moves; other events go on to the windows behind it.

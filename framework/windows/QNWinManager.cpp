@@ -13,6 +13,7 @@
 #include "platform/PlatTime.h"
 
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -108,9 +109,7 @@ cQNWinManager* cQNWinManager::GetInstance() {
     return &manager;
 }
 
-cQNWinManager::cQNWinManager() {
-    m_live.reserve(100);
-}
+cQNWinManager::cQNWinManager() = default;
 
 cQNWinManager::~cQNWinManager() {
     Shutdown();
@@ -190,7 +189,7 @@ bool OnRegWinEntry(const cQNString* host, const cQNString* rest, void* context) 
 
 } // namespace
 
-// Registry and tree ------------------------------------------------------------------------
+// The root -----------------------------------------------------------------------------------
 
 cQNWin* cQNWinManager::GetRoot() {
     return m_root;
@@ -206,19 +205,106 @@ bool cQNWinManager::SetMainWindow(cIQNMainWindow* mainWindow) {
     return true;
 }
 
-bool cQNWinManager::RegisterWindow(cQNWin* window) {
-    if (!window || m_live.count(window)) {
+// The live set ---------------------------------------------------------------------------
+
+cQNWinManager::cLiveSet::cLiveSet() : m_slots(128, sWindowRef{nullptr, 0}) {}
+
+size_t cQNWinManager::cLiveSet::Home(const cQNWin* window) const {
+    u64 bits = reinterpret_cast<std::uintptr_t>(window);
+    bits ^= bits >> 33;
+    bits *= 0xFF51AFD7ED558CCDull;
+    bits ^= bits >> 33;
+    return static_cast<size_t>(bits) & (m_slots.size() - 1);
+}
+
+u64 cQNWinManager::cLiveSet::Find(const cQNWin* window) const {
+    if (!window) {
+        return 0;
+    }
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = Home(window);; i = (i + 1) & mask) {
+        if (m_slots[i].window == window) {
+            return m_slots[i].serial;
+        }
+        if (!m_slots[i].window) {
+            return 0;
+        }
+    }
+}
+
+bool cQNWinManager::cLiveSet::Insert(cQNWin* window, u64 serial) {
+    if (!window || Find(window) != 0) {
         return false;
     }
-    const u64 serial = m_nextSerial++;
-    m_live.emplace(window, serial);
+    if ((m_count + 1) * 2 > m_slots.size()) {
+        Grow();
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t i = Home(window);
+    while (m_slots[i].window) {
+        i = (i + 1) & mask;
+    }
+    m_slots[i] = {window, serial};
+    ++m_count;
+    return true;
+}
+
+bool cQNWinManager::cLiveSet::Erase(cQNWin* window) {
+    if (!window) {
+        return false;
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t i = Home(window);
+    while (m_slots[i].window != window) {
+        if (!m_slots[i].window) {
+            return false;
+        }
+        i = (i + 1) & mask;
+    }
+    // Close the gap: entries after it that could sit in it move back.
+    for (size_t j = (i + 1) & mask; m_slots[j].window; j = (j + 1) & mask) {
+        const size_t home = Home(m_slots[j].window);
+        const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+        if (!between) {
+            m_slots[i] = m_slots[j];
+            i = j;
+        }
+    }
+    m_slots[i] = {nullptr, 0};
+    --m_count;
+    return true;
+}
+
+void cQNWinManager::cLiveSet::Grow() {
+    std::vector<sWindowRef> old(m_slots.size() * 2, sWindowRef{nullptr, 0});
+    old.swap(m_slots);
+    m_count = 0;
+    for (const sWindowRef& slot : old) {
+        if (slot.window) {
+            Insert(slot.window, slot.serial);
+        }
+    }
+}
+
+// Registry and tree ------------------------------------------------------------------------
+
+bool cQNWinManager::RegisterWindow(cQNWin* window) {
+    cQNAutoLock<cQNCriticalSection> hold(m_queueLock);
+    const u64 serial = m_nextSerial;
+    if (!m_live.Insert(window, serial)) {
+        return false;
+    }
+    ++m_nextSerial;
     window->SetSerial(serial);
     return true;
 }
 
 bool cQNWinManager::UnregisterWindow(cQNWin* window) {
-    if (!window || m_live.erase(window) == 0) {
-        return false;
+    {
+        cQNAutoLock<cQNCriticalSection> hold(m_queueLock);
+        if (!m_live.Erase(window)) {
+            return false;
+        }
     }
     // Nothing keeps the address of a window that is gone.
     std::erase_if(m_pendingDestroys, [&](const sWindowRef& ref) { return ref.window == window; });
@@ -235,20 +321,15 @@ bool cQNWinManager::UnregisterWindow(cQNWin* window) {
 }
 
 bool cQNWinManager::IsValidWindow(cQNWin* window) {
-    return window && m_live.count(window) != 0;
+    return m_live.Find(window) != 0;
 }
 
 cQNWinManager::sWindowRef cQNWinManager::RefOf(cQNWin* window) {
-    auto it = window ? m_live.find(window) : m_live.end();
-    return {window, it == m_live.end() ? 0 : it->second};
+    return {window, m_live.Find(window)};
 }
 
 bool cQNWinManager::IsLive(const sWindowRef& ref) {
-    if (!ref.window) {
-        return false;
-    }
-    auto it = m_live.find(ref.window);
-    return it != m_live.end() && it->second == ref.serial;
+    return ref.window && m_live.Find(ref.window) == ref.serial;
 }
 
 cQNWin* cQNWinManager::WindowFromPoint(i32 x, i32 y) {
@@ -256,9 +337,19 @@ cQNWin* cQNWinManager::WindowFromPoint(i32 x, i32 y) {
 }
 
 void cQNWinManager::InvalidateAll() {
-    for (auto& [window, serial] : m_live) {
-        window->MarkDirty();
+    // A window's MarkDirty may make or end windows: walk the set as it was.
+    for (const sWindowRef& ref : LiveWindows()) {
+        if (IsLive(ref)) {
+            ref.window->MarkDirty();
+        }
     }
+}
+
+std::vector<cQNWinManager::sWindowRef> cQNWinManager::LiveWindows() {
+    std::vector<sWindowRef> windows;
+    windows.reserve(m_live.Count());
+    m_live.ForEach([&](const sWindowRef& ref) { windows.push_back(ref); });
+    return windows;
 }
 
 void cQNWinManager::SuspendPainting() {
@@ -396,8 +487,8 @@ void cQNWinManager::PostEventRecord(cQNWin* target, const sQNMessage* event) {
     if (!event) {
         return;
     }
-    // Posting may come from the timer thread: the serial is read under the queue's lock
-    // only for the main thread's own windows, never through the window.
+    // Posting may come from the timer thread: the live set is read under the lock that
+    // guards its changes, never through the window.
     cQNAutoLock<cQNCriticalSection> hold(m_queueLock);
     m_queue.push_back({RefOf(target), *event});
 }
@@ -427,12 +518,7 @@ void cQNWinManager::Deliver(const sQueued& entry) {
     }
     BeginDeferDestroy();
     // Handlers may make and destroy windows: walk the set as it was, each still alive.
-    std::vector<sWindowRef> windows;
-    windows.reserve(m_live.size());
-    for (auto& [window, serial] : m_live) {
-        windows.push_back({window, serial});
-    }
-    for (const sWindowRef& ref : windows) {
+    for (const sWindowRef& ref : LiveWindows()) {
         if (IsLive(ref)) {
             ref.window->DoMessage(&entry.event);
         }

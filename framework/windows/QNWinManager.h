@@ -10,7 +10,6 @@
 
 #include <deque>
 #include <map>
-#include <unordered_map>
 #include <vector>
 
 class cIQNFramework;
@@ -131,7 +130,7 @@ public:
     cQNWin* GetModalWindow() const { return m_modal; }
     i32 GetDeferDepth() const { return m_deferDepth; }
     u32 GetQueuedEventCount();
-    u32 GetLiveWindowCount() const { return static_cast<u32>(m_live.size()); }
+    u32 GetLiveWindowCount() const { return static_cast<u32>(m_live.Count()); }
     // The modal depth of the process.
     static i32 GetModalDepth();
 
@@ -154,9 +153,35 @@ private:
         u32 version;
         bool forced;
     };
+    // The live windows with their serials: open addressing in a power-of-two table kept at
+    // most half full, so that the liveness check every operation makes is a probe or two.
+    class cLiveSet {
+    public:
+        cLiveSet();
+        // The serial of a live window, 0 for any other pointer.
+        u64 Find(const cQNWin* window) const;
+        bool Insert(cQNWin* window, u64 serial);
+        bool Erase(cQNWin* window);
+        size_t Count() const { return m_count; }
+        // In the table's order.
+        template <class F> void ForEach(F f) const {
+            for (const sWindowRef& slot : m_slots) {
+                if (slot.window) {
+                    f(slot);
+                }
+            }
+        }
+
+    private:
+        size_t Home(const cQNWin* window) const;
+        void Grow();
+        std::vector<sWindowRef> m_slots;
+        size_t m_count = 0;
+    };
 
     bool IsLive(const sWindowRef& ref);
     sWindowRef RefOf(cQNWin* window);
+    std::vector<sWindowRef> LiveWindows();
     bool TakeQueued(sQueued* out);
     void Deliver(const sQueued& entry);
     void IdleStep(u32* idleSteps);
@@ -170,7 +195,9 @@ private:
     cQNWin* m_root = nullptr;
     cIQNMainWindow* m_mainWindow = nullptr;
     i32 m_deferDepth = 0;
-    std::unordered_map<cQNWin*, u64> m_live;
+    // Written on the main thread under the queue's lock, which posts from other threads
+    // take to read it.
+    cLiveSet m_live;
     std::vector<sWindowRef> m_pendingDestroys;
     cQNKeyboardState m_keyboard;
     cQNCriticalSection m_queueLock;
