@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # One check of a real window under a virtual X server of 1280 x 1024 at 24 bits:
-#   xvfb-check.sh windowed|fullscreen|program <display_probe> <Voxwright>
-# Screenshots of the root window show what reached the screen. Nothing here may raise a
-# message box: under Xvfb it would wait for a click.
+#   xvfb-check.sh windowed|fullscreen|program|windows <display_probe> <Voxwright> [<window_probe>]
+# Screenshots of the root window show what reached the screen; with VOX_XVFB_SHOTS set to
+# a folder they are kept there. Nothing here may raise a message box: under Xvfb it would
+# wait for a click.
 set -euo pipefail
 check=$1
 probe=$2
 program=$3
+windows=${4:-}
 
 if [[ -z "${VOX_XVFB_INNER:-}" ]]; then
   export VOX_XVFB_INNER=1
@@ -22,6 +24,9 @@ tmp=$(mktemp -d)
 pid=""
 holder=""
 cleanup() {
+  if [[ -n "${VOX_XVFB_SHOTS:-}" ]]; then
+    mkdir -p "$VOX_XVFB_SHOTS" && cp "$tmp"/*.png "$VOX_XVFB_SHOTS"/ 2>/dev/null || true
+  fi
   if [[ -n "$pid" ]]; then kill -KILL "$pid" 2>/dev/null || true; fi
   if [[ -n "$holder" ]]; then kill "$holder" 2>/dev/null || true; fi
   rm -rf "$tmp"
@@ -145,6 +150,42 @@ program)
   shot after
   [[ "$(compare -metric AE "$tmp/before.png" "$tmp/after.png" null: 2>&1)" == "0" ]] ||
     fail "the screen is not as it was"
+  ;;
+windows)
+  # Two windows side by side: a click turns the right one green, a key then red; the
+  # left one stays grey, and Alt+F4 closes nothing.
+  grey="99 101 99"
+  blue="0 0 197"
+  green="0 202 0"
+  red="197 0 0"
+  start "$windows"
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry window_probe)" ]]'
+  sleep 0.3
+  geo=$(geometry window_probe)
+  [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
+  IFS='+' read -r _ x y <<<"$geo"
+  leftAt="$((x + 200)) $((y + 300))"
+  rightAt="$((x + 600)) $((y + 300))"
+  shot first
+  near "$(pixel first $leftAt)" "$grey" || fail "the left window shows $(pixel first $leftAt)"
+  near "$(pixel first $rightAt)" "$blue" || fail "the right window shows $(pixel first $rightAt)"
+  xdotool mousemove $((x + 600)) $((y + 300)) click 1
+  sleep 0.5
+  shot clicked
+  near "$(pixel clicked $rightAt)" "$green" || fail "after the click the right window shows $(pixel clicked $rightAt)"
+  near "$(pixel clicked $leftAt)" "$grey" || fail "after the click the left window shows $(pixel clicked $leftAt)"
+  xdotool key a
+  sleep 0.5
+  shot keyed
+  near "$(pixel keyed $rightAt)" "$red" || fail "after the key the right window shows $(pixel keyed $rightAt)"
+  near "$(pixel keyed $leftAt)" "$grey" || fail "after the key the left window shows $(pixel keyed $leftAt)"
+  xdotool key alt+F4
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || fail "Alt+F4 ended the program"
+  [[ -n "$(geometry window_probe)" ]] || fail "Alt+F4 closed the window"
+  shot after-alt-f4
+  stop
   ;;
 *)
   fail "no such check"

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/PlatTime.h"
+
 #include <cstring>
 #include <functional>
 
@@ -200,6 +202,25 @@ TEST(PlatCursor, FilesAndStockShapesMakeCursorsThatCanBeCurrent) {
     EXPECT_TRUE(DestroyCursor(cursor));
     EXPECT_EQ(GetCursor(), nullptr) << "the default arrow takes its place";
     EXPECT_FALSE(DestroyCursor(cursor));
+}
+
+TEST(PlatCursor, AnAnimatedCursorStepsOnAsThePumpRuns) {
+    voxtest::TempFolder folder;
+    sAniParts parts;
+    parts.frames = {MakeCurFile({Pattern(32, 32, 32)}), MakeCurFile({Pattern(16, 16, 8)})};
+    parts.rates = {1, 600}; // a sixtieth of a second, then ten seconds
+    voxtest::WriteBytes(folder.Path() + "/busy.ani", MakeAniFile(parts));
+    CursorHandle busy = LoadCursorFromFile(MapToWindowsPath(folder.Path(), true) + "busy.ani");
+    ASSERT_NE(busy, nullptr);
+    ASSERT_TRUE(GetCursorFile(busy)->animated);
+    SetCursor(busy);
+    EXPECT_EQ(GetCursorFrameShown(), 0u);
+    Sleep(40);
+    AnimateCursor();
+    EXPECT_EQ(GetCursorFrameShown(), 1u);
+    AnimateCursor();
+    EXPECT_EQ(GetCursorFrameShown(), 1u) << "the second step lasts";
+    DestroyCursor(busy);
 }
 
 } // namespace
