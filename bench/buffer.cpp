@@ -137,6 +137,41 @@ void BlitKeyedAlternating(benchmark::State& state) {
 }
 BENCHMARK(BlitKeyedAlternating);
 
+// A sprite sheet mirrored left-right, blitted over the left edge: the clipped path.
+void BlitMirroredClipped(benchmark::State& state) {
+    cQNBuffer* src = NewBuffer();
+    cQNBuffer* dst = NewBuffer();
+    Paint(src, [](u32 x, u32 y) { return x * 7 + y; });
+    src->SetBlitFlags(0x004);
+    const sQNRect from{0, 0, i32(kWidth), i32(kHeight)};
+    const sQNRect to{-i32(kWidth) / 4, 0, i32(kWidth) * 3 / 4, i32(kHeight)};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dst->Blit(src, &from, &to, nullptr));
+    }
+    state.SetBytesProcessed(i64(state.iterations()) * i64(kBytes) * 3 / 4);
+    src->Release();
+    dst->Release();
+}
+BENCHMARK(BlitMirroredClipped);
+
+// A 512 x 384 picture zoomed twice to the whole buffer (range 0 = 0), or to a rect that
+// reaches 100 pixels past every edge (range 0 = 1), so that the clip keeps the scale.
+void StretchBlit(benchmark::State& state) {
+    cQNBuffer* src = NewBuffer();
+    cQNBuffer* dst = NewBuffer();
+    Paint(src, [](u32 x, u32 y) { return x * 7 + y; });
+    const sQNRect from{0, 0, i32(kWidth) / 2, i32(kHeight) / 2};
+    const i32 out = state.range(0) ? 100 : 0;
+    const sQNRect to{-out, -out, i32(kWidth) + out, i32(kHeight) + out};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dst->StretchBlit(src, &from, &to, nullptr));
+    }
+    state.SetBytesProcessed(i64(state.iterations()) * i64(kBytes));
+    src->Release();
+    dst->Release();
+}
+BENCHMARK(StretchBlit)->Arg(0)->Arg(1);
+
 void FillAll(benchmark::State& state) {
     cQNBuffer* dst = NewBuffer();
     for (auto _ : state) {

@@ -1,5 +1,6 @@
 #include "EditorClassDirector.h"
 
+#include "framework/resources/LZOCompressor.h"
 #include "framework/resources/QNDBKeyList.h"
 #include "framework/resources/QNDBSegmentIndexedFile.h"
 #include "framework/resources/QNLZCompressor.h"
@@ -37,6 +38,11 @@ cIQNUnknown* CreateLZCompressor() {
     return compressor ? static_cast<cIQNCompressor*>(compressor) : nullptr;
 }
 
+cIQNUnknown* CreateLZOCompressor() {
+    auto* compressor = new (std::nothrow) cLZOCompressor();
+    return compressor ? static_cast<cIQNCompressor*>(compressor) : nullptr;
+}
+
 } // namespace
 
 // The storage classes, entered as they land.
@@ -46,6 +52,7 @@ cEditorClassDirector::cEditorClassDirector() {
     AddClass(kCLSID_QNStringResourceFactory, CreateStringResourceFactory, 0);
     AddClass(kCLSID_QNPersistResourceManager, GetPersistResourceManager, 0);
     AddClass(kCLSID_QNLZCompressor, CreateLZCompressor, 0);
+    AddClass(kCLSID_LZOCompressor, CreateLZOCompressor, 0);
 }
 
 cEditorClassDirector* GetEditorClassDirector() {

@@ -414,6 +414,9 @@ protected:
 
 private:
     bool SurfaceBlit(cQNBuffer* dst, cQNBuffer* src, const sQNRect* s, const sQNRect* d);
+    // Draws only the part visible of the surface blit of s onto d (see cQNDDSurface::BltPart).
+    bool SurfaceBlitPart(cQNBuffer* dst, cQNBuffer* src, const sQNRect& s, const sQNRect& d,
+                         const sQNRect& visible);
     bool LockSide(u32 flags, bool zSide);
     bool UnlockSide(u32 flags, bool zSide);
     void LeaveBackingMode();

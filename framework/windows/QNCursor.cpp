@@ -2,9 +2,12 @@
 
 #include "QNWin.h"
 
+#include "framework/core/QNCOM.h"
+#include "framework/core/QNCOMModule.h"
 #include "framework/core/QNFile.h"
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
+#include "framework/graphics/QNImageLoader.h"
 
 namespace {
 
@@ -95,7 +98,19 @@ bool cQNCursor::Load(cIQNString* name) {
     m_name.Assign(picture.c_str());
     // The bitmap loader is made by class id; where no loader class is registered, or no
     // picture comes back, a blank 32 x 32 picture stands in.
-    if (m_display && m_display->CreateBuffer(&m_image) && m_image) {
+    cIQNImageLoader* loader = nullptr;
+    cIQNCOM* com = QNCOM();
+    if (com &&
+        com->CreateInstance(kCLSID_QNImageLoader, kIID_IQNImageLoader,
+                            reinterpret_cast<void**>(&loader)) &&
+        loader) {
+        cIQNBuffer* loaded = nullptr;
+        if (loader->LoadFromFile(&m_name, &loaded, true, 4, 16, false) && loaded) {
+            m_image = static_cast<cQNBuffer*>(loaded);
+        }
+        loader->Release();
+    }
+    if (!m_image && m_display && m_display->CreateBuffer(&m_image) && m_image) {
         if (!m_image->Init(32, 32, sQNPixelFormat(4), nullptr, sQNZFormat{}, 0, false)) {
             m_image->Release();
             m_image = nullptr;

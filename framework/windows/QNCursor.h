@@ -13,8 +13,6 @@ class cQNBuffer;
 
 enum : u32 {
     kIID_IQNCursor = 0x834C471E,
-    kCLSID_QNImageLoader = 0x22B9DA43,
-    kIID_IQNImageLoader = 0xA2C72982,
 };
 
 class cQNCursor : public cIQNUnknown {

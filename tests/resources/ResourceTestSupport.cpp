@@ -118,10 +118,18 @@ void EnsureFramework() {
         cQNFramework* framework = QNNewFramework();
         QNSetFramework(framework);
         framework->GetCOM()->Initialize();
-        QNCOMModule()->AddChild(GetEditorClassDirector());
+        EnsureEditorClasses();
         return true;
     }();
     (void)ready;
+}
+
+void EnsureEditorClasses() {
+    static bool added = [] {
+        QNCOMModule()->AddChild(GetEditorClassDirector());
+        return true;
+    }();
+    (void)added;
 }
 
 } // namespace restest

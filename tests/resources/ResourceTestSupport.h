@@ -30,5 +30,7 @@ bool GetRecord(cIQNDBSegment* segment, const sQNResKey& key, std::vector<u8>* ou
 // One framework object for the process, its COM object started and the editor's class
 // registry added, as the editor's start-up leaves them.
 void EnsureFramework();
+// The editor's class registry added to the program's, once.
+void EnsureEditorClasses();
 
 } // namespace restest

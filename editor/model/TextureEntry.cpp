@@ -1,0 +1,5 @@
+#include "TextureEntry.h"
+
+cTextureEntry::cTextureEntry() = default;
+
+cTextureEntry::~cTextureEntry() = default;

@@ -1,0 +1,148 @@
+// The holders of localised strings and images and the accessor of the resource manager.
+#include "ResourceTestSupport.h"
+
+#include "framework/graphics/QNImageLoader.h"
+#include "framework/resources/QNDBSegmentIndexedFile.h"
+#include "framework/resources/QNImageRef.h"
+#include "framework/resources/QNLocalizedString.h"
+#include "framework/resources/QNStringResource.h"
+
+#include "tests/support/ImageFixture.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using restest::Key;
+using restest::PutRecord;
+using restest::Win;
+
+constexpr u32 kGroup = 0x63DE4715;
+
+std::vector<u8> StringRecord(const std::string& text) {
+    std::vector<u8> bytes;
+    const u32 length = static_cast<u32>(text.size());
+    for (int i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<u8>(length >> (8 * i)));
+    }
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+
+class HoldersTest : public voxtest::ImageFixture {
+protected:
+    void SetUp() override {
+        ImageFixture::SetUp();
+        restest::EnsureEditorClasses();
+    }
+
+    // A string table of instances 1 "Open" and 2 "Save" in kGroup, registered with the
+    // manager with the string factory.
+    void AddStringTable() {
+        const std::string host = m_folder.Path() + "/strings.ixf";
+        cQNString path(Win(host));
+        {
+            cQNDBSegmentIndexedFile writer;
+            ASSERT_TRUE(writer.Create(&path));
+            ASSERT_TRUE(PutRecord(&writer, Key(kQNResTypeString, kGroup, 1), StringRecord("Open")));
+            ASSERT_TRUE(PutRecord(&writer, Key(kQNResTypeString, kGroup, 2), StringRecord("Save")));
+        }
+        auto* segment = new cQNDBSegmentIndexedFile();
+        segment->AddRef();
+        ASSERT_TRUE(segment->Open(kGroup, &path, true));
+        ASSERT_TRUE(Manager()->RegisterFactory(kCLSID_QNStringResourceFactory, kQNResTypeString));
+        ASSERT_TRUE(Manager()->AddSegment(segment));
+        segment->Release();
+    }
+
+    // The cached resource's count; 0 when it is not cached.
+    u32 CachedCount(u32 instance) {
+        const sQNResKey key = Key(kQNResTypeString, kGroup, instance);
+        cIQNPersistResource* resource = nullptr;
+        if (!Manager()->GetResource(&key, kIID_IQNPersistResource,
+                                    reinterpret_cast<void**>(&resource))) {
+            return 0;
+        }
+        const u32 count = resource->GetRefCount() - 1;
+        resource->Release();
+        return count;
+    }
+
+    voxtest::TempFolder m_folder;
+};
+
+TEST_F(HoldersTest, StringHoldersFetchCopyAndShareTheCachedText) {
+    ASSERT_TRUE(StartImages(plat::kLayout565));
+    AddStringTable();
+
+    cQNLocalizedString missing(5, kGroup);
+    EXPECT_FALSE(missing.IsValid());
+    EXPECT_EQ(missing.GetText().Text(), "");
+    sQNResKey key;
+    missing.GetKey(&key);
+    EXPECT_TRUE(QNResKeyEqual(key, Key(kQNResTypeString, kGroup, 5)));
+
+    cQNLocalizedString a(1, kGroup);
+    EXPECT_TRUE(a.IsValid());
+    EXPECT_EQ(a.GetText().Text(), "Open");
+    // The cache and the holder.
+    EXPECT_EQ(CachedCount(1), 2u);
+    {
+        cQNLocalizedString again(1, kGroup);
+        EXPECT_EQ(CachedCount(1), 3u);
+    }
+    EXPECT_EQ(CachedCount(1), 2u);
+
+    cQNLocalizedString& self = a;
+    a = self;
+    EXPECT_EQ(a.GetText().Text(), "Open");
+    EXPECT_EQ(CachedCount(1), 2u);
+
+    cQNLocalizedString b(2, kGroup);
+    EXPECT_EQ(b.GetText().Text(), "Save");
+    b = a;
+    EXPECT_EQ(b.GetText().Text(), "Open");
+    b.GetKey(&key);
+    EXPECT_TRUE(QNResKeyEqual(key, Key(kQNResTypeString, kGroup, 1)));
+    EXPECT_EQ(CachedCount(1), 3u);
+    EXPECT_EQ(CachedCount(2), 1u); // only the cache holds "Save" now
+
+    cQNLocalizedString copy(b);
+    EXPECT_EQ(copy.GetText().Text(), "Open");
+    cQNLocalizedString none;
+    EXPECT_FALSE(none.IsValid());
+    none.GetKey(&key);
+    EXPECT_TRUE(QNResKeyEqual(key, Key(kQNResTypeString, 0, 0)));
+    none = missing;
+    EXPECT_EQ(none.GetText().Text(), "");
+}
+
+TEST_F(HoldersTest, WithoutAManagerHoldersStayEmptyUntilOneIsRegistered) {
+    ASSERT_TRUE(StartImages(plat::kLayout565, false));
+    EXPECT_EQ(QNResourceManager(), nullptr);
+    cQNLocalizedString early(1, kGroup);
+    cQNImageRef earlyImage(1, kGroup, 0, sQNPixelFormat(4));
+
+    AddManager();
+    EXPECT_EQ(QNResourceManager(), Manager());
+    AddStringTable();
+    // A holder fetches once: the early ones stay empty.
+    EXPECT_FALSE(early.IsValid());
+    EXPECT_FALSE(earlyImage.IsValid());
+    EXPECT_EQ(cQNLocalizedString(1, kGroup).GetText().Text(), "Open");
+
+    // The remembered manager is answered even when the framework is gone.
+    Stop();
+    EXPECT_EQ(QNResourceManager(), Manager());
+}
+
+TEST_F(HoldersTest, AnImageHolderWithoutAnImageFactoryStaysEmpty) {
+    ASSERT_TRUE(StartImages(plat::kLayout565));
+    AddStringTable();
+    cQNImageRef image(1, kGroup, 0, sQNPixelFormat(4));
+    EXPECT_FALSE(image.IsValid());
+    EXPECT_EQ(image.GetImage(), nullptr);
+}
+
+} // namespace
