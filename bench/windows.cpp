@@ -7,6 +7,8 @@
 // - painting 200 windows (20 panels of 9 children on a 1024 x 768 root, each filling its
 //   draw rect) into the 16-bit display buffer, all dirty and with clean buffered panels,
 //   beside a memcpy of the frame.
+#include "BenchDisplay.h"
+
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/host/QNFrameworkW95.h"
@@ -23,36 +25,15 @@
 
 namespace {
 
-// One framework with its display open in a window of the size and the windows started.
-class cOpenWindows {
+// A display open in a window of the size, with the windows started and the root shown.
+class cOpenWindows : public cBenchDisplay {
 public:
-    cOpenWindows(u32 width, u32 height) {
-        m_framework = static_cast<cQNFrameworkW95*>(QNNewFramework());
-        QNSetFramework(m_framework);
-        cQNCommandLine line("\"C:\\Bench\\bench_windows\"");
-        m_framework->SetCommandLine(&line);
-        const sQNDisplayMode mode{width, height, 32};
-        Display().SetRequestedMode(&mode);
-        Display().SetWindowed(true);
-        m_started = Display().Init();
+    cOpenWindows(u32 width, u32 height) : cBenchDisplay(width, height) {
         cQNWinManager::GetInstance()->Startup();
         Root().Show();
     }
-    ~cOpenWindows() {
-        Root().SetClosing(true);
-        Display().Shutdown();
-        QNDeleteFramework(m_framework);
-        QNSetFramework(nullptr);
-        cQNDisplayW95::ResetSettingsForTesting();
-    }
-    bool Started() const { return m_started; }
-    cQNDisplayW95& Display() { return *m_framework->GetMemberDisplay(); }
-    cQNWinMainW95& Root() { return *m_framework->GetMainWindowObject(); }
+    cQNWinMainW95& Root() { return *Framework().GetMainWindowObject(); }
     cQNWinManager& Manager() { return *cQNWinManager::GetInstance(); }
-
-private:
-    cQNFrameworkW95* m_framework = nullptr;
-    bool m_started = false;
 };
 
 // A window that takes every event and fills its draw rect with its colour.
@@ -317,4 +298,6 @@ BENCHMARK(BM_MemcpyOfTheFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunHeadlessBenchmarks(argc, argv);
+}

@@ -1,13 +1,13 @@
 // Opens the framework's display at a mode, fills every frame with one colour and
 // presents until the quit message (SIGTERM) arrives; prints "ready" after the first frame.
 //   display_probe width height bits windowed red green blue
+#include "ProbeLoop.h"
+
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/host/QNFrameworkW95.h"
 #include "framework/host/QNRunFramework.h"
 #include "framework/windows/QNWinMainW95.h"
-#include "platform/PlatQueue.h"
 #include "platform/PlatSystem.h"
-#include "platform/PlatTime.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,30 +39,15 @@ int main(int argc, char** argv) {
         display->MakeColor(static_cast<u8>(std::atoi(argv[5])), static_cast<u8>(std::atoi(argv[6])),
                            static_cast<u8>(std::atoi(argv[7])));
     cQNDisplayBuffer* buffer = display->GetMemberDisplayBuffer();
-    i32 code = 0;
-    bool first = true;
-    for (;;) {
-        plat::Message message;
-        if (plat::PeekMessage(&message, nullptr, 0, 0, true)) {
-            if (message.message == plat::kMsgQuit) {
-                code = static_cast<i32>(static_cast<u32>(message.wParam));
-                break;
+    const i32 code = RunProbeLoop(
+        display,
+        [&] {
+            if (buffer->Lock(1)) {
+                buffer->FillAll(colour, nullptr);
+                buffer->Unlock(1);
             }
-            plat::DispatchMessage(&message);
-            continue;
-        }
-        if (buffer->Lock(1)) {
-            buffer->FillAll(colour, nullptr);
-            buffer->Unlock(1);
-        }
-        display->PresentFrame();
-        if (first) {
-            first = false;
-            std::printf("ready %s\n", display->IsFullScreen() ? "full screen" : "window");
-            std::fflush(stdout);
-        }
-        plat::Sleep(10);
-    }
+        },
+        display->IsFullScreen() ? "ready full screen" : "ready window");
     display->GetMainWindowObject()->SetClosing(true);
     display->Shutdown();
     QNDeleteFramework(framework);

@@ -1,14 +1,14 @@
 // Opens the display in an 800 x 600 window with two windows side by side: the left one
 // stays grey, the right one turns from blue to green when clicked and to red when a key
 // reaches it. Runs until the quit message (SIGTERM); prints "ready" after the first frame.
+#include "ProbeLoop.h"
+
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/host/QNFrameworkW95.h"
 #include "framework/host/QNRunFramework.h"
 #include "framework/windows/QNWinManager.h"
-#include "platform/PlatQueue.h"
 #include "platform/PlatSystem.h"
-#include "platform/PlatTime.h"
 
 #include <cstdio>
 
@@ -70,27 +70,7 @@ int main(int argc, char** argv) {
     right->SetRect(400, 0, 800, 600);
     root->AddChild(right);
 
-    i32 code = 0;
-    bool first = true;
-    for (;;) {
-        plat::Message message;
-        if (plat::PeekMessage(&message, nullptr, 0, 0, true)) {
-            if (message.message == plat::kMsgQuit) {
-                code = static_cast<i32>(static_cast<u32>(message.wParam));
-                break;
-            }
-            plat::TranslateMessage(&message);
-            plat::DispatchMessage(&message);
-            continue;
-        }
-        display->PresentFrame();
-        if (first) {
-            first = false;
-            std::printf("ready\n");
-            std::fflush(stdout);
-        }
-        plat::Sleep(10);
-    }
+    const i32 code = RunProbeLoop(display, nullptr, "ready");
     root->SetClosing(true);
     display->Shutdown();
     QNDeleteFramework(framework);
