@@ -553,11 +553,11 @@ cQNWin* cQNWin::ChildFromPoint(i32 x, i32 y) {
 // Geometry -------------------------------------------------------------------------------
 
 i32 cQNWin::GetWidth() {
-    return m_relRect.right - m_relRect.left;
+    return m_relRect.Width();
 }
 
 i32 cQNWin::GetHeight() {
-    return m_relRect.bottom - m_relRect.top;
+    return m_relRect.Height();
 }
 
 i32 cQNWin::GetLeft() {
@@ -638,8 +638,8 @@ void cQNWin::MoveBy(i32 dx, i32 dy) {
 }
 
 void cQNWin::CenterInRect(const sQNRect& rect) {
-    const i32 left = rect.left + (rect.right - rect.left - GetWidth()) / 2;
-    const i32 top = rect.top + (rect.bottom - rect.top - GetHeight()) / 2;
+    const i32 left = rect.left + (rect.Width() - GetWidth()) / 2;
+    const i32 top = rect.top + (rect.Height() - GetHeight()) / 2;
     MoveTo(left, top);
 }
 

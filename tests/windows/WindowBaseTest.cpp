@@ -230,6 +230,15 @@ TEST_F(WindowTree, RectsFitAndCentreInsideAWindow) {
     small->CenterInRect({0, 0, 15, 15});
     EXPECT_EQ(small->GetLeft(), 2);
     EXPECT_EQ(small->GetWidth(), 10);
+
+    sQNRect both{};
+    EXPECT_TRUE(sQNRect::Union(&both, {0, 5, 10, 20}, {-3, 8, 4, 30}));
+    EXPECT_EQ(both.left, -3);
+    EXPECT_EQ(both.top, 5);
+    EXPECT_EQ(both.right, 10);
+    EXPECT_EQ(both.bottom, 30);
+    EXPECT_EQ(both.Width(), 13);
+    EXPECT_FALSE(sQNRect::Union(&both, {4, 0, 4, 9}, {4, 2, 4, 3})) << "no width";
 }
 
 TEST_F(WindowTree, ABufferedChildIsDrawnWhileDirtyAndOtherwiseOnlyBlitted) {
