@@ -790,4 +790,8 @@ i32 SurfaceDevice::CreateClipper(Clipper** out) {
     return *out ? kSurfaceOk : kSurfaceOutOfMemory;
 }
 
+void FillPixels16(u16* row, i32 width, u16 value) {
+    FillRow16(row, width, value);
+}
+
 } // namespace plat

@@ -276,4 +276,7 @@ private:
     u32 m_createRequests = 0;
 };
 
+// Sets width 16-bit pixels from row on, as fast as memset; the surfaces' fills use it too.
+void FillPixels16(u16* row, i32 width, u16 value);
+
 } // namespace plat

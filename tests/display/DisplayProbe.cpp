@@ -1,5 +1,6 @@
 // Opens the framework's display at a mode, fills every frame with one colour and
-// presents until the quit message (SIGTERM) arrives; prints "ready" after the first frame.
+// presents until the quit message (SIGTERM) arrives; prints "ready", the form and how the
+// frames are shown after the first frame.
 //   display_probe width height bits windowed red green blue
 #include "ProbeLoop.h"
 
@@ -7,6 +8,7 @@
 #include "framework/host/QNFrameworkW95.h"
 #include "framework/host/QNRunFramework.h"
 #include "framework/windows/QNWinMainW95.h"
+#include "platform/PlatDisplay.h"
 #include "platform/PlatSystem.h"
 
 #include <cstdio>
@@ -21,7 +23,11 @@ int main(int argc, char** argv) {
     plat::SetProcessArguments(argc, argv);
     auto* framework = static_cast<cQNFrameworkW95*>(QNNewFramework());
     QNSetFramework(framework);
-    cQNCommandLine line(plat::GetCommandLine().c_str());
+    std::string text;
+    if (!plat::GetCommandLine(&text)) {
+        return 2;
+    }
+    cQNCommandLine line(text.c_str());
     framework->SetCommandLine(&line);
     cQNDisplayW95* display = framework->GetMemberDisplay();
     const sQNDisplayMode mode{static_cast<u32>(std::atoi(argv[1])),
@@ -47,7 +53,10 @@ int main(int argc, char** argv) {
                 buffer->Unlock(1);
             }
         },
-        display->IsFullScreen() ? "ready full screen" : "ready window");
+        [&] {
+            return std::string("ready ") + (display->IsFullScreen() ? "full screen" : "window") +
+                   ": " + plat::GetRendererName();
+        });
     display->GetMainWindowObject()->SetClosing(true);
     display->Shutdown();
     QNDeleteFramework(framework);

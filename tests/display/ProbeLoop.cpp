@@ -6,7 +6,7 @@
 #include <cstdio>
 
 int RunProbeLoop(cQNDisplayW95* display, const std::function<void()>& frame,
-                 const std::string& ready) {
+                 const std::function<std::string()>& ready) {
     bool first = true;
     for (;;) {
         plat::Message message;
@@ -24,7 +24,7 @@ int RunProbeLoop(cQNDisplayW95* display, const std::function<void()>& frame,
         display->PresentFrame();
         if (first) {
             first = false;
-            std::printf("%s\n", ready.c_str());
+            std::printf("%s\n", ready().c_str());
             std::fflush(stdout);
         }
         plat::Sleep(10);

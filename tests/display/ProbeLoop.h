@@ -9,4 +9,4 @@
 #include <string>
 
 int RunProbeLoop(cQNDisplayW95* display, const std::function<void()>& frame,
-                 const std::string& ready);
+                 const std::function<std::string()>& ready);

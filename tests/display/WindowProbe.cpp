@@ -49,7 +49,11 @@ int main(int argc, char** argv) {
     plat::SetProcessArguments(argc, argv);
     auto* framework = static_cast<cQNFrameworkW95*>(QNNewFramework());
     QNSetFramework(framework);
-    cQNCommandLine line(plat::GetCommandLine().c_str());
+    std::string text;
+    if (!plat::GetCommandLine(&text)) {
+        return 2;
+    }
+    cQNCommandLine line(text.c_str());
     framework->SetCommandLine(&line);
     cQNDisplayW95* display = framework->GetMemberDisplay();
     const sQNDisplayMode mode{800, 600, 32};
@@ -70,7 +74,7 @@ int main(int argc, char** argv) {
     right->SetRect(400, 0, 800, 600);
     root->AddChild(right);
 
-    const i32 code = RunProbeLoop(display, nullptr, "ready");
+    const i32 code = RunProbeLoop(display, nullptr, [] { return std::string("ready"); });
     root->SetClosing(true);
     display->Shutdown();
     QNDeleteFramework(framework);
