@@ -105,7 +105,7 @@ bool cQNCursor::Load(cIQNString* name) {
                             reinterpret_cast<void**>(&loader)) &&
         loader) {
         cIQNBuffer* loaded = nullptr;
-        if (loader->LoadFromFile(&m_name, &loaded, true, 4, 16, false) && loaded) {
+        if (loader->LoadFromFile(&m_name, &loaded, false, 4, 16, false) && loaded) {
             m_image = static_cast<cQNBuffer*>(loaded);
         }
         loader->Release();

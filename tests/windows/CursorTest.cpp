@@ -220,7 +220,7 @@ TEST_F(Cursors, SoftwareCursorsReadTheBitmapAndItsHotspotRecord) {
         cursor.GetHotspot(x, y);
         EXPECT_EQ(x, c.x);
         EXPECT_EQ(y, c.y);
-        // Until a bitmap loader is registered the picture is a blank 32 x 32.
+        // The loader cannot read these pictures: a blank 32 x 32 stands in.
         ASSERT_NE(cursor.GetImage(), nullptr);
         EXPECT_EQ(cursor.GetImage()->GetWidth(), 32u);
         EXPECT_EQ(cursor.GetHandle(), nullptr);
@@ -254,6 +254,7 @@ TEST_F(Cursors, TheDefaultCursorsLoadInBothModes) {
                  {"help arrow cursor", 0, 0},
                  {"hand cursor", 5, 0},
                  {"wait cursor", 16, 14}};
+    std::vector<std::vector<u32>> pictures;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cQNString path((folder + c.name + ".cur").c_str());
@@ -267,6 +268,7 @@ TEST_F(Cursors, TheDefaultCursorsLoadInBothModes) {
         EXPECT_EQ(image.height, 32u);
         EXPECT_EQ(image.hotX, c.hotX);
         EXPECT_EQ(image.hotY, c.hotY);
+        pictures.push_back(image.argb);
 
         // The twin: the same picture in 24 bits, magenta where the cursor is transparent,
         // then the hotspot.
@@ -290,7 +292,8 @@ TEST_F(Cursors, TheDefaultCursorsLoadInBothModes) {
         EXPECT_EQ(bmp[54 + 3072 + 4], c.hotY);
     }
     Restart("-cursor:bmp");
-    for (const Case& c : cases) {
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const Case& c = cases[n];
         SCOPED_TRACE(c.name);
         cQNString path((folder + c.name + ".cur").c_str());
         cQNCursor software(&path);
@@ -301,6 +304,26 @@ TEST_F(Cursors, TheDefaultCursorsLoadInBothModes) {
         software.GetHotspot(x, y);
         EXPECT_EQ(x, static_cast<i32>(c.hotX));
         EXPECT_EQ(y, static_cast<i32>(c.hotY));
+        // The bitmap as the loader read it into the display's 16 bits: the same picture,
+        // magenta where the cursor is transparent.
+        cQNBuffer* picture = software.GetImage();
+        ASSERT_NE(picture, nullptr);
+        ASSERT_EQ(picture->GetWidth(), 32u);
+        ASSERT_EQ(picture->GetHeight(), 32u);
+        ASSERT_TRUE(picture->Lock(0x80));
+        u32 mismatches = 0;
+        for (u32 py = 0; py < 32; ++py) {
+            for (u32 px = 0; px < 32; ++px) {
+                const u32 argb = pictures[n][py * 32 + px];
+                const u32 expected = argb == 0 ? picture->RGBToPixel(255, 0, 255)
+                                               : picture->RGBToPixel(static_cast<u8>(argb >> 16),
+                                                                     static_cast<u8>(argb >> 8),
+                                                                     static_cast<u8>(argb));
+                mismatches += picture->GetPixel(px, py) != expected;
+            }
+        }
+        picture->Unlock(0x80);
+        EXPECT_EQ(mismatches, 0u);
     }
 }
 

@@ -90,6 +90,8 @@ void WindowsTest::Restart(const std::string& options) {
     Stop();
     cQNDisplayW95::ResetSettingsForTesting();
     ASSERT_TRUE(Start({options, {640, 480, 16}, true}));
+    // The object factory, as the run starts it: cursors make their bitmap loader by class.
+    ASSERT_TRUE(m_framework->GetCOM()->Initialize());
     Manager().Startup();
     Root().Show();
     plat::ClearMessageQueue();
