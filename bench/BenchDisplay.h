@@ -10,15 +10,17 @@
 
 #include <cstdlib>
 
-// One framework with its display open in a window of the size, for as long as it lives.
+// One framework with its display open in a window of the size, for as long as it lives
+// (without a screen unless the environment names a video driver).
 class cBenchDisplay {
 public:
-    cBenchDisplay(u32 width, u32 height) {
+    cBenchDisplay(u32 width, u32 height, u32 bits = 32) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
         m_framework = static_cast<cQNFrameworkW95*>(QNNewFramework());
         QNSetFramework(m_framework);
         cQNCommandLine line("\"C:\\Bench\\bench\"");
         m_framework->SetCommandLine(&line);
-        const sQNDisplayMode mode{width, height, 32};
+        const sQNDisplayMode mode{width, height, bits};
         Display().SetRequestedMode(&mode);
         Display().SetWindowed(true);
         m_started = Display().Init();

@@ -35,6 +35,7 @@ public:
     void Run() override;
 
     cQNDisplayW95* GetMemberDisplay() { return &m_display; }
+    cQNFontManager* GetMemberFontManager() { return &m_fontManager; }
     cQNWinMainW95* GetMainWindowObject() { return &m_mainWindow; }
     cQNDebugStreamW95* GetMemberDebugStream() { return &m_debugStream; }
 

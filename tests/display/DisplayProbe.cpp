@@ -2,14 +2,9 @@
 // presents until the quit message (SIGTERM) arrives; prints "ready", the form and how the
 // frames are shown after the first frame.
 //   display_probe width height bits windowed red green blue
-#include "ProbeLoop.h"
+#include "ProbeDisplay.h"
 
-#include "framework/graphics/QNDisplayW95.h"
-#include "framework/host/QNFrameworkW95.h"
-#include "framework/host/QNRunFramework.h"
-#include "framework/windows/QNWinMainW95.h"
 #include "platform/PlatDisplay.h"
-#include "platform/PlatSystem.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,34 +14,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s width height bits windowed red green blue\n", argv[0]);
         return 2;
     }
-    plat::KeepDefaultSignalHandlers();
-    plat::SetProcessArguments(argc, argv);
-    auto* framework = static_cast<cQNFrameworkW95*>(QNNewFramework());
-    QNSetFramework(framework);
-    std::string text;
-    if (!plat::GetCommandLine(&text)) {
-        return 2;
-    }
-    cQNCommandLine line(text.c_str());
-    framework->SetCommandLine(&line);
-    cQNDisplayW95* display = framework->GetMemberDisplay();
     const sQNDisplayMode mode{static_cast<u32>(std::atoi(argv[1])),
                               static_cast<u32>(std::atoi(argv[2])),
                               static_cast<u32>(std::atoi(argv[3]))};
-    display->SetRequestedMode(&mode);
-    display->SetWindowed(std::atoi(argv[4]) != 0);
-    if (!display->Init()) {
+    cProbeDisplay probe(argc, argv, mode, std::atoi(argv[4]) != 0);
+    if (!probe.Started()) {
         std::fprintf(stderr, "the display did not start\n");
         return 3;
     }
-    // The main window is made hidden; the application shows it once the display runs.
-    framework->GetMainWindowObject()->Show();
+    cQNDisplayW95* display = probe.Display();
     const u32 colour =
         display->MakeColor(static_cast<u8>(std::atoi(argv[5])), static_cast<u8>(std::atoi(argv[6])),
                            static_cast<u8>(std::atoi(argv[7])));
-    cQNDisplayBuffer* buffer = display->GetMemberDisplayBuffer();
-    const i32 code = RunProbeLoop(
-        display,
+    cQNDisplayBuffer* buffer = probe.Buffer();
+    return probe.Run(
         [&] {
             if (buffer->Lock(1)) {
                 buffer->FillAll(colour, nullptr);
@@ -54,12 +35,9 @@ int main(int argc, char** argv) {
             }
         },
         [&] {
-            return std::string("ready ") + (display->IsFullScreen() ? "full screen" : "window") +
-                   ": " + plat::GetRendererName();
+            std::printf("ready %s: %s\n", display->IsFullScreen() ? "full screen" : "window",
+                        plat::GetRendererName().c_str());
+            std::fflush(stdout);
+            return true;
         });
-    display->GetMainWindowObject()->SetClosing(true);
-    display->Shutdown();
-    QNDeleteFramework(framework);
-    QNSetFramework(nullptr);
-    return code;
 }

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # One check of a real window under a virtual X server of 1280 x 1024 at 24 bits (at 16
 # bits for windowed16):
-#   xvfb-check.sh windowed|windowed16|surface|fullscreen|program|windows <display_probe>
-#     <Voxwright> [<window_probe>]
-# Screenshots of the root window show what reached the screen; with VOX_XVFB_SHOTS set to
-# a folder they are kept there. Nothing here may raise a message box: under Xvfb it would
-# wait for a click.
+#   xvfb-check.sh windowed|windowed16|surface|fullscreen|program <display_probe> <Voxwright>
+#   xvfb-check.sh fonts <font_probe> <Voxwright>
+#   xvfb-check.sh windows <window_probe> <Voxwright>
+# VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
+# VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
+# Screenshots of the root window show what reached the screen. Nothing here may raise a
+# message box: under Xvfb it would wait for a click.
 set -euo pipefail
 check=$1
 probe=$2
 program=$3
-windows=${4:-}
 
 if [[ -z "${VOX_XVFB_INNER:-}" ]]; then
   export VOX_XVFB_INNER=1
@@ -170,6 +171,22 @@ program)
   [[ "$(compare -metric AE "$tmp/before.png" "$tmp/after.png" null: 2>&1)" == "0" ]] ||
     fail "the screen is not as it was"
   ;;
+fonts)
+  start "$probe" "$tmp/dump.ppm"
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry font_probe)" ]]'
+  sleep 0.3
+  geo=$(geometry font_probe)
+  [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
+  IFS='+' read -r _ x y <<<"$geo"
+  read -r _ rx ry rw rh < <(grep "^ready" "$tmp/out")
+  shot window
+  if [[ -n "${VOX_XVFB_SHOT:-}" ]]; then cp "$tmp/window.png" "$VOX_XVFB_SHOT"; fi
+  convert "$tmp/window.png" -crop "${rw}x${rh}+$((x + rx))+$((y + ry))" +repage -depth 8 \
+    "$tmp/shot.ppm"
+  "$probe" compare "$tmp/shot.ppm" "$tmp/dump.ppm" || fail "the paragraph differs from the buffer"
+  stop
+  ;;
 windows)
   # Two windows side by side: a click turns the right one green, a key then red; the
   # left one stays grey, and Alt+F4 closes nothing.
@@ -177,7 +194,7 @@ windows)
   blue="0 0 206"
   green="0 202 0"
   red="206 0 0"
-  start "$windows"
+  start "$probe"
   wait_for 'grep -q "^ready" "$tmp/out"'
   wait_for '[[ -n "$(geometry window_probe)" ]]'
   sleep 0.3

@@ -31,6 +31,10 @@ int ImageFileTarget(const uint8_t* data, size_t size);
 // Takes the input's first eight bytes as draw rectangles and the rest as a span block: a
 // valid block is read pixel by pixel, drawn in every way and converted.
 int SpanTarget(const uint8_t* data, size_t size);
+// Loads the input as a ".fbf" font and then as a ".fon" font on a display; measures and
+// breaks a fixed text, then draws it wrapped, flowing, clipped and with mnemonics into a
+// 64 x 48 buffer.
+int FontTarget(const uint8_t* data, size_t size);
 
 // Reads the input as a cursor file (".cur" or ".ani") and as one cursor resource, checking
 // that every picture, step and hotspot it answers lies inside what it says it holds.

@@ -25,6 +25,7 @@ const sTarget kTargets[] = {
     {"palette", voxfuzz::PaletteTarget},
     {"imagefile", voxfuzz::ImageFileTarget},
     {"span", voxfuzz::SpanTarget},
+    {"font", voxfuzz::FontTarget},
     {"cursor", voxfuzz::CursorTarget},
 };
 
