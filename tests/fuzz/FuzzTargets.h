@@ -53,5 +53,8 @@ int SpriteTarget(const uint8_t* data, size_t size);
 // Reads the input as a sprite index file registered with a started manager, asks it for
 // entries, removes it again: every entry it made goes back to the pool.
 int SpriteIndexTarget(const uint8_t* data, size_t size);
+// Reads the input as a cursor file (".cur" or ".ani") and as one cursor resource, checking
+// that every picture, step and hotspot it answers lies inside what it says it holds.
+int CursorTarget(const uint8_t* data, size_t size);
 
 } // namespace voxfuzz

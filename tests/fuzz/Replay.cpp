@@ -30,6 +30,7 @@ const sTarget kTargets[] = {
     {"sprite", voxfuzz::SpriteTarget},
     {"spriteindex", voxfuzz::SpriteIndexTarget},
     {"font", voxfuzz::FontTarget},
+    {"cursor", voxfuzz::CursorTarget},
 };
 
 } // namespace
