@@ -23,14 +23,6 @@ i32 g_modalDepth = 0;
 i64 g_eventBudget = 0;
 bool g_flushing = false;
 
-i32 Number(QNWord word) {
-    return static_cast<i32>(static_cast<u32>(word));
-}
-
-QNWord Word(i32 value) {
-    return static_cast<QNWord>(static_cast<u32>(value));
-}
-
 QNWord WindowWord(const cQNWin* window) {
     return reinterpret_cast<QNWord>(window);
 }
@@ -571,8 +563,8 @@ bool cQNWinManager::RouteMouseEvent(sQNMessage* event) {
         return false;
     }
     const u32 type = event->id;
-    const i32 x = Number(event->a);
-    const i32 y = Number(event->b);
+    const i32 x = QNWinNumber(event->a);
+    const i32 y = QNWinNumber(event->b);
     m_lastMouseX = x;
     m_lastMouseY = y;
     m_lastMouseButtons = static_cast<u32>(event->c);
@@ -582,8 +574,8 @@ bool cQNWinManager::RouteMouseEvent(sQNMessage* event) {
             i32 localX = x;
             i32 localY = y;
             capture->RootToLocal(localX, localY);
-            event->a = Word(localX);
-            event->b = Word(localY);
+            event->a = QNWinWord(localX);
+            event->b = QNWinWord(localY);
             if (type == kQNEventLButtonDown || type == kQNEventRButtonDown) {
                 capture->BringToFront();
                 SetFocus(capture);
