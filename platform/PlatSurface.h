@@ -114,6 +114,7 @@ enum : u32 {
 
 class Surface;
 struct BlitJob;
+class Device3D;
 
 // Clips the blits and fills of a primary surface to a window's client area: they are
 // clipped, not refused as off-screen blits outside their surface are. Counted: the
@@ -145,7 +146,8 @@ public:
     Surface& operator=(const Surface&) = delete;
 
     // Destroys the surface; an attachment on either side is undone first. A flipping
-    // primary's back buffer goes with its front: releasing it alone does nothing.
+    // primary's back buffer goes with its front: releasing it alone does nothing. The
+    // memory of a surface that a 3-D device still holds goes when the device lets go.
     void Release();
 
     // Locks nest; the memory stays where it is while the surface lives (a flip exchanges
@@ -203,8 +205,13 @@ public:
 
 private:
     friend class SurfaceDevice;
+    friend class Device3D;
     Surface() = default;
     ~Surface();
+
+    // A 3-D device keeps its target and Z-buffer until it lets go.
+    void HoldForDevice() { ++m_deviceHolds; }
+    void DropDeviceHold();
 
     bool IsZBuffer() const { return (m_desc.caps & kSurfaceZBuffer) != 0; }
     bool IsScreen() const { return IsPrimary() && !m_bits; }
@@ -235,6 +242,8 @@ private:
     Surface* m_back = nullptr;    // a front surface's back buffer
     Surface* m_frontOf = nullptr; // a back buffer's front surface
     Clipper* m_clipper = nullptr;
+    u32 m_deviceHolds = 0;
+    bool m_released = false; // released while a device held it
 };
 
 enum : u32 {
@@ -262,6 +271,9 @@ public:
     // be this device's; without a main window they are refused.
     i32 CreateSurface(SurfaceDesc* desc, Surface** out);
     i32 CreateClipper(Clipper** out);
+    // A 3-D device on a 16-bit colour surface with memory (5-6-5 or 5-5-5); Z-buffers,
+    // textures, primaries, other depths and a lost surface are refused (PlatDevice3D).
+    i32 CreateDevice3D(Surface* target, Device3D** out);
 
     // Every creation asked for, successful or not.
     u32 GetCreateRequestCount() const { return m_createRequests; }
