@@ -167,6 +167,14 @@ i32 Device3D::EndScene() {
 }
 
 i32 Device3D::SetRenderState(u32 state, u32 value) {
+    const i32 result = ApplyRenderState(state, value);
+    if (result == kSurfaceOk && m_recorder) {
+        m_recorder->OnRenderState(state, value);
+    }
+    return result;
+}
+
+i32 Device3D::ApplyRenderState(u32 state, u32 value) {
     switch (state) {
     case kStateAlphaBlendEnable:
         if (value > 1) {
@@ -213,6 +221,9 @@ i32 Device3D::GetRenderState(u32 state, u32* value) const {
 i32 Device3D::SetTextureStageState(u32 stage, u32 state, u32 value) {
     if (stage > 1 || !ValidStageValue(state, value)) {
         return kSurfaceInvalidParams;
+    }
+    if (m_recorder) {
+        m_recorder->OnStageState(stage, state, value);
     }
     Stage& s = m_stages[stage];
     switch (state) {
@@ -314,6 +325,9 @@ i32 Device3D::SetTexture(u32 stage, Texture* texture) {
         return kSurfaceInvalidParams;
     }
     m_textures[stage] = nullptr;
+    if (m_recorder) {
+        m_recorder->OnTexture(stage, texture);
+    }
     return kSurfaceOk;
 }
 
@@ -385,6 +399,9 @@ i32 Device3D::DrawPrimitive(u32 type, u32 vertexFormat, const void* vertices, u3
         }
     }
 
+    if (m_recorder) {
+        m_recorder->OnDraw(type, vertexFormat, vertices, count);
+    }
     u8* bits = nullptr;
     i32 pitch = 0;
     const i32 locked = m_target->Lock(&bits, &pitch);

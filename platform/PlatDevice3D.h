@@ -95,6 +95,19 @@ enum : u32 {
     kFilterLinear = 3,
 };
 
+// Sees each call a device took, in order: a benchmark replays a frame through another
+// rasteriser with it.
+class Device3DRecorder {
+public:
+    virtual void OnRenderState(u32 state, u32 value) = 0;
+    virtual void OnStageState(u32 stage, u32 state, u32 value) = 0;
+    virtual void OnTexture(u32 stage, Texture* texture) = 0;
+    virtual void OnDraw(u32 type, u32 vertexFormat, const void* vertices, u32 count) = 0;
+
+protected:
+    ~Device3DRecorder() = default;
+};
+
 // Made by SurfaceDevice::CreateDevice3D. Counted; while it lives it keeps its target, the
 // Z-buffer attached to the target when it was made, and its bound textures, so that
 // releasing any of them first leaves nothing in use that was freed.
@@ -126,6 +139,9 @@ public:
     // drawing, so that the surface takes blits and fills again between calls.
     i32 DrawPrimitive(u32 type, u32 vertexFormat, const void* vertices, u32 count);
 
+    // Null stops the recording.
+    void SetRecorder(Device3DRecorder* recorder) { m_recorder = recorder; }
+
     Surface* GetTarget() const { return m_target; }
     Surface* GetZBuffer() const { return m_zBuffer; }
 
@@ -141,6 +157,7 @@ private:
 
     Device3D(Surface* target, Surface* zBuffer, bool layout555);
     ~Device3D();
+    i32 ApplyRenderState(u32 state, u32 value);
 
     Surface* m_target;
     Surface* m_zBuffer;
@@ -152,6 +169,7 @@ private:
     u32 m_destBlend = kBlendZero;
     Stage m_stages[2];
     Texture* m_textures[2] = {nullptr, nullptr};
+    Device3DRecorder* m_recorder = nullptr;
 };
 
 } // namespace plat

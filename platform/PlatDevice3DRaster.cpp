@@ -425,12 +425,12 @@ SpanFn PickSpan(u32 stages, bool gouraud, bool blend, bool z) {
 // E = 0 on an owned edge (dy < 0, or dy = 0 and dx > 0). Per row it gives a bound on the
 // columns: from the left (dy < 0), from the right (dy > 0), or all or none (dy = 0).
 struct Edge {
-    i64 dy;
-    i64 n;       // E at the row's column 0, less 1 on an edge not owned
-    i64 d;       // |dy| * 256: the change of E per column
-    i64 q, r;    // n = q d + r, 0 <= r < d
-    i64 qi, ri;  // the same for the change of n per row
-    i64 rowStep; // dx * 256
+    i64 dy = 0;
+    i64 n = 0;          // E at the row's column 0, less 1 on an edge not owned
+    i64 d = 0;          // |dy| * 256: the change of E per column
+    i64 q = 0, r = 0;   // n = q d + r, 0 <= r < d
+    i64 qi = 0, ri = 0; // the same for the change of n per row
+    i64 rowStep = 0;    // dx * 256
 
     void Start(i64 px, i64 py, i64 qx, i64 qy, i64 firstRow) {
         const i64 dx = qx - px;
