@@ -320,10 +320,54 @@ void ChooseLevels(const Stage& st, double ux, double vx, double uy, double vy, S
     }
 }
 
+// What a flat colour blended without stages makes of each stored value of a channel,
+// shifted into place.
+struct BlendTables {
+    u32 colour, sourceBlend, destBlend;
+    bool layout555;
+    bool made;
+    u16 r[32], g[64], b[32];
+};
+
+// Faces of one colour come in runs: the tables of the last colour are kept.
+const BlendTables& BlendTablesFor(const Pipeline& p, u32 colour) {
+    thread_local BlendTables t{};
+    if (t.made && t.colour == colour && t.sourceBlend == p.sourceBlend &&
+        t.destBlend == p.destBlend && t.layout555 == p.layout555) {
+        return t;
+    }
+    const Colour c = Unpack(colour);
+    const auto blend = [&](i32 source, i32 d) {
+        return std::min(255,
+                        BlendTerm(source, p.sourceBlend, c.a) + BlendTerm(d, p.destBlend, c.a));
+    };
+    for (i32 v = 0; v < 32; ++v) {
+        const i32 five = v << 3 | v >> 2;
+        t.r[v] = static_cast<u16>((blend(c.r, five) >> 3) << (p.layout555 ? 10 : 11));
+        t.b[v] = static_cast<u16>(blend(c.b, five) >> 3);
+        if (p.layout555) {
+            t.g[v] = static_cast<u16>((blend(c.g, five) >> 3) << 5);
+        }
+    }
+    if (!p.layout555) {
+        for (i32 v = 0; v < 64; ++v) {
+            t.g[v] = static_cast<u16>((blend(c.g, v << 2 | v >> 4) >> 2) << 5);
+        }
+    }
+    t.colour = colour;
+    t.sourceBlend = p.sourceBlend;
+    t.destBlend = p.destBlend;
+    t.layout555 = p.layout555;
+    t.made = true;
+    return t;
+}
+
 struct Triangle {
     const Pipeline* p;
     bool gouraud;
     Colour flat;
+    // A flat colour blended without stages: each channel's result by its stored value.
+    const BlendTables* blendTables;
     Plane colour[4]; // r, g, b, a
     Plane z;
     StageSampling sampling[2];
@@ -339,6 +383,18 @@ void ShadeSpan(const Triangle& t, i32 py, i32 xa, i32 xb) {
     const double fx = xa;
     if constexpr (kStages == 0 && !kGouraud && !kBlend && !kZ) {
         FillPixels16(row + xa, xb - xa + 1, WritePixel(t.flat, p.layout555));
+        return;
+    }
+    if constexpr (kStages == 0 && !kGouraud && kBlend && !kZ) {
+        constexpr u32 greenShift = 5;
+        const u32 redShift = p.layout555 ? 10 : 11;
+        const u32 greenMask = p.layout555 ? 31 : 63;
+        for (i32 x = xa; x <= xb; ++x) {
+            const u32 d = row[x];
+            const BlendTables& b = *t.blendTables;
+            row[x] = static_cast<u16>(b.r[(d >> redShift) & 31] |
+                                      b.g[(d >> greenShift) & greenMask] | b.b[d & 31]);
+        }
         return;
     }
     double cStart[4] = {0, 0, 0, 0};
@@ -446,27 +502,12 @@ struct Edge {
             ri = rowStep - qi * d;
         }
     }
+    // Sloped edges only; without a branch, which no predictor would guess.
     void NextRow() {
-        n += rowStep;
-        if (d != 0) {
-            q += qi;
-            r += ri;
-            if (r >= d) {
-                r -= d;
-                ++q;
-            }
-        }
-    }
-    // Narrows [lo, hi]; false when the row is empty.
-    bool Bound(i64* lo, i64* hi) const {
-        if (dy < 0) {
-            *lo = std::max(*lo, -q);
-        } else if (dy > 0) {
-            *hi = std::min(*hi, q);
-        } else if (n < 0) {
-            return false;
-        }
-        return true;
+        r += ri;
+        const i64 carry = r >= d ? 1 : 0;
+        r -= carry * d;
+        q += qi + carry;
     }
 };
 
@@ -529,6 +570,9 @@ void DrawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Ver
             t.colour[i] = MakePlane(va[i], vb[i], vc[i], e1x, e1y, e2x, e2y, areaPx);
         }
     }
+    if (!t.gouraud && p.blend && p.activeStages == 0 && !p.zBits) {
+        t.blendTables = &BlendTablesFor(p, a.diffuse);
+    }
     const bool useZ = p.zBits != nullptr;
     if (useZ) {
         t.z = MakePlane(a.z, b.z, c.z, e1x, e1y, e2x, e2y, areaPx);
@@ -557,18 +601,38 @@ void DrawTriangle(const Pipeline& p, const Vertex& a, const Vertex& b, const Ver
     edges[0].Start(ax, ay, bx, by, firstRow);
     edges[1].Start(bx, by, cx, cy, firstRow);
     edges[2].Start(cx, cy, ax, ay, firstRow);
+    // Edges bounding from the left, from the right, and level ones that take a row or not.
+    Edge* left[3];
+    Edge* right[3];
+    Edge* level[3];
+    u32 lefts = 0, rights = 0, levels = 0;
+    for (Edge& e : edges) {
+        if (e.dy < 0) {
+            left[lefts++] = &e;
+        } else if (e.dy > 0) {
+            right[rights++] = &e;
+        } else {
+            level[levels++] = &e;
+        }
+    }
     for (i64 py = firstRow; py <= lastRow; ++py) {
         i64 lo = 0;
         i64 hi = p.width - 1;
         bool any = true;
-        for (Edge& e : edges) {
-            any = e.Bound(&lo, &hi) && any;
+        for (u32 i = 0; i < lefts; ++i) {
+            lo = std::max(lo, -left[i]->q);
+            left[i]->NextRow();
+        }
+        for (u32 i = 0; i < rights; ++i) {
+            hi = std::min(hi, right[i]->q);
+            right[i]->NextRow();
+        }
+        for (u32 i = 0; i < levels; ++i) {
+            any = any && level[i]->n >= 0;
+            level[i]->n += level[i]->rowStep;
         }
         if (any && lo <= hi) {
             span(t, static_cast<i32>(py), static_cast<i32>(lo), static_cast<i32>(hi));
-        }
-        for (Edge& e : edges) {
-            e.NextRow();
         }
     }
 }
