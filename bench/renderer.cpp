@@ -16,8 +16,8 @@
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/host/QNFrameworkW95.h"
 #include "framework/host/QNRunFramework.h"
-#include "framework/windows/QNWinMainW95.h"
 #include "platform/PlatDevice3D.h"
+#include "tests/support/ScriptedFramework.h"
 
 #if defined(VOX_HAVE_OSMESA)
 #include "tests/support/GLReplay.h"
@@ -197,38 +197,6 @@ BENCHMARK(BM_LargeSquareMemset)->Unit(benchmark::kMicrosecond);
 
 // ---- Frames of a full lot ------------------------------------------------------------------
 
-// One framework with its display open for the whole run: the framework's service
-// accessors keep the first framework they see.
-class cOpenDisplay {
-public:
-    cOpenDisplay() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        m_framework = static_cast<cQNFrameworkW95*>(QNNewFramework());
-        QNSetFramework(m_framework);
-        cQNCommandLine line("\"C:\\Bench\\bench_renderer\"");
-        m_framework->SetCommandLine(&line);
-        const sQNDisplayMode mode{kWidth, kHeight, 16};
-        Display().SetRequestedMode(&mode);
-        Display().SetWindowed(true);
-        m_started = Display().Init();
-    }
-    ~cOpenDisplay() {
-        if (cQNWinMainW95* window = Display().GetMainWindowObject()) {
-            window->SetClosing(true);
-        }
-        Display().Shutdown();
-        QNDeleteFramework(m_framework);
-        QNSetFramework(nullptr);
-        cQNDisplayW95::ResetSettingsForTesting();
-    }
-    bool Started() const { return m_started; }
-    cQNDisplayW95& Display() { return *m_framework->GetMemberDisplay(); }
-
-private:
-    cQNFrameworkW95* m_framework = nullptr;
-    bool m_started = false;
-};
-
 enum eFrame { kFlatOutlines, kTexturedPoint, kTexturedTrilinear, kSolid };
 
 const char* FrameName(eFrame frame) {
@@ -355,13 +323,8 @@ private:
 
 void BM_LotFrame(benchmark::State& state) {
     const eFrame frame = static_cast<eFrame>(state.range(0));
-    static cOpenDisplay open;
-    if (!open.Started()) {
-        state.SkipWithError("the display did not start");
-        return;
-    }
     cQNBuffer* target = nullptr;
-    open.Display().CreateBuffer(&target);
+    voxtest::ScriptedFramework()->GetMemberDisplay()->CreateBuffer(&target);
     if (!target || !target->Init(kWidth, kHeight, sQNPixelFormat(7), nullptr, {}, 0, false)) {
         state.SkipWithError("no target");
         return;

@@ -62,7 +62,7 @@ bool ReadsTexture(u32 op, u32 a1, u32 a2) {
 } // namespace
 
 cGLReplay::cGLReplay(u32 width, u32 height) : m_width(width), m_height(height) {
-    const sLeaksIgnored ignored;
+    [[maybe_unused]] const sLeaksIgnored ignored;
     setenv("LP_NUM_THREADS", "0", 0);
     for (u32 s = 0; s < 2; ++s) {
         m_stages[s] = {kOpDisable,  kArgTexture, kArgCurrent,  kOpDisable,   kArgTexture,
@@ -117,7 +117,7 @@ cGLReplay::cGLReplay(u32 width, u32 height) : m_width(width), m_height(height) {
 }
 
 cGLReplay::~cGLReplay() {
-    const sLeaksIgnored ignored;
+    [[maybe_unused]] const sLeaksIgnored ignored;
     if (m_context) {
         OSMesaDestroyContext(static_cast<OSMesaContext>(m_context));
     }
