@@ -2,6 +2,7 @@
 
 #include "PlatFiles.h"
 #include "PlatHostFiles.h"
+#include "PlatLibrary.h"
 #include "PlatPaths.h"
 
 #include <cerrno>
@@ -175,6 +176,7 @@ u64 g_useCounter = 0;
 
 std::unordered_map<std::string, CacheEntry>& Cache() {
     static auto* cache = new std::unordered_map<std::string, CacheEntry>;
+    static const DeleteWithLibrary<std::unordered_map<std::string, CacheEntry>> cleanup{cache};
     return *cache;
 }
 
