@@ -230,19 +230,23 @@ struct Records {
             return false;
         }
         for (u32 i = 0; i < kRecords; ++i) {
-            cIQNDBRecord* record = nullptr;
-            if (!segment.CreateRecord(&keys[i], &record)) {
-                return false;
-            }
-            cIQNDBSerialRecord* stream = nullptr;
-            record->QueryInterface(kIID_IQNDBSerialRecord, reinterpret_cast<void**>(&stream));
-            stream->WriteU8Array(bytes[i].data(), static_cast<u32>(bytes[i].size()));
-            stream->Release();
-            if (!segment.CloseRecord(&record)) {
+            if (!Put(&segment, i)) {
                 return false;
             }
         }
         return segment.Close();
+    }
+    // Stores record i.
+    bool Put(cQNDBSegmentIndexedFile* segment, u32 i) {
+        cIQNDBRecord* record = nullptr;
+        if (!segment->CreateRecord(&keys[i], &record)) {
+            return false;
+        }
+        cIQNDBSerialRecord* stream = nullptr;
+        record->QueryInterface(kIID_IQNDBSerialRecord, reinterpret_cast<void**>(&stream));
+        stream->WriteU8Array(bytes[i].data(), static_cast<u32>(bytes[i].size()));
+        stream->Release();
+        return segment->CloseRecord(&record);
     }
 };
 
@@ -301,7 +305,44 @@ void BM_IndexedFileReadAll(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<i64>(state.iterations() * kRecords));
 }
 
+// The one store that grows the index: a file of range(0) records (the first ones of the
+// write above) takes one more. The file is restored before each store, untimed.
+void BM_IndexedFileGrowingStore(benchmark::State& state) {
+    Records& records = TheRecords();
+    const u32 count = static_cast<u32>(state.range(0));
+    const std::string copy = records.host + ".grow";
+    const cQNString copyPath(plat::MapToWindowsPath(copy, false));
+    std::error_code ignored;
+    std::filesystem::remove(records.host, ignored);
+    {
+        cQNDBSegmentIndexedFile segment;
+        segment.Create(&records.path);
+        for (u32 i = 0; i < count; ++i) {
+            records.Put(&segment, i);
+        }
+        segment.Close();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(records.host, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        cQNDBSegmentIndexedFile segment;
+        cQNString own(copyPath);
+        const bool made = segment.Create(&own);
+        state.ResumeTiming();
+        if (!made || !records.Put(&segment, count)) {
+            state.SkipWithError("store failed");
+            break;
+        }
+        state.PauseTiming();
+        segment.Close();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove(copy, ignored);
+}
+
 BENCHMARK(BM_IndexedFileWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexedFileGrowingStore)->Arg(1023)->Arg(9215)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexedFileOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexedFileReadAll)->Unit(benchmark::kMillisecond);
 

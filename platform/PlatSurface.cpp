@@ -60,50 +60,63 @@ template <> void KeyedRow<u16>(u16* dst, const u16* src, i32 n, u16 key) {
     KeyedRow16(dst, src, n, key);
 }
 
+} // namespace
+
+// Where the pixels [from, to) of a destination span of length dw come from in a source
+// span of length sw: floor(x * sw / dw), mirrored within the source span.
+struct SpanMap {
+    u64 from, to, sw, dw;
+    bool mirror;
+    i64 At(u64 x) const {
+        const i64 i = static_cast<i64>(x * sw / dw);
+        return mirror ? static_cast<i64>(sw) - 1 - i : i;
+    }
+    // The first and last source pixel read.
+    i64 Low() const { return mirror ? At(to - 1) : At(from); }
+    i64 High() const { return mirror ? At(from) : At(to - 1); }
+};
+
 struct BlitJob {
-    const u8* src; // top-left of the source rect
+    const u8* src; // the first source pixel read: top-left of the part of the source read
     i64 srcPitch;
-    u8* dst; // top-left of the destination rect
+    u8* dst; // top-left of the part of the destination drawn
     i64 dstPitch;
-    i32 sw, sh, dw, dh;
-    bool mirrorX, mirrorY;
+    i32 w, h; // the part drawn
+    SpanMap rows;
+    i64 lowRow;
+    // Per column drawn, the source column from src; empty when they run 0, 1, 2...
+    std::vector<i32> columns;
+    bool mirrorX;
     bool keyed;
     u32 key;
 };
 
+namespace {
+
 template <class T> void RunBlit(const BlitJob& job) {
     const T key = static_cast<T>(job.key);
-    if (job.sw == job.dw && job.sh == job.dh && !job.mirrorX && !job.mirrorY) {
-        const size_t bytes = static_cast<size_t>(job.dw) * sizeof(T);
-        for (i32 y = 0; y < job.dh; ++y) {
-            const u8* s = job.src + y * job.srcPitch;
-            u8* d = job.dst + y * job.dstPitch;
-            if (job.keyed) {
-                KeyedRow<T>(reinterpret_cast<T*>(d), reinterpret_cast<const T*>(s), job.dw, key);
-            } else {
-                std::memcpy(d, s, bytes);
-            }
-        }
-        return;
-    }
-    // Nearest neighbour: destination x takes source floor(x * sw / dw), mirrored within
-    // the source rect when asked.
-    std::vector<i32> columns(static_cast<size_t>(job.dw));
-    for (i32 x = 0; x < job.dw; ++x) {
-        i32 i = static_cast<i32>(static_cast<i64>(x) * job.sw / job.dw);
-        columns[static_cast<size_t>(x)] = job.mirrorX ? job.sw - 1 - i : i;
-    }
-    for (i32 y = 0; y < job.dh; ++y) {
-        i64 r = static_cast<i64>(y) * job.sh / job.dh;
-        if (job.mirrorY) {
-            r = job.sh - 1 - r;
-        }
+    const i32 w = job.w;
+    const i32* const columns = job.columns.empty() ? nullptr : job.columns.data();
+    for (i32 y = 0; y < job.h; ++y) {
+        const i64 r = job.rows.At(job.rows.from + static_cast<u64>(y)) - job.lowRow;
         const T* s = reinterpret_cast<const T*>(job.src + r * job.srcPitch);
         T* d = reinterpret_cast<T*>(job.dst + y * job.dstPitch);
-        for (i32 x = 0; x < job.dw; ++x) {
-            T v = s[columns[static_cast<size_t>(x)]];
-            if (!job.keyed || v != key) {
-                d[x] = v;
+        if (!columns) {
+            if (job.keyed) {
+                KeyedRow<T>(d, s, w, key);
+            } else {
+                std::memcpy(d, s, static_cast<size_t>(w) * sizeof(T));
+            }
+        } else if (job.keyed) {
+            for (i32 x = 0; x < w; ++x) {
+                const T v = s[columns[x]];
+                if (v != key) {
+                    d[x] = v;
+                }
+            }
+        } else {
+            for (i32 x = 0; x < w; ++x) {
+                d[x] = s[columns[x]];
             }
         }
     }
@@ -254,8 +267,7 @@ i32 Surface::ShowFront(const SurfaceRect& rect) {
     return ShowOnScreen(m_bits, m_pitch, rect, rect.left, rect.top);
 }
 
-i32 Surface::Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* srcRect, u32 flags,
-                 const BltFx* fx) {
+i32 Surface::BlitRefusal(Surface* src) const {
     if (!src) {
         return kSurfaceInvalidParams;
     }
@@ -265,8 +277,13 @@ i32 Surface::Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* sr
     if (m_lockCount > 0 || src->m_lockCount > 0) {
         return kSurfaceBusy;
     }
-    if (src->IsScreen()) {
-        return kSurfaceUnsupported;
+    return src->IsScreen() ? kSurfaceUnsupported : kSurfaceOk;
+}
+
+i32 Surface::Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* srcRect, u32 flags,
+                 const BltFx* fx) {
+    if (const i32 refused = BlitRefusal(src); refused != kSurfaceOk) {
+        return refused;
     }
     if (IsScreen()) {
         // The screen takes plain copies of its own layout, row for row.
@@ -299,6 +316,42 @@ i32 Surface::Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* sr
         }
         return ShowOnScreen(src->m_bits, src->m_pitch, s, d.left, d.top);
     }
+    BlitJob job{};
+    if (const i32 refused = PrepareBlit(src, flags, fx, &job); refused != kSurfaceOk) {
+        return refused;
+    }
+    SurfaceRect s;
+    SurfaceRect d;
+    if (!ResolveRect(srcRect, src->m_desc, &s) || !ResolveRect(dstRect, m_desc, &d)) {
+        return kSurfaceInvalidRect;
+    }
+    return Draw(&job, src, s, d, d);
+}
+
+i32 Surface::BltPart(const SurfaceRect& dstRect, Surface* src, const SurfaceRect& srcRect,
+                     const SurfaceRect& visible, u32 flags, const BltFx* fx) {
+    if (const i32 refused = BlitRefusal(src); refused != kSurfaceOk) {
+        return refused;
+    }
+    if (IsScreen()) {
+        return kSurfaceUnsupported;
+    }
+    BlitJob job{};
+    if (const i32 refused = PrepareBlit(src, flags, fx, &job); refused != kSurfaceOk) {
+        return refused;
+    }
+    SurfaceRect inside;
+    if (srcRect.left >= srcRect.right || srcRect.top >= srcRect.bottom ||
+        dstRect.left >= dstRect.right || dstRect.top >= dstRect.bottom ||
+        !ResolveRect(&visible, m_desc, &inside) || visible.left < dstRect.left ||
+        visible.top < dstRect.top || visible.right > dstRect.right ||
+        visible.bottom > dstRect.bottom) {
+        return kSurfaceInvalidRect;
+    }
+    return Draw(&job, src, srcRect, dstRect, visible);
+}
+
+i32 Surface::PrepareBlit(Surface* src, u32 flags, const BltFx* fx, BlitJob* job) const {
     if (IsZBuffer() != src->IsZBuffer() ||
         m_desc.pixelFormat.bitCount != src->m_desc.pixelFormat.bitCount) {
         return kSurfaceInvalidParams;
@@ -312,71 +365,92 @@ i32 Surface::Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* sr
     if ((flags & kBltRop) && fx->rop != kRopSourceCopy) {
         return kSurfaceUnsupported;
     }
-    bool keyed = false;
-    u32 key = 0;
     if (flags & kBltKeySourceOverride) {
         if (fx->keyLow != fx->keyHigh) {
             return kSurfaceUnsupported;
         }
-        keyed = true;
-        key = fx->keyLow;
+        job->keyed = true;
+        job->key = fx->keyLow;
     } else if (flags & kBltKeySource) {
         if (!src->m_hasKey) {
             return kSurfaceInvalidParams;
         }
-        keyed = true;
-        key = src->m_key;
+        job->keyed = true;
+        job->key = src->m_key;
     }
-    SurfaceRect s;
-    SurfaceRect d;
-    if (!ResolveRect(srcRect, src->m_desc, &s) || !ResolveRect(dstRect, m_desc, &d)) {
+    job->mirrorX = (flags & kBltEffects) && (fx->effects & kBltMirrorLeftRight);
+    job->rows.mirror = (flags & kBltEffects) && (fx->effects & kBltMirrorUpDown);
+    return kSurfaceOk;
+}
+
+i32 Surface::Draw(BlitJob* job, Surface* src, const SurfaceRect& s, const SurfaceRect& d,
+                  const SurfaceRect& visible) {
+    const bool mirrorX = job->mirrorX;
+    const SpanMap columns{static_cast<u64>(static_cast<i64>(visible.left) - d.left),
+                          static_cast<u64>(static_cast<i64>(visible.right) - d.left),
+                          static_cast<u64>(static_cast<i64>(s.right) - s.left),
+                          static_cast<u64>(static_cast<i64>(d.right) - d.left), mirrorX};
+    job->rows.from = static_cast<u64>(static_cast<i64>(visible.top) - d.top);
+    job->rows.to = static_cast<u64>(static_cast<i64>(visible.bottom) - d.top);
+    job->rows.sw = static_cast<u64>(static_cast<i64>(s.bottom) - s.top);
+    job->rows.dw = static_cast<u64>(static_cast<i64>(d.bottom) - d.top);
+    // Only the source pixels that are read must lie inside the source.
+    const SurfaceRect read{static_cast<i32>(s.left + columns.Low()),
+                           static_cast<i32>(s.top + job->rows.Low()),
+                           static_cast<i32>(s.left + columns.High() + 1),
+                           static_cast<i32>(s.top + job->rows.High() + 1)};
+    SurfaceRect inside;
+    if (s.left + columns.High() >= INT32_MAX || s.top + job->rows.High() >= INT32_MAX ||
+        !ResolveRect(&read, src->m_desc, &inside)) {
         return kSurfaceInvalidRect;
     }
-
+    job->lowRow = job->rows.Low();
+    job->w = visible.right - visible.left;
+    job->h = visible.bottom - visible.top;
+    if (columns.sw != columns.dw || mirrorX) {
+        job->columns.resize(static_cast<size_t>(job->w));
+        const i64 low = columns.Low();
+        for (i32 x = 0; x < job->w; ++x) {
+            job->columns[static_cast<size_t>(x)] =
+                static_cast<i32>(columns.At(columns.from + static_cast<u64>(x)) - low);
+        }
+    }
     const u32 bpp = m_bytesPerPixel;
-    BlitJob job{};
-    job.sw = s.right - s.left;
-    job.sh = s.bottom - s.top;
-    job.dw = d.right - d.left;
-    job.dh = d.bottom - d.top;
-    job.mirrorX = (flags & kBltEffects) && (fx->effects & kBltMirrorLeftRight);
-    job.mirrorY = (flags & kBltEffects) && (fx->effects & kBltMirrorUpDown);
-    job.keyed = keyed;
-    job.dst = Row(d.top) + static_cast<i64>(d.left) * bpp;
-    job.dstPitch = m_pitch;
+    job->dst = Row(visible.top) + static_cast<i64>(visible.left) * bpp;
+    job->dstPitch = m_pitch;
 
     // A blit onto itself reads the source as it was before the copy.
     std::vector<u8> snapshot;
-    if (src == this && Overlap(s, d)) {
-        const size_t rowBytes = static_cast<size_t>(job.sw) * bpp;
-        snapshot.resize(rowBytes * static_cast<size_t>(job.sh));
-        for (i32 y = 0; y < job.sh; ++y) {
+    if (src == this && Overlap(read, visible)) {
+        const size_t rowBytes = static_cast<size_t>(read.right - read.left) * bpp;
+        const i32 rowCount = read.bottom - read.top;
+        snapshot.resize(rowBytes * static_cast<size_t>(rowCount));
+        for (i32 y = 0; y < rowCount; ++y) {
             std::memcpy(snapshot.data() + rowBytes * static_cast<size_t>(y),
-                        Row(s.top + y) + static_cast<i64>(s.left) * bpp, rowBytes);
+                        Row(read.top + y) + static_cast<i64>(read.left) * bpp, rowBytes);
         }
-        job.src = snapshot.data();
-        job.srcPitch = static_cast<i64>(rowBytes);
+        job->src = snapshot.data();
+        job->srcPitch = static_cast<i64>(rowBytes);
     } else {
-        job.src = src->Row(s.top) + static_cast<i64>(s.left) * bpp;
-        job.srcPitch = src->m_pitch;
+        job->src = src->Row(read.top) + static_cast<i64>(read.left) * bpp;
+        job->srcPitch = src->m_pitch;
     }
 
     switch (bpp) {
     case 1:
-        job.key = key & 0xFF;
-        RunBlit<u8>(job);
+        job->key &= 0xFF;
+        RunBlit<u8>(*job);
         break;
     case 2:
-        job.key = key & 0xFFFF;
-        RunBlit<u16>(job);
+        job->key &= 0xFFFF;
+        RunBlit<u16>(*job);
         break;
     default:
-        job.key = key;
-        RunBlit<u32>(job);
+        RunBlit<u32>(*job);
         break;
     }
     if (IsFront()) {
-        ShowFront(d);
+        ShowFront(visible);
     }
     return kSurfaceOk;
 }
@@ -725,6 +799,10 @@ i32 SurfaceDevice::CreateClipper(Clipper** out) {
     }
     *out = new (std::nothrow) Clipper();
     return *out ? kSurfaceOk : kSurfaceOutOfMemory;
+}
+
+void FillPixels16(u16* row, i32 width, u16 value) {
+    FillRow16(row, width, value);
 }
 
 } // namespace plat

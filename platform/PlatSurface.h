@@ -125,6 +125,7 @@ enum : u32 {
 
 class Surface;
 class Texture;
+struct BlitJob;
 
 // Clips the blits and fills of a primary surface to a window's client area: they are
 // clipped, not refused as off-screen blits outside their surface are. Counted: the
@@ -176,6 +177,13 @@ public:
     // What lands in a primary or a front surface is shown at once.
     i32 Blt(const SurfaceRect* dstRect, Surface* src, const SurfaceRect* srcRect, u32 flags,
             const BltFx* fx);
+    // Draws only the part `visible` of the blit of srcRect onto dstRect, with the pixels
+    // the whole blit would draw there: a stretch keeps its scale and a mirror its axis.
+    // dstRect may reach beyond this surface; visible lies inside it and inside this
+    // surface, and only the source pixels read must lie inside src. Not into a primary
+    // without memory.
+    i32 BltPart(const SurfaceRect& dstRect, Surface* src, const SurfaceRect& srcRect,
+                const SurfaceRect& visible, u32 flags, const BltFx* fx);
     i32 Fill(const SurfaceRect* rect, u32 kind, u32 value);
 
     // The source key of blits with kBltKeySource; the layer keys on low = high only.
@@ -230,6 +238,13 @@ private:
     bool IsMipLevel() const { return m_mipChain; }
     void ReleaseMipLevel();
     void DropChainHold();
+    // What refuses any blit from src before its rects and effects are looked at.
+    i32 BlitRefusal(Surface* src) const;
+    // The key and the mirrors of a blit from src, or why it is refused.
+    i32 PrepareBlit(Surface* src, u32 flags, const BltFx* fx, BlitJob* job) const;
+    // Draws the part visible of the blit of s onto d.
+    i32 Draw(BlitJob* job, Surface* src, const SurfaceRect& s, const SurfaceRect& d,
+             const SurfaceRect& visible);
 
     SurfaceDesc m_desc;
     u32 m_bytesPerPixel = 0;
@@ -329,5 +344,8 @@ private:
     bool m_madeSurface = false;
     u32 m_createRequests = 0;
 };
+
+// Sets width 16-bit pixels from row on, as fast as memset; the surfaces' fills use it too.
+void FillPixels16(u16* row, i32 width, u16 value);
 
 } // namespace plat

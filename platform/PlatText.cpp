@@ -158,4 +158,42 @@ std::string Utf8ToCodePage(const std::string& text, u32 codePage) {
     return Convert(text, codePage, false);
 }
 
+bool IsDoubleByteCodePage(u32 codePage) {
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+bool IsLeadByte(u32 codePage, unsigned char c) {
+    switch (codePage) {
+    case 932:
+        return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+        return c >= 0x81 && c <= 0xFE;
+    default:
+        return false;
+    }
+}
+
+size_t CharLength(u32 codePage, const char* text, size_t size, size_t i) {
+    return IsLeadByte(codePage, static_cast<unsigned char>(text[i])) && i + 1 < size &&
+                   text[i + 1] != '\0'
+               ? 2
+               : 1;
+}
+
+void LowerAsciiLetters(std::string* text, u32 codePage) {
+    const bool doubleByte = IsDoubleByteCodePage(codePage);
+    const size_t size = text->size();
+    char* bytes = text->data();
+    for (size_t i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        if (c >= 'A' && c <= 'Z') {
+            bytes[i] = static_cast<char>(c - 'A' + 'a');
+        } else if (doubleByte && CharLength(codePage, bytes, size, i) == 2) {
+            ++i;
+        }
+    }
+}
+
 } // namespace plat

@@ -77,8 +77,8 @@ bool ClipRectsTo(i32 width, i32 height, sQNRect* src, sQNRect* dst, const sQNRec
 }
 
 bool ClipStretch(i32 width, i32 height, sQNRect* src, sQNRect* dst, const sQNRect* clip,
-                 bool rounded, u32 mirrorFlags, i32 mirrorWidth, i32 mirrorHeight, float* scaleX,
-                 float* scaleY) {
+                 bool rounded, u32 mirrorFlags, float* scaleX, float* scaleY) {
+    const sQNRect src0 = *src;
     const i32 l0 = dst->left;
     const i32 t0 = dst->top;
     const i64 dw0 = static_cast<i64>(dst->right) - dst->left;
@@ -172,14 +172,18 @@ bool ClipStretch(i32 width, i32 height, sQNRect* src, sQNRect* dst, const sQNRec
                 src->top = src->bottom - 1;
             }
         }
+        // A mirrored blit shows the part at the other end of the source rect (not of the
+        // buffer: a sprite sheet would show another sprite).
         if (mirrorFlags & kBlitMirrorLeftRight) {
-            const i32 left = Wrap(static_cast<i64>(mirrorWidth) - src->right);
-            src->right = Wrap(static_cast<i64>(mirrorWidth) - src->left);
+            const i64 axis = static_cast<i64>(src0.left) + src0.right;
+            const i32 left = Wrap(axis - src->right);
+            src->right = Wrap(axis - src->left);
             src->left = left;
         }
         if (mirrorFlags & kBlitMirrorUpDown) {
-            const i32 top = Wrap(static_cast<i64>(mirrorHeight) - src->bottom);
-            src->bottom = Wrap(static_cast<i64>(mirrorHeight) - src->top);
+            const i64 axis = static_cast<i64>(src0.top) + src0.bottom;
+            const i32 top = Wrap(axis - src->bottom);
+            src->bottom = Wrap(axis - src->top);
             src->top = top;
         }
     }
@@ -210,8 +214,7 @@ bool cQNBuffer::ClipStretchRects(cQNBuffer* target, sQNRect* src, sQNRect* dst, 
         return false;
     }
     return ClipStretch(static_cast<i32>(target->GetWidth()), static_cast<i32>(target->GetHeight()),
-                       src, dst, clip, true, m_blitState.flags, m_bounds.right, m_bounds.bottom,
-                       scaleX, scaleY);
+                       src, dst, clip, true, m_blitState.flags, scaleX, scaleY);
 }
 
 bool QNClipStretchRects(cQNBuffer* target, sQNRect* src, sQNRect* dst, const sQNRect* clip) {
@@ -219,7 +222,7 @@ bool QNClipStretchRects(cQNBuffer* target, sQNRect* src, sQNRect* dst, const sQN
         return false;
     }
     return ClipStretch(static_cast<i32>(target->GetWidth()), static_cast<i32>(target->GetHeight()),
-                       src, dst, clip, false, 0, 0, 0, nullptr, nullptr);
+                       src, dst, clip, false, 0, nullptr, nullptr);
 }
 
 // Blits ------------------------------------------------------------------------------------
@@ -229,6 +232,21 @@ bool cQNBuffer::SurfaceBlit(cQNBuffer* dst, cQNBuffer* src, const sQNRect* s, co
         return false;
     }
     return dst->m_colourSurface->Blt(src->m_colourSurface, s, d);
+}
+
+// A clipped blit hands the surface the whole rects and the part left visible: moving the
+// source rect along with the destination would restart a stretch's mapping at a rounded
+// pixel and mirror the wrong end of the source.
+bool cQNBuffer::SurfaceBlitPart(cQNBuffer* dst, cQNBuffer* src, const sQNRect& s, const sQNRect& d,
+                                const sQNRect& visible) {
+    if (visible.left == d.left && visible.top == d.top && visible.right == d.right &&
+        visible.bottom == d.bottom) {
+        return SurfaceBlit(dst, src, &s, &d);
+    }
+    if (!dst->m_colourSurface || !src->m_colourSurface) {
+        return false;
+    }
+    return dst->m_colourSurface->BltPart(src->m_colourSurface, s, d, visible);
 }
 
 namespace {
@@ -258,15 +276,17 @@ bool cQNBuffer::Blit(cQNBuffer* src, const sQNRect* srcRect, const sQNRect* dstR
     if (!src) {
         return false;
     }
-    sQNRect s = SourceOf(src, srcRect);
-    sQNRect d = DestinationOf(dstRect, s);
-    if (!ClipRects(this, &s, &d, clip)) {
+    const sQNRect s = SourceOf(src, srcRect);
+    const sQNRect d = DestinationOf(dstRect, s);
+    sQNRect cs = s;
+    sQNRect cd = d;
+    if (!ClipRects(this, &cs, &cd, clip)) {
         return false;
     }
     if (src->GetBitsPerPixel() != GetBitsPerPixel()) {
-        return ConvertBlit(src, &s, &d, nullptr);
+        return ConvertBlit(src, &cs, &cd, nullptr);
     }
-    return SurfaceBlit(this, src, &s, &d);
+    return SurfaceBlitPart(this, src, s, d, cd);
 }
 
 bool cQNBuffer::BlitUnclippedWithState(cQNBuffer* src, const sQNRect* srcRect,
@@ -298,15 +318,17 @@ bool cQNBuffer::StretchBlit(cQNBuffer* src, const sQNRect* srcRect, const sQNRec
     if (!src) {
         return false;
     }
-    sQNRect s = SourceOf(src, srcRect);
-    sQNRect d = DestinationOf(dstRect, s);
-    if (!ClipStretchRects(this, &s, &d, clip, nullptr, nullptr)) {
+    const sQNRect s = SourceOf(src, srcRect);
+    const sQNRect d = DestinationOf(dstRect, s);
+    sQNRect cs = s;
+    sQNRect cd = d;
+    if (!ClipStretchRects(this, &cs, &cd, clip, nullptr, nullptr)) {
         return false;
     }
     if (src->GetBitsPerPixel() != GetBitsPerPixel()) {
-        return ConvertStretchBlit(src, &s, &d, nullptr);
+        return ConvertStretchBlit(src, &cs, &cd, nullptr);
     }
-    return SurfaceBlit(this, src, &s, &d);
+    return SurfaceBlitPart(this, src, s, d, cd);
 }
 
 bool cQNBuffer::StretchBlitUnclippedWithState(cQNBuffer* src, const sQNRect* srcRect,
@@ -333,15 +355,17 @@ bool cQNBuffer::BlitTo(cQNBuffer* dst, const sQNRect* srcRect, const sQNRect* ds
     if (!dst) {
         return false;
     }
-    sQNRect s = SourceOf(this, srcRect);
-    sQNRect d = DestinationOf(dstRect, s);
-    if (!ClipRects(dst, &s, &d, clip)) {
+    const sQNRect s = SourceOf(this, srcRect);
+    const sQNRect d = DestinationOf(dstRect, s);
+    sQNRect cs = s;
+    sQNRect cd = d;
+    if (!ClipRects(dst, &cs, &cd, clip)) {
         return false;
     }
     if (dst->GetBitsPerPixel() != GetBitsPerPixel()) {
-        return dst->ConvertBlit(this, &s, &d, nullptr);
+        return dst->ConvertBlit(this, &cs, &cd, nullptr);
     }
-    return SurfaceBlit(dst, this, &s, &d);
+    return SurfaceBlitPart(dst, this, s, d, cd);
 }
 
 bool cQNBuffer::BlitToUnclipped(cQNBuffer* dst, const sQNRect* srcRect, const sQNRect* dstRect) {
@@ -361,15 +385,17 @@ bool cQNBuffer::StretchBlitTo(cQNBuffer* dst, const sQNRect* srcRect, const sQNR
     if (!dst) {
         return false;
     }
-    sQNRect s = SourceOf(this, srcRect);
-    sQNRect d = DestinationOf(dstRect, s);
-    if (!ClipStretchRects(dst, &s, &d, clip, nullptr, nullptr)) {
+    const sQNRect s = SourceOf(this, srcRect);
+    const sQNRect d = DestinationOf(dstRect, s);
+    sQNRect cs = s;
+    sQNRect cd = d;
+    if (!ClipStretchRects(dst, &cs, &cd, clip, nullptr, nullptr)) {
         return false;
     }
     if (dst->GetBitsPerPixel() != GetBitsPerPixel()) {
-        return dst->ConvertStretchBlit(this, &s, &d, nullptr);
+        return dst->ConvertStretchBlit(this, &cs, &cd, nullptr);
     }
-    return SurfaceBlit(dst, this, &s, &d);
+    return SurfaceBlitPart(dst, this, s, d, cd);
 }
 
 bool cQNBuffer::StretchBlitToUnclipped(cQNBuffer* dst, const sQNRect* srcRect,
@@ -488,10 +514,9 @@ bool cQNBuffer::TileBlit(cQNBuffer* src, const sQNRect* tile, const sQNRect* are
             const i64 tp = std::max<i64>(y, region.top);
             const i64 r = std::min<i64>(x + t.tw, region.right);
             const i64 b = std::min<i64>(y + t.th, region.bottom);
+            const sQNRect whole{Wrap(x), Wrap(y), Wrap(x + t.tw), Wrap(y + t.th)};
             const sQNRect d{Wrap(l), Wrap(tp), Wrap(r), Wrap(b)};
-            const sQNRect s{Wrap(tile->left + (l - x)), Wrap(tile->top + (tp - y)),
-                            Wrap(tile->left + (r - x)), Wrap(tile->top + (b - y))};
-            SurfaceBlit(this, src, &s, &d);
+            SurfaceBlitPart(this, src, *tile, whole, d);
         }
     }
     return true;
@@ -524,10 +549,9 @@ bool cQNBuffer::TileBlitUnclipped(cQNBuffer* src, const sQNRect* tile, const sQN
             const i64 tp = std::max<i64>(y, area->top);
             const i64 r = std::min<i64>(x + t.tw, area->right);
             const i64 b = std::min<i64>(y + t.th, area->bottom);
+            const sQNRect whole{Wrap(x), Wrap(y), Wrap(x + t.tw), Wrap(y + t.th)};
             const sQNRect d{Wrap(l), Wrap(tp), Wrap(r), Wrap(b)};
-            const sQNRect s{Wrap(tile->left + (l - x)), Wrap(tile->top + (tp - y)),
-                            Wrap(tile->left + (r - x)), Wrap(tile->top + (b - y))};
-            SurfaceBlit(this, src, &s, &d);
+            SurfaceBlitPart(this, src, *tile, whole, d);
         }
     }
     return true;

@@ -127,12 +127,13 @@ bool cQNDDFlipSurface::CopyBetween(const sQNRect* sourceRect, const sQNRect* des
     }
     plat::Surface* to = toFront ? m_front : m_surface;
     plat::Surface* from = toFront ? m_surface : m_front;
-    i32 result = to->Blt(dp, from, sp, m_bltFlags, &m_bltFx);
+    const plat::BltFx plain;
+    i32 result = to->Blt(dp, from, sp, 0, &plain);
     if (result == plat::kSurfaceLost) {
         if (m_front->IsLost() && !Restore()) {
             return false;
         }
-        result = to->Blt(dp, from, sp, m_bltFlags, &m_bltFx);
+        result = to->Blt(dp, from, sp, 0, &plain);
     }
     return QNDDCheck(result);
 }

@@ -19,7 +19,9 @@ public:
     // Locks of the front; while they are held the wrapper's memory is the front's.
     virtual bool LockFront();
     virtual bool UnlockFront();
-    // Copies between the back buffer and the front, with this wrapper's blit state.
+    // Copies between the back buffer and the front: the pixels as they are, whatever blit
+    // state the wrapper carries for blits from it (a key or a mirror would keep the frame
+    // from the screen).
     virtual bool CopyBetween(const sQNRect* sourceRect, const sQNRect* destRect, bool toFront);
     virtual bool CreateFlipping(const sQNPixelFormat* format);
 

@@ -202,7 +202,24 @@ void cQNDDSurface::SetPixel(i32 x, i32 y, u16 value) {
 }
 
 bool cQNDDSurface::Blt(cQNDDSurface* source, const sQNRect* sourceRect, const sQNRect* destRect) {
-    if (!source || !m_surface || !source->m_surface) {
+    return source &&
+           BltWith(source, sourceRect, destRect, nullptr, source->m_bltFlags, source->m_bltFx);
+}
+
+bool cQNDDSurface::BltFrame(cQNDDSurface* source, const sQNRect* sourceRect,
+                            const sQNRect* destRect) {
+    return BltWith(source, sourceRect, destRect, nullptr, 0, plat::BltFx{});
+}
+
+bool cQNDDSurface::BltPart(cQNDDSurface* source, const sQNRect& sourceRect, const sQNRect& destRect,
+                           const sQNRect& visible) {
+    return source &&
+           BltWith(source, &sourceRect, &destRect, &visible, source->m_bltFlags, source->m_bltFx);
+}
+
+bool cQNDDSurface::BltWith(cQNDDSurface* source, const sQNRect* sourceRect, const sQNRect* destRect,
+                           const sQNRect* visible, u32 flags, const plat::BltFx& fx) {
+    if (!source || !m_surface || !source->m_surface || (visible && (!sourceRect || !destRect))) {
         return false;
     }
     plat::SurfaceRect s;
@@ -217,7 +234,12 @@ bool cQNDDSurface::Blt(cQNDDSurface* source, const sQNRect* sourceRect, const sQ
         d = ToLayer(*destRect);
         dp = &d;
     }
-    i32 result = m_surface->Blt(dp, source->m_surface, sp, source->m_bltFlags, &source->m_bltFx);
+    const plat::SurfaceRect part = visible ? ToLayer(*visible) : plat::SurfaceRect{};
+    auto blit = [&] {
+        return visible ? m_surface->BltPart(d, source->m_surface, s, part, flags, &fx)
+                       : m_surface->Blt(dp, source->m_surface, sp, flags, &fx);
+    };
+    i32 result = blit();
     if (result == plat::kSurfaceLost) {
         if (m_surface->IsLost() && !Restore()) {
             return false;
@@ -225,7 +247,7 @@ bool cQNDDSurface::Blt(cQNDDSurface* source, const sQNRect* sourceRect, const sQ
         if (source->m_surface->IsLost() && !source->Restore()) {
             return false;
         }
-        result = m_surface->Blt(dp, source->m_surface, sp, source->m_bltFlags, &source->m_bltFx);
+        result = blit();
     }
     return QNDDCheck(result);
 }

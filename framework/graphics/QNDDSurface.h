@@ -36,6 +36,14 @@ public:
     virtual void SetPixel(i32 x, i32 y, u16 value);
     // Copies source's rect into this one, with the source's blit flags and effects.
     virtual bool Blt(cQNDDSurface* source, const sQNRect* sourceRect, const sQNRect* destRect);
+    // The same with the source's pixels as they are, whatever blit state it carries for
+    // its use as a source: the copy of a frame to show.
+    bool BltFrame(cQNDDSurface* source, const sQNRect* sourceRect, const sQNRect* destRect);
+    // Only the part visible of Blt's copy of sourceRect onto destRect, with the pixels the
+    // whole copy would draw there (a stretch keeps its scale, a mirror its axis): the
+    // clipped blits. destRect may reach beyond the surface, visible may not.
+    bool BltPart(cQNDDSurface* source, const sQNRect& sourceRect, const sQNRect& destRect,
+                 const sQNRect& visible);
     virtual bool AttachZ(cQNDDSurface* zBuffer);
     virtual bool DeleteAttachedSurface(cQNDDSurface* other);
     // Flips a flipping chain (to the other's surface); a lost surface is restored once.
@@ -71,6 +79,10 @@ protected:
     // A fill of the given kind, restoring a lost surface once.
     bool FillAs(u32 kind, u32 value, const sQNRect* rect);
     void SetBlitStateBase(const sQNBlitState* state, bool forTheDevice);
+    // A layer blit from source with the given flags and effects, restoring a lost surface
+    // on either side once.
+    bool BltWith(cQNDDSurface* source, const sQNRect* sourceRect, const sQNRect* destRect,
+                 const sQNRect* visible, u32 flags, const plat::BltFx& fx);
 
     plat::Surface* m_surface = nullptr;
     plat::Surface* m_front = nullptr; // the flipping primary's front surface

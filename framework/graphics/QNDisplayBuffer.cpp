@@ -170,7 +170,8 @@ bool cQNDisplayBuffer::Present() {
         auto* chain = dynamic_cast<cQNDDFlipSurface*>(m_presentSurface);
         return chain && chain->CopyBetween(&m_bounds, &m_screenRect, true);
     }
-    return m_colourSurface && m_presentSurface->Blt(m_colourSurface, &m_bounds, &m_screenRect);
+    // The frame is shown as it is: the buffer's blit state serves its use as a source.
+    return m_colourSurface && m_presentSurface->BltFrame(m_colourSurface, &m_bounds, &m_screenRect);
 }
 
 i32 cQNDisplayBuffer::SuspendFlipping(i32 delta) {

@@ -91,7 +91,12 @@ cQNDBIndexedFileRecord::cQNDBIndexedFileRecord(cQNDBSegmentIndexedFile* segment,
     }
 }
 
-cQNDBIndexedFileRecord::~cQNDBIndexedFileRecord() = default;
+cQNDBIndexedFileRecord::~cQNDBIndexedFileRecord() {
+    if (m_segment) {
+        cQNAutoLock<cQNLockable> lock(*m_segment);
+        std::erase(m_segment->m_readers, this);
+    }
+}
 
 bool cQNDBIndexedFileRecord::QueryInterface(u32 iid, void** out) {
     if (out && iid == kIID_IQNDBIndexedFileRecord) {
@@ -117,9 +122,14 @@ bool cQNDBIndexedFileRecord::GetSize(u32* out) {
     return true;
 }
 
-// Reads stop at the record's end: a record never hands out its neighbour's bytes.
+// Reads stop at the record's end: a record never hands out its neighbour's bytes. The
+// position is read under the segment's lock, since a store on another thread may move it.
 bool cQNDBIndexedFileRecord::Read(void* buffer, u32 byteCount) {
-    if (m_isNew || !m_segment || u64{m_position} + byteCount > m_end) {
+    if (m_isNew || !m_segment) {
+        return false;
+    }
+    cQNAutoLock<cQNLockable> lock(*m_segment);
+    if (u64{m_position} + byteCount > m_end) {
         return false;
     }
     return m_segment->ReadAt(buffer, byteCount, &m_position);
@@ -177,8 +187,18 @@ u64 cQNDBIndexedFileRecord::GetBytesLeft() {
     if (m_isNew || !m_segment) {
         return 0;
     }
+    cQNAutoLock<cQNLockable> lock(*m_segment);
     const u64 end = std::min(m_end, m_segment->OpenFileSize());
     return end > m_position ? end - m_position : 0;
+}
+
+void cQNDBIndexedFileRecord::FollowMove(u64 from, u64 shift) {
+    if (m_position >= from && u64{m_position} + shift <= kOffsetLimit) {
+        m_position = static_cast<u32>(m_position + shift);
+        m_end = std::min<u64>(m_end + shift, kOffsetLimit);
+    } else {
+        m_end = m_position;
+    }
 }
 
 // ---- cQNDBSegmentIndexedFile: life and paths ----------------------------------------
@@ -189,6 +209,10 @@ cQNDBSegmentIndexedFile::cQNDBSegmentIndexedFile(cIQNString* path) : m_file(path
 
 cQNDBSegmentIndexedFile::~cQNDBSegmentIndexedFile() {
     Close();
+    // Records still held read nothing more and no longer reach the segment.
+    for (cQNDBIndexedFileRecord* reader : m_readers) {
+        reader->m_segment = nullptr;
+    }
 }
 
 bool cQNDBSegmentIndexedFile::QueryInterface(u32 iid, void** out) {
@@ -397,10 +421,16 @@ bool cQNDBSegmentIndexedFile::BeginAccess(bool write) {
     if (!write) {
         ok = m_file.Open(kQNFileRead, kQNFileOpenExisting, kQNFileShareRead);
     } else if (m_file.Open(kQNFileRead | kQNFileWrite, kQNFileOpenAlways, kQNFileShareRead)) {
-        u8 magic[4];
-        PutU32(magic, kQNIndexedFileMagic);
-        ok = m_file.SeekToBegin() == 0 && m_file.Write(magic, 4);
+        // A new or empty file gets the magic and the empty index area in one write, so
+        // that a failure or a crash leaves an empty file or an empty segment, never a
+        // magic alone (which no Open accepts).
+        std::vector<u8> head(m_file.GetSize() == 0 ? 4 + kIndexBlock : 4, 0);
+        PutU32(head.data(), kQNIndexedFileMagic);
+        ok = m_file.SeekToBegin() == 0 && m_file.Write(head.data(), static_cast<u32>(head.size()));
         if (!ok) {
+            if (head.size() > 4) {
+                m_file.SetSize(0);
+            }
             m_file.Close();
         }
     }
@@ -420,11 +450,6 @@ bool cQNDBSegmentIndexedFile::EndAccess() {
         return true;
     }
     bool ok = true;
-    // A write access that leaves nothing behind the magic writes the empty index area, as
-    // the first record would: the file then opens as an empty segment.
-    if (m_writable && m_file.IsOpen() && m_file.GetSize() == 4) {
-        ok = WriteZeros(4, kIndexBlock);
-    }
     m_writable = false;
     if (m_file.IsOpen() && !m_file.Close()) {
         ok = false;
@@ -504,6 +529,7 @@ bool cQNDBSegmentIndexedFile::DoOpenRecord(const sQNResKey* key, cIQNDBRecord** 
     }
     auto* record = new cQNDBIndexedFileRecord(this, key, false, it->second.offset, it->second.size);
     record->AddRef();
+    m_readers.push_back(record);
     *out = static_cast<cIQNDBRecord*>(record);
     return true;
 }
@@ -669,47 +695,102 @@ u64 cQNDBSegmentIndexedFile::LowestOffset() {
 }
 
 bool cQNDBSegmentIndexedFile::MoveDataUp(u64 from, u64 shift, u64 fileSize) {
-    if (fileSize + shift > kOffsetLimit) {
-        return false;
-    }
+    Index moved;
     for (const auto& [key, entry] : m_index) {
-        if (entry.offset + shift > kOffsetLimit) {
+        const u64 offset = entry.offset + shift;
+        if (offset > kOffsetLimit) {
             return false;
         }
+        moved.emplace_hint(moved.end(), key, sEntry{static_cast<u32>(offset), entry.size});
     }
-    // Room first: a full disk fails here, before any byte or entry has changed.
-    if (!WriteZeros(fileSize, shift)) {
-        m_file.SetSize(static_cast<u32>(fileSize));
+    if (!ReplaceFile(moved, from + shift, {{from, fileSize}})) {
         return false;
     }
-    // The ranges overlap: move from the end backwards.
-    std::vector<u8> buffer(
-        static_cast<size_t>(std::min<u64>(kMoveBlock, fileSize - std::min(from, fileSize))));
-    u64 position = fileSize;
-    while (position > from) {
-        const u64 piece = std::min<u64>(buffer.size(), position - from);
-        position -= piece;
-        const u32 at = static_cast<u32>(position);
-        if (m_file.SeekTo(at) != at || !m_file.Read(buffer.data(), static_cast<u32>(piece)) ||
-            !WriteAt(position + shift, buffer.data(), piece)) {
-            return false;
-        }
-    }
-    std::vector<u8> entries(m_index.size() * kEntrySize);
-    u8* at = entries.data();
-    for (const auto& [key, entry] : m_index) {
-        PutEntry(at, key, static_cast<u32>(entry.offset + shift), entry.size);
-        at += kEntrySize;
-    }
-    if (!WriteAt(4, entries.data(), entries.size())) {
-        return false;
-    }
-    for (auto& [key, entry] : m_index) {
-        entry.offset = static_cast<u32>(entry.offset + shift);
-    }
+    m_index = std::move(moved);
     m_lowestKnown = false;
     m_entryCount = static_cast<u32>(m_index.size());
+    for (cQNDBIndexedFileRecord* reader : m_readers) {
+        reader->FollowMove(from, shift);
+    }
     return true;
+}
+
+bool cQNDBSegmentIndexedFile::ReplaceFile(const Index& entries, u64 dataStart,
+                                          std::initializer_list<sRange> ranges) {
+    const u64 headSize = 4 + u64{kEntrySize} * (entries.size() + 1);
+    u64 total = dataStart;
+    for (const sRange& range : ranges) {
+        total += range.end > range.begin ? range.end - range.begin : 0;
+    }
+    if (dataStart < headSize || total > kOffsetLimit) {
+        return false;
+    }
+    std::string tempPath;
+    if (!plat::MakeTempFileBeside(m_path.Text(), "KX_", &tempPath)) {
+        return false;
+    }
+    cQNString tempName(tempPath);
+    cQNFile out(&tempName);
+    bool ok = out.Open(kQNFileWrite, kQNFileTruncateExisting, 0);
+    if (ok) {
+        std::vector<u8> head(static_cast<size_t>(headSize), 0);
+        PutU32(head.data(), kQNIndexedFileMagic);
+        u8* at = head.data() + 4;
+        for (const auto& [key, entry] : entries) {
+            PutEntry(at, key, entry.offset, entry.size);
+            at += kEntrySize;
+        }
+        ok = out.Write(head.data(), static_cast<u32>(head.size()));
+        static const std::vector<u8> zeros(kMoveBlock, 0);
+        for (u64 left = dataStart - headSize; ok && left > 0;) {
+            const u32 piece = static_cast<u32>(std::min<u64>(left, zeros.size()));
+            ok = out.Write(zeros.data(), piece);
+            left -= piece;
+        }
+    }
+    const bool wasOpen = m_file.IsOpen();
+    if (ok && total > dataStart && !wasOpen) {
+        ok = m_file.Open(kQNFileRead, kQNFileOpenExisting, kQNFileShareRead);
+    }
+    std::vector<u8> buffer;
+    for (const sRange& range : ranges) {
+        if (!ok || range.end <= range.begin) {
+            continue;
+        }
+        buffer.resize(static_cast<size_t>(std::min<u64>(kMoveBlock, range.end - range.begin)));
+        const u32 first = static_cast<u32>(range.begin);
+        ok = m_file.SeekTo(first) == first;
+        for (u64 position = range.begin; ok && position < range.end;) {
+            const u32 piece = static_cast<u32>(std::min<u64>(buffer.size(), range.end - position));
+            ok = m_file.Read(buffer.data(), piece) && out.Write(buffer.data(), piece);
+            position += piece;
+        }
+    }
+    if (!wasOpen && m_file.IsOpen()) {
+        m_file.Close();
+    }
+    if (out.IsOpen() && !out.Close()) {
+        ok = false;
+    }
+    if (ok) {
+        // The segment's own handle would keep the rename from replacing the file.
+        if (wasOpen) {
+            m_file.Close();
+        }
+        // A rename that stands although the folder could not be flushed has replaced the
+        // file all the same: the caller must then take the new index.
+        ok = plat::ReplaceFileByRename(tempPath, m_path.Text()) || !QNFileExists(&tempName);
+        // A file that cannot be opened again leaves the accesses without a file: their
+        // reads and writes fail and say so.
+        if (wasOpen) {
+            m_file.Open(m_writable ? kQNFileRead | kQNFileWrite : kQNFileRead, kQNFileOpenExisting,
+                        kQNFileShareRead);
+        }
+    }
+    if (!ok) {
+        QNDeleteFile(&tempName);
+    }
+    return ok;
 }
 
 // Every live entry of the key among the first slots is marked (a foreign file may hold the
@@ -833,65 +914,8 @@ bool cQNDBSegmentIndexedFile::Compact(const sQNResKey* key) {
         }
         compacted.emplace(it->first, sEntry{static_cast<u32>(offset), it->second.size});
     }
-    const u64 copied = (fileSize > copyFrom ? fileSize - copyFrom : 0) - (cutTo - cutFrom);
-    if (outStart + copied > kOffsetLimit) {
-        return false;
-    }
-
-    std::string tempPath;
-    if (!plat::MakeTempFileBeside(m_path.Text(), "KX_", &tempPath)) {
-        return false;
-    }
-    cQNString tempName(tempPath);
-    cQNFile out(&tempName);
-    bool ok = out.Open(kQNFileWrite, kQNFileTruncateExisting, 0);
-    if (ok) {
-        std::vector<u8> head(static_cast<size_t>(4 + indexBytes), 0);
-        PutU32(head.data(), kQNIndexedFileMagic);
-        u8* at = head.data() + 4;
-        for (const auto& [entryKey, entry] : compacted) {
-            PutEntry(at, entryKey, entry.offset, entry.size);
-            at += kEntrySize;
-        }
-        ok = out.Write(head.data(), static_cast<u32>(head.size()));
-        static const std::vector<u8> zeros(kMoveBlock, 0);
-        for (u64 left = outStart - head.size(); ok && left > 0;) {
-            const u32 piece = static_cast<u32>(std::min<u64>(left, zeros.size()));
-            ok = out.Write(zeros.data(), piece);
-            left -= piece;
-        }
-    }
-    if (ok && copied > 0) {
-        ok = m_file.Open(kQNFileRead, kQNFileOpenExisting, kQNFileShareRead);
-        std::vector<u8> buffer(kMoveBlock);
-        auto copy = [&](u64 begin, u64 finish) {
-            const u32 first = static_cast<u32>(begin);
-            if (begin >= finish) {
-                return true;
-            }
-            if (m_file.SeekTo(first) != first) {
-                return false;
-            }
-            for (u64 position = begin; position < finish;) {
-                const u32 piece = static_cast<u32>(std::min<u64>(buffer.size(), finish - position));
-                if (!m_file.Read(buffer.data(), piece) || !out.Write(buffer.data(), piece)) {
-                    return false;
-                }
-                position += piece;
-            }
-            return true;
-        };
-        ok = ok && copy(copyFrom, std::min(cutFrom, fileSize)) && copy(cutTo, fileSize);
-        if (m_file.IsOpen()) {
-            m_file.Close();
-        }
-    }
-    if (out.IsOpen() && !out.Close()) {
-        ok = false;
-    }
-    ok = ok && plat::ReplaceFileByRename(tempPath, m_path.Text());
-    if (!ok) {
-        QNDeleteFile(&tempName);
+    if (!ReplaceFile(compacted, outStart,
+                     {{copyFrom, std::min(cutFrom, fileSize)}, {cutTo, fileSize}})) {
         return false;
     }
     m_index = std::move(compacted);

@@ -6,6 +6,7 @@
 
 #include "framework/core/QNFile.h"
 
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -68,6 +69,13 @@ protected:
     u64 GetBytesLeft() override;
 
 private:
+    friend class cQNDBSegmentIndexedFile;
+
+    // The segment moved the file's bytes from `from` on up by shift: the rest of the record
+    // follows them; a record whose next byte lay below them reads nothing more.
+    void FollowMove(u64 from, u64 shift);
+
+    // Null once the segment is gone.
     cQNDBSegmentIndexedFile* m_segment;
     // Small writes share a chunk; nothing reads chunk boundaries.
     std::vector<std::vector<u8>> m_chunks;
@@ -135,6 +143,11 @@ private:
         u32 size;
     };
     using Index = std::map<sQNResKey, sEntry, sQNResKeyOrder>;
+    // Bytes [begin, end) of the file; empty when end is not above begin.
+    struct sRange {
+        u64 begin;
+        u64 end;
+    };
 
     bool LoadIndex();
     void ExpandPath(cIQNString* path, bool literalPath, cQNString* out);
@@ -142,9 +155,15 @@ private:
     u64 OpenFileSize();
     bool WriteAt(u64 position, const void* bytes, u64 count);
     bool WriteZeros(u64 position, u64 count);
-    // Moves the bytes [from, fileSize) up by shift (the file is extended first, the data
-    // moved from the end backwards), raises every offset by shift and rewrites the index
-    // without its deleted entries.
+    // Writes the segment anew under a "KX_" name beside it (the magic, the entries in the
+    // index's order, a terminator, zeros up to dataStart, then the ranges of the current
+    // file one after another) and renames that over the segment. Until the rename the
+    // segment's file stays whole; on any failure it is as it was and no temporary file is
+    // left. An open file object is closed for the rename and opened again as it was.
+    bool ReplaceFile(const Index& entries, u64 dataStart, std::initializer_list<sRange> ranges);
+    // Moves the bytes [from, fileSize) up by shift, raises every offset by shift and drops
+    // the deleted entries, in a file written beside the segment; the index and the records
+    // open for reading follow only once it has replaced the segment.
     bool MoveDataUp(u64 from, u64 shift, u64 fileSize);
     // Overwrites the live entries of the key among the first slots with 0xFF bytes.
     bool MarkDeleted(const sQNResKey* key, u32 slots);
@@ -161,4 +180,6 @@ private:
     Index m_index;
     u64 m_lowest = 0;
     bool m_lowestKnown = false;
+    // The records handed out for reading and not yet destroyed: they follow a move.
+    std::vector<cQNDBIndexedFileRecord*> m_readers;
 };

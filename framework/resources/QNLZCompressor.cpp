@@ -319,6 +319,15 @@ u32 QNUnpackedSize(const u8* stream, u32 streamLength) {
     return streamLength < 8 ? 0 : BigEndian24(stream + 5);
 }
 
+u32 QNBlockUnpackedSize(const u8* block, u32 blockLength) {
+    if (!block || blockLength < 4) {
+        return 0;
+    }
+    const u32 claimed =
+        u32{block[0]} | (u32{block[1]} << 8) | (u32{block[2]} << 16) | (u32{block[3]} << 24);
+    return claimed < 4 || claimed > blockLength ? 0 : QNUnpackedSize(block + 4, claimed - 4);
+}
+
 // ---- cQNLZCompressor --------------------------------------------------------------------
 
 cQNLZCompressor::~cQNLZCompressor() = default;
@@ -395,8 +404,7 @@ u32 cQNLZCompressor::GetCompressedSize(const u8* block) {
 }
 
 u32 cQNLZCompressor::GetUncompressedSize(const u8* block) {
-    const u32 length = GetCompressedSize(block);
-    return length < 4 ? 0 : QNUnpackedSize(block + 4, length - 4);
+    return QNBlockUnpackedSize(block, GetCompressedSize(block));
 }
 
 void cQNLZCompressor::GetVersionText(cIQNString* out) {

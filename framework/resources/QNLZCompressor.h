@@ -29,6 +29,10 @@ u32 QNDecompress(const u8* stream, u32 streamLength, u32* consumed, u8* dst, u32
 // The unpacked size from the header; 0 for a header shorter than its form.
 u32 QNUnpackedSize(const u8* stream, u32 streamLength);
 
+// The unpacked size of a compressor block of blockLength bytes (its u32 length, then the
+// stream); 0 when the block claims more bytes than blockLength or too few for a header.
+u32 QNBlockUnpackedSize(const u8* block, u32 blockLength);
+
 class cIQNCompressor : public cIQNUnknown {
 public:
     virtual bool Compress(const u8* src, u32 srcLength, u8* dst, u32* dstLength) = 0;
@@ -57,6 +61,8 @@ public:
     bool Decompress(const u8* src, u32 srcLength, u8* dst, u32* dstLength) override;
     u32 MaxCompressedSize(u32 length) override;
     u32 GetCompressedSize(const u8* block) override;
+    // Reads as far as the block's own length says (up to 12 bytes): a caller that knows
+    // how many bytes it has uses QNBlockUnpackedSize instead.
     u32 GetUncompressedSize(const u8* block) override;
     void GetVersionText(cIQNString* out) override;
     virtual ~cQNLZCompressor();

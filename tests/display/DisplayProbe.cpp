@@ -1,10 +1,12 @@
 // Opens the framework's display at a mode, fills every frame with one colour and
-// presents until the quit message (SIGTERM) arrives; prints "ready" after the first frame.
+// presents until the quit message (SIGTERM) arrives; prints "ready", the form and how the
+// frames are shown after the first frame.
 //   display_probe width height bits windowed red green blue
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/host/QNFrameworkW95.h"
 #include "framework/host/QNRunFramework.h"
 #include "framework/windows/QNWinMainW95.h"
+#include "platform/PlatDisplay.h"
 #include "platform/PlatQueue.h"
 #include "platform/PlatSystem.h"
 #include "platform/PlatTime.h"
@@ -21,7 +23,11 @@ int main(int argc, char** argv) {
     plat::SetProcessArguments(argc, argv);
     auto* framework = static_cast<cQNFrameworkW95*>(QNNewFramework());
     QNSetFramework(framework);
-    cQNCommandLine line(plat::GetCommandLine().c_str());
+    std::string text;
+    if (!plat::GetCommandLine(&text)) {
+        return 2;
+    }
+    cQNCommandLine line(text.c_str());
     framework->SetCommandLine(&line);
     cQNDisplayW95* display = framework->GetMemberDisplay();
     const sQNDisplayMode mode{static_cast<u32>(std::atoi(argv[1])),
@@ -56,7 +62,8 @@ int main(int argc, char** argv) {
         display->PresentFrame();
         if (first) {
             first = false;
-            std::printf("ready %s\n", display->IsFullScreen() ? "full screen" : "window");
+            std::printf("ready %s: %s\n", display->IsFullScreen() ? "full screen" : "window",
+                        plat::GetRendererName().c_str());
             std::fflush(stdout);
         }
         plat::Sleep(10);

@@ -27,8 +27,10 @@ int LZTarget(const uint8_t* data, size_t size) {
     cQNLZCompressor compressor;
     u32 blockCapacity = capacity;
     compressor.Decompress(data, length, out.data(), &blockCapacity);
-    compressor.GetUncompressedSize(
-        length >= 4 && compressor.GetCompressedSize(data) <= length ? data : nullptr);
+    const u32 blockSize = QNBlockUnpackedSize(data, length);
+    if (blockSize != 0 && (length < 4 || compressor.GetUncompressedSize(data) != blockSize)) {
+        std::abort();
+    }
 
     // Packed in both modes, the input comes back.
     std::vector<u8> stream(compressor.MaxCompressedSize(length));

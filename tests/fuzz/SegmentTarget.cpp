@@ -29,11 +29,8 @@ const std::string& HostFile() {
     return file;
 }
 
-void ReadRecord(cIQNDBSegment* segment, const sQNResKey& key) {
-    cIQNDBRecord* record = nullptr;
-    if (!segment->OpenRecord(&key, &record)) {
-        return;
-    }
+// Typed reads, then whatever is left (up to 64 KiB).
+void ReadFields(cIQNDBRecord* record) {
     cIQNDBSerialRecord* stream = nullptr;
     if (record->QueryInterface(kIID_IQNDBSerialRecord, reinterpret_cast<void**>(&stream))) {
         u32 size = 0;
@@ -59,7 +56,14 @@ void ReadRecord(cIQNDBSegment* segment, const sQNResKey& key) {
         stream->ReadU8Array(rest.data(), static_cast<u32>(rest.size()));
         stream->Release();
     }
-    segment->CloseRecord(&record);
+}
+
+void ReadRecord(cIQNDBSegment* segment, const sQNResKey& key) {
+    cIQNDBRecord* record = nullptr;
+    if (segment->OpenRecord(&key, &record)) {
+        ReadFields(record);
+        segment->CloseRecord(&record);
+    }
 }
 
 bool Put(cIQNDBSegment* segment, const sQNResKey& key, const char* text) {
@@ -102,14 +106,23 @@ int SegmentTarget(const uint8_t* data, size_t size) {
             }
             segment->Close();
 
-            // Writes into the copy: a new record, a replacement, deletes in use and closed.
+            // Writes into the copy: a new record (which grows a full index), a replacement,
+            // deletes in use and closed, while a record stays open for reading.
             if (segment->Create(&path)) {
+                cIQNDBRecord* held = nullptr;
+                if (!keys.empty()) {
+                    segment->OpenRecord(&keys.back(), &held);
+                }
                 Put(segment, {0x2026960B, 0x63DE4715, 5}, "fuzz");
                 if (!keys.empty()) {
                     Put(segment, keys.front(), "replaced");
                 }
                 if (keys.size() > 1) {
                     segment->DeleteRecord(&keys[1]);
+                }
+                if (held) {
+                    ReadFields(held);
+                    segment->CloseRecord(&held);
                 }
                 segment->Close();
             }

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <optional>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -200,6 +202,7 @@ TEST_F(BlitTest, ClipStretchRectsScalesTheSourceWithTheDestination) {
          {0, 5, 20, 20},
          {0, 10, 40, 40}},
         {"1 pixel left at scale 0.5", {0, 0, 2, 4}, {-3, 0, 1, 8}, {}, false, 0, false, {}, {}},
+        // Mirrored, the part kept lies at the other end of the source rect.
         {"mirrored left-right",
          {0, 0, 40, 20},
          {-3, 0, 17, 10},
@@ -207,7 +210,7 @@ TEST_F(BlitTest, ClipStretchRectsScalesTheSourceWithTheDestination) {
          false,
          0x004,
          true,
-         {60, 0, 94, 20},
+         {0, 0, 34, 20},
          {0, 0, 17, 10}},
         {"mirrored up-down",
          {0, 0, 20, 40},
@@ -216,7 +219,7 @@ TEST_F(BlitTest, ClipStretchRectsScalesTheSourceWithTheDestination) {
          false,
          0x008,
          true,
-         {0, 60, 20, 94},
+         {0, 0, 20, 34},
          {0, 0, 10, 17}},
         {"a source that shrinks to nothing keeps a pixel",
          {10, 10, 12, 12},
@@ -290,6 +293,177 @@ TEST_F(BlitTest, StretchBlitsRepeatAndSkipPixels) {
     EXPECT_FALSE(src->BlitToUnclipped(small, &outside, &quarter));
 }
 
+// The four clipped copies of a source into a target: into the target from the source, and
+// out of the source into the target.
+enum class eCopy { Blit, StretchBlit, BlitTo, StretchBlitTo };
+constexpr eCopy kCopies[] = {eCopy::Blit, eCopy::StretchBlit, eCopy::BlitTo, eCopy::StretchBlitTo};
+
+const char* NameOf(eCopy copy) {
+    switch (copy) {
+    case eCopy::Blit:
+        return "Blit";
+    case eCopy::StretchBlit:
+        return "StretchBlit";
+    case eCopy::BlitTo:
+        return "BlitTo";
+    default:
+        return "StretchBlitTo";
+    }
+}
+
+bool Copy(eCopy copy, cQNBuffer* src, cQNBuffer* target, const sQNRect& s, const sQNRect& d,
+          const sQNRect* clip) {
+    switch (copy) {
+    case eCopy::Blit:
+        return target->Blit(src, &s, &d, clip);
+    case eCopy::StretchBlit:
+        return target->StretchBlit(src, &s, &d, clip);
+    case eCopy::BlitTo:
+        return src->BlitTo(target, &s, &d, clip);
+    default:
+        return src->StretchBlitTo(target, &s, &d, clip);
+    }
+}
+
+// What the unclipped blit of s onto d puts at (x, y): the nearest source pixel, mirrored
+// within s; none outside d.
+std::optional<u32> Unclipped(cQNBuffer* src, const sQNRect& s, const sQNRect& d, u32 flags, i32 x,
+                             i32 y) {
+    if (x < d.left || x >= d.right || y < d.top || y >= d.bottom) {
+        return std::nullopt;
+    }
+    const i64 sw = s.right - s.left;
+    const i64 sh = s.bottom - s.top;
+    i64 i = (x - d.left) * sw / (d.right - d.left);
+    i64 j = (y - d.top) * sh / (d.bottom - d.top);
+    if (flags & 0x004) {
+        i = sw - 1 - i;
+    }
+    if (flags & 0x008) {
+        j = sh - 1 - j;
+    }
+    return PixelAt(src, static_cast<u32>(s.left + i), static_cast<u32>(s.top + j));
+}
+
+// A sheet whose pixels name their column, mirrored, with a sprite blitted over an edge:
+// the visible columns are those of the unclipped mirrored sprite, whichever copy runs.
+TEST_F(BlitTest, AMirroredSpriteClippedAtAnEdgeShowsItsOwnColumns) {
+    struct sCase {
+        const char* name;
+        u32 sheetW, sheetH;
+        u32 flags;
+        sQNRect sprite, at;
+        u32 targetW, targetH;
+    };
+    const sCase cases[] = {
+        // Destination x 0 shows column 5 of the sprite.
+        {"left-right at the left edge", 32, 4, 0x004, {0, 0, 8, 4}, {-2, 0, 6, 4}, 16, 4},
+        {"left-right at the right edge", 32, 4, 0x004, {8, 0, 16, 4}, {12, 0, 20, 4}, 16, 4},
+        {"up-down at the top edge", 4, 32, 0x008, {0, 0, 4, 8}, {0, -2, 4, 6}, 4, 16},
+        {"up-down at the bottom edge", 4, 32, 0x008, {0, 16, 4, 24}, {0, 13, 4, 21}, 4, 16},
+        {"both at a corner", 32, 32, 0x00C, {8, 8, 16, 16}, {-3, -1, 5, 7}, 16, 16},
+    };
+    for (const sCase& c : cases) {
+        cQNBuffer* sheet = Make(c.sheetW, c.sheetH, 4);
+        Paint(sheet, [](u32 x, u32 y) { return 0x100 * y + x + 1; });
+        for (eCopy copy : kCopies) {
+            SCOPED_TRACE(std::string(c.name) + ", " + NameOf(copy));
+            const sQNBlitState mirrored{0, 0, c.flags};
+            sheet->SetBlitState(&mirrored);
+            cQNBuffer* target = Make(c.targetW, c.targetH, 4);
+            ASSERT_TRUE(target->Clear(kBackground));
+            ASSERT_TRUE(Copy(copy, sheet, target, c.sprite, c.at, nullptr));
+            EXPECT_EQ(Pixels(target), Picture(c.targetW, c.targetH, [&](u32 x, u32 y) {
+                          return Unclipped(sheet, c.sprite, c.at, c.flags, x, y);
+                      }));
+        }
+    }
+}
+
+// A zoomed sprite sliding over an edge keeps its scale: the pixels left visible are those
+// of the unclipped stretch.
+TEST_F(BlitTest, AClippedStretchKeepsItsScale) {
+    cQNBuffer* row = Make(10, 1, 4);
+    Paint(row, [](u32 x, u32) { return x; });
+    cQNBuffer* target = Make(40, 1, 4);
+    const sQNRect s{0, 0, 10, 1};
+    const sQNRect d{-5, 0, 55, 1};
+    for (eCopy copy : {eCopy::StretchBlit, eCopy::StretchBlitTo, eCopy::Blit}) {
+        SCOPED_TRACE(NameOf(copy));
+        ASSERT_TRUE(target->Clear(0));
+        ASSERT_TRUE(Copy(copy, row, target, s, d, nullptr));
+        std::string shown;
+        for (u32 value : Pixels(target)) {
+            shown += static_cast<char>('0' + value);
+        }
+        EXPECT_EQ(shown, "0111111222222333333444444555555666666777");
+    }
+}
+
+// Random rects, clips, mirrors and keys against a per-pixel reference of the unclipped blit.
+TEST_F(BlitTest, ClippedCopiesShowThePartOfTheUnclippedBlitThatIsVisible) {
+    constexpr u32 kSrcW = 32, kSrcH = 24, kW = 40, kH = 30;
+    constexpr u32 kKey = 0xF81F;
+    cQNBuffer* src = Make(kSrcW, kSrcH, 4);
+    Paint(src, [](u32 x, u32 y) { return (x * 7 + y * 5) % 11 == 0 ? kKey : Pattern(x, y); });
+    cQNBuffer* target = Make(kW, kH, 4);
+    std::mt19937 random(33);
+    auto pick = [&](i32 low, i32 high) {
+        return std::uniform_int_distribution<i32>(low, high)(random);
+    };
+    u32 drawn = 0;
+    for (u32 n = 0; n < 600; ++n) {
+        const eCopy copy = kCopies[n % 4];
+        const bool stretch = copy == eCopy::StretchBlit || copy == eCopy::StretchBlitTo;
+        const i32 sl = pick(0, kSrcW - 1), st = pick(0, kSrcH - 1);
+        const sQNRect s{sl, st, pick(sl + 1, kSrcW), pick(st + 1, kSrcH)};
+        const i32 dl = pick(-30, kW + 5), dt = pick(-30, kH + 5);
+        const sQNRect d{dl, dt, dl + pick(1, 50), dt + pick(1, 50)};
+        const sQNRect clipRect{pick(-5, kW), pick(-5, kH), pick(0, kW + 5), pick(0, kH + 5)};
+        const sQNRect* clip = random() % 3 == 0 ? &clipRect : nullptr;
+        const u32 flags = (random() % 4) * 0x004 | (random() % 2 ? 0x002 : 0);
+        const sQNBlitState state{kKey, 0, flags};
+        src->SetBlitState(&state);
+        SCOPED_TRACE(testing::Message()
+                     << NameOf(copy) << " s {" << s.left << "," << s.top << "," << s.right << ","
+                     << s.bottom << "} d {" << d.left << "," << d.top << "," << d.right << ","
+                     << d.bottom << "} flags " << flags << (clip ? " clipped" : ""));
+        ASSERT_TRUE(target->Clear(kBackground));
+        const bool answer = Copy(copy, src, target, s, d, clip);
+        // The part left visible, and whether the copy should say so.
+        sQNRect v{std::max(d.left, 0), std::max(d.top, 0), std::min<i32>(d.right, kW),
+                  std::min<i32>(d.bottom, kH)};
+        if (clip) {
+            v = {std::max(v.left, clip->left), std::max(v.top, clip->top),
+                 std::min(v.right, clip->right), std::min(v.bottom, clip->bottom)};
+        }
+        const bool visible = v.left < v.right && v.top < v.bottom;
+        const bool moved =
+            v.left != d.left || v.top != d.top || v.right != d.right || v.bottom != d.bottom;
+        const float sx =
+            static_cast<float>(s.right - s.left) / static_cast<float>(d.right - d.left);
+        const float sy =
+            static_cast<float>(s.bottom - s.top) / static_cast<float>(d.bottom - d.top);
+        // The stretch clip refuses a single pixel left at the scale 0.5.
+        const bool refused =
+            stretch && moved &&
+            ((sx == 0.5f && v.right - v.left == 1) || (sy == 0.5f && v.bottom - v.top == 1));
+        EXPECT_EQ(answer, visible && !refused);
+        EXPECT_EQ(Pixels(target), Picture(kW, kH, [&](u32 x, u32 y) -> std::optional<u32> {
+                      if (!answer || !In(x, y, v)) {
+                          return std::nullopt;
+                      }
+                      const std::optional<u32> pixel = Unclipped(src, s, d, flags, x, y);
+                      if ((flags & 0x002) && pixel == kKey) {
+                          return std::nullopt;
+                      }
+                      return pixel;
+                  }));
+        drawn += answer;
+    }
+    EXPECT_GT(drawn, 200u);
+}
+
 TEST_F(BlitTest, TileBlitKeepsTheGridAndCutsTheTiles) {
     cQNBuffer* src = Make(20, 20, 4);
     Paint(src, Pattern);
@@ -314,6 +488,20 @@ TEST_F(BlitTest, TileBlitKeepsTheGridAndCutsTheTiles) {
                   }
                   return tiled(x, y);
               }));
+
+    // Mirrored, every tile shows its mirrored self, also those cut at the region's edge.
+    const sQNBlitState mirrored{0, 0, 0x004};
+    src->SetBlitState(&mirrored);
+    dst->Clear(kBackground);
+    ASSERT_TRUE(dst->TileBlit(src, &tile, &area, 4, 4, &clip));
+    EXPECT_EQ(Pixels(dst), Picture(40, 40, [&](u32 x, u32 y) -> std::optional<u32> {
+                  if (x < 10) {
+                      return std::nullopt;
+                  }
+                  return Pattern(2 + 15 - (x + 12) % 16, 3 + (y + 12) % 16);
+              }));
+    const sQNBlitState plain{};
+    src->SetBlitState(&plain);
 
     // Negative offsets keep their sign; the unclipped form is bounded by the area only.
     dst->Clear(kBackground);

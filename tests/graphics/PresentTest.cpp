@@ -59,6 +59,53 @@ TEST_F(DisplayBufferTest, SuspendedFlippingCopiesToTheFrontAndSuspendedPresentsD
     EXPECT_EQ(m_script->Pixel(10, 10), 0x0202);
 }
 
+// A key or a mirror on the display buffer is for its use as a source: every present path
+// shows the frame as it is.
+TEST_F(DisplayBufferTest, AKeyedOrMirroredBufferIsPresentedAsItIs) {
+    struct sCase {
+        const char* options;
+        bool windowed;
+        bool suspendFlipping;
+        bool key;
+        u32 flags;
+    };
+    const sCase cases[] = {
+        {"", true, false, true, 0},
+        {"", true, false, false, 0x004},
+        {"", true, false, false, 0x008},
+        {"-flipping:off", false, false, true, 0},
+        {"-flipping:off", false, false, false, 0x00C},
+        {"", false, true, true, 0x004},
+        {"", false, false, true, 0x004},
+    };
+    u16 value = 0x1234;
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(std::string(c.options) + (c.windowed ? " windowed" : " full screen") +
+                     (c.suspendFlipping ? ", flips suspended" : ""));
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(Start({c.options, {640, 480, 16}, c.windowed}));
+        if (c.suspendFlipping) {
+            Buffer().SuspendFlipping(1);
+        }
+        ++value;
+        FillBuffer(value);
+        ASSERT_TRUE(Buffer().Lock(0x40));
+        Buffer().PutPixel(0, 0, kKey);
+        Buffer().PutPixel(1, 0, kBack);
+        ASSERT_TRUE(Buffer().Unlock(0x40));
+        if (c.key) {
+            ASSERT_TRUE(Buffer().SetColorKey(kKey));
+        }
+        Buffer().SetBlitFlags(Buffer().GetBlitStatePtr()->flags | c.flags);
+        EXPECT_TRUE(Buffer().Present());
+        EXPECT_EQ(m_script->Pixel(0, 0), kKey);
+        EXPECT_EQ(m_script->Pixel(1, 0), kBack);
+        EXPECT_EQ(m_script->Pixel(2, 0), value);
+        EXPECT_EQ(m_script->Pixel(639, 479), value);
+    }
+}
+
 TEST_F(DisplayBufferTest, AfterSuspendNothingIsPresentedFromTheReleasedSurfaces) {
     ASSERT_TRUE(Start({"", {640, 480, 16}, false}));
     ASSERT_TRUE(Buffer().IsFlipping());

@@ -374,6 +374,125 @@ TEST(PlatSurface, SelfBlitsReadThePixelsAsTheyWereBefore) {
               (std::vector<u16>{0x101, 0x102, 0x201, 0x202, 0x301, 0x302, 0x301, 0x302}));
 }
 
+// A part of a blit draws what the whole blit draws there; the whole destination may reach
+// past the surface, and only the source pixels read must lie inside the source.
+TEST(PlatSurface, APartOfABlitDrawsWhatTheWholeBlitDrawsThere) {
+    struct sPart {
+        const char* name;
+        SurfaceRect src, dst, visible;
+        u32 flags;
+        BltFx fx;
+        bool self;
+        i32 result;
+    };
+    const std::vector<sPart> parts = {
+        {"a 3x stretch cut on the left",
+         {0, 0, 5, 8},
+         {-4, 0, 11, 8},
+         {0, 0, 8, 8},
+         0,
+         {},
+         false,
+         kSurfaceOk},
+        {"mirrored, cut at both ends",
+         {1, 1, 7, 7},
+         {-3, -2, 9, 10},
+         {0, 0, 8, 8},
+         kBltEffects,
+         Mirror(kBltMirrorLeftRight | kBltMirrorUpDown),
+         false,
+         kSurfaceOk},
+        {"a source reaching past its surface where nothing is read",
+         {4, 0, 12, 8},
+         {0, 0, 8, 8},
+         {0, 0, 4, 8},
+         0,
+         {},
+         false,
+         kSurfaceOk},
+        {"shrunk and keyed",
+         {0, 0, 8, 8},
+         {-2, 2, 4, 6},
+         {0, 2, 4, 6},
+         kBltKeySourceOverride,
+         Key(kKey),
+         false,
+         kSurfaceOk},
+        {"over itself", {0, 0, 4, 4}, {-2, -2, 10, 10}, {0, 0, 8, 8}, 0, {}, true, kSurfaceOk},
+        {"the part outside the surface",
+         {0, 0, 8, 8},
+         {0, 0, 16, 8},
+         {4, 0, 12, 8},
+         0,
+         {},
+         false,
+         kSurfaceInvalidRect},
+        {"the part outside the whole",
+         {0, 0, 4, 4},
+         {0, 0, 4, 4},
+         {0, 0, 5, 4},
+         0,
+         {},
+         false,
+         kSurfaceInvalidRect},
+        {"source pixels read outside the source",
+         {4, 0, 12, 8},
+         {0, 0, 8, 8},
+         {0, 0, 8, 8},
+         0,
+         {},
+         false,
+         kSurfaceInvalidRect},
+        {"an empty source",
+         {2, 2, 2, 4},
+         {0, 0, 8, 8},
+         {0, 0, 8, 8},
+         0,
+         {},
+         false,
+         kSurfaceInvalidRect},
+    };
+    for (const sPart& p : parts) {
+        SCOPED_TRACE(p.name);
+        SurfaceDevice device;
+        Made src;
+        Made dst;
+        SurfaceDesc a = ColourDesc(8, 8, 16);
+        SurfaceDesc b = ColourDesc(8, 8, 16);
+        ASSERT_EQ(device.CreateSurface(&a, &src.surface), kSurfaceOk);
+        ASSERT_EQ(device.CreateSurface(&b, &dst.surface), kSurfaceOk);
+        Paint<u16>(src.surface, KeyedSource);
+        Paint<u16>(dst.surface, [](i32, i32) { return kBackground; });
+        Surface* target = p.self ? src.surface : dst.surface;
+        const std::vector<u16> before = Snapshot<u16>(target);
+        EXPECT_EQ(target->BltPart(p.dst, src.surface, p.src, p.visible, p.flags, &p.fx), p.result);
+        const std::vector<u16> after = Snapshot<u16>(target);
+        for (i32 y = 0; y < 8; ++y) {
+            for (i32 x = 0; x < 8; ++x) {
+                u16 expected = before[static_cast<size_t>(y * 8 + x)];
+                if (p.result == kSurfaceOk && In(x, y, p.visible)) {
+                    const i64 sw = p.src.right - p.src.left;
+                    const i64 sh = p.src.bottom - p.src.top;
+                    i64 i = (x - p.dst.left) * sw / (p.dst.right - p.dst.left);
+                    i64 j = (y - p.dst.top) * sh / (p.dst.bottom - p.dst.top);
+                    if (p.fx.effects & kBltMirrorLeftRight) {
+                        i = sw - 1 - i;
+                    }
+                    if (p.fx.effects & kBltMirrorUpDown) {
+                        j = sh - 1 - j;
+                    }
+                    const u16 read = KeyedSource(static_cast<i32>(p.src.left + i),
+                                                 static_cast<i32>(p.src.top + j));
+                    if (!(p.flags & kBltKeySourceOverride) || read != kKey) {
+                        expected = read;
+                    }
+                }
+                EXPECT_EQ(after[static_cast<size_t>(y * 8 + x)], expected) << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST(PlatSurface, LockedSurfacesAnswerBusyAndDepthsMustMatch) {
     SurfaceDevice device;
     Made a;

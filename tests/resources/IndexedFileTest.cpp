@@ -15,9 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -497,6 +500,221 @@ TEST(QNDBSegmentIndexedFile, GrowthOnAFullDiskTouchesNothing) {
         ASSERT_TRUE(GetRecord(&segment, Key(kType, 8, i), &back));
         EXPECT_EQ(back, U32s({i}));
     }
+}
+
+// 600 bytes that name their record.
+std::vector<u8> Named(u32 i) {
+    std::vector<u8> bytes(600);
+    for (u32 k = 0; k < bytes.size(); ++k) {
+        bytes[k] = static_cast<u8>(i * 7 + k + (k >> 8) * 13);
+    }
+    return bytes;
+}
+
+// A file of 1023 records of 600 bytes, instances 0 to 1022: the next store grows the index.
+void WriteFullIndex(Fixture& f) {
+    cQNDBSegmentIndexedFile segment;
+    ASSERT_TRUE(segment.Create(&f.path));
+    for (u32 i = 0; i < 1023; ++i) {
+        ASSERT_TRUE(PutRecord(&segment, Key(kType, 10, i), Named(i)));
+    }
+    ASSERT_TRUE(segment.Close());
+}
+
+// Whichever write of the store that grows the index fails, every stored record reads its
+// own bytes, in the open segment and after reopening, and records deleted in use, before
+// the store or after it failed, stay deleted.
+TEST(QNDBSegmentIndexedFile, AFailedGrowthKeepsEveryRecordAndEveryDeletion) {
+    Fixture full;
+    WriteFullIndex(full);
+    for (const u32 deletions : {0u, 10u}) {
+        u32 nth = 1;
+        for (;; ++nth) {
+            Fixture f;
+            std::filesystem::copy_file(full.host, f.host);
+            cQNDBSegmentIndexedFile segment;
+            ASSERT_TRUE(segment.Create(&f.path));
+            std::set<u32> deleted;
+            for (u32 i = 0; i < deletions; ++i) {
+                const sQNResKey key = Key(kType, 10, i * 100);
+                ASSERT_TRUE(segment.DeleteRecord(&key));
+                deleted.insert(i * 100);
+            }
+            plat::FailNthWriteForTesting(nth);
+            const bool stored = PutRecord(&segment, Key(kType, 10, 1023), Named(1023));
+            plat::FailNthWriteForTesting(0);
+            if (deletions > 0) {
+                const sQNResKey late = Key(kType, 10, 1020);
+                EXPECT_TRUE(segment.DeleteRecord(&late));
+                deleted.insert(1020);
+            }
+            auto wrongRecords = [&](cQNDBSegmentIndexedFile& s) {
+                u32 wrong = 0;
+                for (u32 i = 0; i < 1024; ++i) {
+                    const sQNResKey key = Key(kType, 10, i);
+                    const bool expected = i < 1023 ? deleted.count(i) == 0 : stored;
+                    std::vector<u8> back;
+                    if (s.HasRecord(&key) != expected ||
+                        (expected && (!GetRecord(&s, key, &back) || back != Named(i)))) {
+                        ++wrong;
+                    }
+                }
+                return wrong;
+            };
+            EXPECT_EQ(wrongRecords(segment), 0u) << deletions << " deleted, write " << nth;
+            ASSERT_TRUE(segment.Close());
+            cQNDBSegmentIndexedFile again;
+            ASSERT_TRUE(again.Open(0, &f.path, true));
+            EXPECT_EQ(wrongRecords(again), 0u) << deletions << " deleted, write " << nth;
+            EXPECT_EQ(restest::FolderNames(f.folder.Path()),
+                      std::vector<std::string>{"segment.ixf"});
+            if (stored) {
+                break;
+            }
+            ASSERT_LT(nth, 40u);
+        }
+        // The growth wrote the head and the data in pieces before the store could succeed.
+        EXPECT_GT(nth, 3u);
+    }
+}
+
+// A first save that fails leaves no magic alone behind: the next save takes the file.
+TEST(QNDBSegmentIndexedFile, AFailedFirstSaveLeavesAFileTheNextSaveTakes) {
+    const sQNResKey key = Key(kType, 11, 1);
+    for (const bool fullFromTheStart : {false, true}) {
+        Fixture f;
+        {
+            cQNDBSegmentIndexedFile segment;
+            if (fullFromTheStart) {
+                plat::SetDiskFullForTesting(true);
+                EXPECT_FALSE(segment.Create(&f.path));
+            } else {
+                ASSERT_TRUE(segment.Create(&f.path));
+                plat::SetDiskFullForTesting(true);
+            }
+            EXPECT_FALSE(PutRecord(&segment, key, Text("first save")));
+            EXPECT_TRUE(segment.Close());
+            plat::SetDiskFullForTesting(false);
+        }
+        const size_t left = ReadHostFile(f.host).size();
+        EXPECT_TRUE(left == 0 || left == 20484) << left;
+        cQNDBSegmentIndexedFile segment;
+        ASSERT_TRUE(segment.Create(&f.path)) << fullFromTheStart;
+        ASSERT_TRUE(PutRecord(&segment, key, Text("second save")));
+        ASSERT_TRUE(segment.Close());
+        ASSERT_TRUE(segment.Open(0, &f.path, true));
+        std::vector<u8> back;
+        ASSERT_TRUE(GetRecord(&segment, key, &back));
+        EXPECT_EQ(back, Text("second save"));
+    }
+}
+
+// Reads the rest of an open record in pieces of at most `piece` bytes.
+bool ReadRest(cIQNDBRecord* record, u32 count, u32 piece, std::vector<u8>* out) {
+    cIQNDBSerialRecord* stream = Serial(record);
+    bool ok = stream != nullptr;
+    for (u32 done = 0; ok && done < count;) {
+        const u32 n = std::min(piece, count - done);
+        std::vector<u8> bytes(n);
+        ok = stream->ReadU8Array(bytes.data(), n);
+        out->insert(out->end(), bytes.begin(), bytes.end());
+        done += n;
+    }
+    if (stream) {
+        stream->Release();
+    }
+    return ok;
+}
+
+// A record open for reading goes on with its own bytes when a store grows the index, also
+// a record replaced meanwhile (its old bytes stay as dead space and move with the rest).
+TEST(QNDBSegmentIndexedFile, AnOpenRecordReadsItsOwnBytesAcrossAGrowth) {
+    Fixture f;
+    WriteFullIndex(f);
+    cQNDBSegmentIndexedFile segment;
+    ASSERT_TRUE(segment.Create(&f.path));
+    const sQNResKey reading = Key(kType, 10, 900);
+    const sQNResKey replaced = Key(kType, 10, 5);
+    cIQNDBRecord* first = nullptr;
+    cIQNDBRecord* second = nullptr;
+    ASSERT_TRUE(segment.OpenRecord(&reading, &first));
+    ASSERT_TRUE(segment.OpenRecord(&replaced, &second));
+    std::vector<u8> firstBytes;
+    std::vector<u8> secondBytes;
+    ASSERT_TRUE(ReadRest(first, 100, 100, &firstBytes));
+    ASSERT_TRUE(ReadRest(second, 10, 10, &secondBytes));
+    ASSERT_TRUE(PutRecord(&segment, replaced, Text("new bytes")));
+    ASSERT_TRUE(PutRecord(&segment, Key(kType, 10, 1023), Named(1023)));
+    u32 offset = 0;
+    ASSERT_TRUE(segment.GetEntry(&reading, &offset, nullptr));
+    ASSERT_GT(offset, 40964u); // the growth moved the data
+    ASSERT_TRUE(ReadRest(first, 500, 500, &firstBytes));
+    ASSERT_TRUE(ReadRest(second, 590, 590, &secondBytes));
+    EXPECT_EQ(firstBytes, Named(900));
+    EXPECT_EQ(secondBytes, Named(5));
+    // Past its end the record still refuses to read.
+    std::vector<u8> more;
+    EXPECT_FALSE(ReadRest(first, 1, 1, &more));
+    ASSERT_TRUE(segment.CloseRecord(&first));
+    ASSERT_TRUE(segment.CloseRecord(&second));
+    std::vector<u8> back;
+    ASSERT_TRUE(GetRecord(&segment, replaced, &back));
+    EXPECT_EQ(back, Text("new bytes"));
+    ASSERT_TRUE(segment.Close());
+
+    // A record that outlives its segment reads nothing and touches nothing.
+    auto* gone = new cQNDBSegmentIndexedFile();
+    gone->AddRef();
+    ASSERT_TRUE(gone->Open(0, &f.path, true));
+    cIQNDBRecord* orphan = nullptr;
+    ASSERT_TRUE(gone->OpenRecord(&reading, &orphan));
+    gone->Release();
+    EXPECT_FALSE(ReadRest(orphan, 1, 1, &more));
+    orphan->Release();
+}
+
+// One thread loads records in small pieces while another saves into the same segment past
+// two growths: every load reads the bytes of its own record.
+TEST(QNDBSegmentIndexedFile, LoadingWhileSavingReadsEveryRecordWhole) {
+    Fixture f;
+    cQNDBSegmentIndexedFile segment;
+    ASSERT_TRUE(segment.Create(&f.path));
+    for (u32 i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(PutRecord(&segment, Key(kType, 12, i), Named(i)));
+    }
+    std::atomic<bool> saving{true};
+    std::atomic<u32> saved{0};
+    std::thread saver([&] {
+        for (u32 i = 1000; i < 2100; ++i) {
+            if (!PutRecord(&segment, Key(kType, 12, i), Named(i))) {
+                break;
+            }
+            saved = i + 1 - 1000;
+        }
+        saving = false;
+    });
+    u32 loads = 0;
+    u32 wrong = 0;
+    std::mt19937 random(33);
+    while (saving || loads < 50) {
+        const u32 i = random() % 1000;
+        const sQNResKey key = Key(kType, 12, i);
+        cIQNDBRecord* record = nullptr;
+        if (!segment.OpenRecord(&key, &record)) {
+            ++wrong;
+            continue;
+        }
+        std::vector<u8> bytes;
+        if (!ReadRest(record, 600, 37, &bytes) || bytes != Named(i)) {
+            ++wrong;
+        }
+        segment.CloseRecord(&record);
+        ++loads;
+    }
+    saver.join();
+    EXPECT_EQ(saved.load(), 1100u);
+    EXPECT_EQ(wrong, 0u) << "of " << loads << " loads";
+    EXPECT_EQ(segment.GetEntryCount(), 2100u);
 }
 
 // A compaction that cannot finish leaves the file and the index as they were, and no

@@ -372,6 +372,16 @@ TEST(QNLZCompressor, BlocksAndTheObject) {
     EXPECT_EQ(std::vector<u8>(block.begin() + 4, block.begin() + length), stream);
     EXPECT_EQ(compressor.GetCompressedSize(block.data()), length);
     EXPECT_EQ(compressor.GetUncompressedSize(block.data()), input.size());
+    // A caller that knows how many bytes it has never reads past them, whatever the block
+    // claims: each short block lies alone on the heap, so reading on would stop ASan.
+    EXPECT_EQ(QNBlockUnpackedSize(block.data(), length), input.size());
+    for (u32 have : {0u, 3u, 4u, 6u, 8u, length - 1}) {
+        std::vector<u8> shortBlock(block.begin(), block.begin() + have);
+        EXPECT_EQ(QNBlockUnpackedSize(shortBlock.data(), have), 0u) << have;
+    }
+    for (const auto& claims : {Bytes({3, 0, 0, 0}), Bytes({16, 0, 0, 0, 0x10, 0xFB})}) {
+        EXPECT_EQ(QNBlockUnpackedSize(claims.data(), static_cast<u32>(claims.size())), 0u);
+    }
 
     std::vector<u8> back(input.size());
     u32 capacity = static_cast<u32>(back.size());
