@@ -16,4 +16,12 @@ int LZTarget(const uint8_t* data, size_t size);
 // reads and measures its extent; then creates, replaces and deletes records in it.
 int SegmentTarget(const uint8_t* data, size_t size);
 
+// Decodes the input as a ".bmp" or a ".tga" file; a refusal leaves no image, a success a
+// whole one (bitmaps opaque).
+int BmpTarget(const uint8_t* data, size_t size);
+int TgaTarget(const uint8_t* data, size_t size);
+
+// Parses the input as a palette layout ".plt".
+int PaletteLayoutTarget(const uint8_t* data, size_t size);
+
 } // namespace voxfuzz

@@ -19,8 +19,8 @@ struct sTarget {
 
 // One row per fuzz target, named as in CMakeLists.txt.
 const sTarget kTargets[] = {
-    {"lz", voxfuzz::LZTarget},
-    {"segment", voxfuzz::SegmentTarget},
+    {"lz", voxfuzz::LZTarget},   {"segment", voxfuzz::SegmentTarget},   {"bmp", voxfuzz::BmpTarget},
+    {"tga", voxfuzz::TgaTarget}, {"plt", voxfuzz::PaletteLayoutTarget},
 };
 
 } // namespace
