@@ -158,6 +158,23 @@ std::string Utf8ToCodePage(const std::string& text, u32 codePage) {
     return Convert(text, codePage, false);
 }
 
+u32 CodePointOfByte(u8 byte, u32 codePage) {
+    if (byte < 0x80) {
+        return byte;
+    }
+    const std::string utf8 = Convert(std::string(1, static_cast<char>(byte)), codePage, true);
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t n = Utf8SequenceLength(p[0]);
+    if (n != utf8.size() || n == 1) {
+        return 0xFFFD;
+    }
+    u32 cp = p[0] & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i) {
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    return cp;
+}
+
 bool IsDoubleByteCodePage(u32 codePage) {
     return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
 }

@@ -129,11 +129,13 @@ cEditorApp::~cEditorApp() {
 }
 
 bool cEditorApp::Init() {
-    // The blend tables of the display's format, before anything is drawn.
-    if (cIQNDisplay* display = g_display) {
-        sQNPixelFormat format;
-        display->GetPixelFormat(&format);
-        BuildBlendTables(format);
+    // The span images' translucent draws mix through the tables of the display's format,
+    // built before anything is drawn.
+    if (cIQNFramework* framework = QNFramework()) {
+        if (cIQNDisplay* display = framework->GetDisplay()) {
+            sQNPixelFormat format;
+            BuildBlendTables(*display->GetPixelFormat(&format));
+        }
     }
     InitStage2();
     return true;

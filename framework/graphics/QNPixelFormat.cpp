@@ -122,25 +122,25 @@ const sQNLayout16* QNLayout16Of(u32 code) {
 }
 
 bool QNRGBToPixel16(u32 code, u8 r, u8 g, u8 b, u16* out) {
-    u32 p;
+    u16 p;
     switch (code) {
     case 5:
-        p = (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+        p = QNPackRGB16<5>(r, g, b);
         break;
     case 6:
-        p = (r >> 2) << 10 | (g >> 3) << 5 | (b >> 3);
+        p = QNPackRGB16<6>(r, g, b);
         break;
     case 7:
-        p = (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+        p = QNPackRGB16<7>(r, g, b);
         break;
     case 8:
-        p = (r >> 3) << 11 | (g >> 3) << 6 | (b >> 2);
+        p = QNPackRGB16<8>(r, g, b);
         break;
     default:
         return false;
     }
     if (out) {
-        *out = static_cast<u16>(p);
+        *out = p;
     }
     return true;
 }

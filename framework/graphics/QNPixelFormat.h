@@ -37,6 +37,19 @@ const sQNLayout16* QNLayout16Of(u32 code);
 
 // Channels keep their top bits; false (out unchanged) for codes other than 5 to 8.
 bool QNRGBToPixel16(u32 code, u8 r, u8 g, u8 b, u16* out);
+// The same for one layout (5 to 8), for loops over many pixels.
+template <u32 Code> constexpr u16 QNPackRGB16(u8 r, u8 g, u8 b) {
+    static_assert(Code >= 5 && Code <= 8);
+    if constexpr (Code == 5) {
+        return static_cast<u16>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+    } else if constexpr (Code == 6) {
+        return static_cast<u16>((r >> 2) << 10 | (g >> 3) << 5 | (b >> 3));
+    } else if constexpr (Code == 7) {
+        return static_cast<u16>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3));
+    } else {
+        return static_cast<u16>((r >> 3) << 11 | (g >> 3) << 6 | (b >> 2));
+    }
+}
 // Each field of n bits widens as field * 255 / (2^n - 1).
 bool QNPixelToRGB16(u32 code, u16 pixel, u8* r, u8* g, u8* b);
 

@@ -2,6 +2,8 @@
 # One check of a real window under a virtual X server of 1280 x 1024 at 24 bits (at 16
 # bits for windowed16):
 #   xvfb-check.sh windowed|windowed16|surface|fullscreen|program <display_probe> <Voxwright>
+#   xvfb-check.sh fonts <font_probe> <Voxwright>
+# VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot.
 # Screenshots of the root window show what reached the screen. Nothing here may raise a
 # message box: under Xvfb it would wait for a click.
 set -euo pipefail
@@ -163,6 +165,22 @@ program)
   shot after
   [[ "$(compare -metric AE "$tmp/before.png" "$tmp/after.png" null: 2>&1)" == "0" ]] ||
     fail "the screen is not as it was"
+  ;;
+fonts)
+  start "$probe" "$tmp/dump.ppm"
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry font_probe)" ]]'
+  sleep 0.3
+  geo=$(geometry font_probe)
+  [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
+  IFS='+' read -r _ x y <<<"$geo"
+  read -r _ rx ry rw rh < <(grep "^ready" "$tmp/out")
+  shot window
+  if [[ -n "${VOX_XVFB_SHOT:-}" ]]; then cp "$tmp/window.png" "$VOX_XVFB_SHOT"; fi
+  convert "$tmp/window.png" -crop "${rw}x${rh}+$((x + rx))+$((y + ry))" +repage -depth 8 \
+    "$tmp/shot.ppm"
+  "$probe" compare "$tmp/shot.ppm" "$tmp/dump.ppm" || fail "the paragraph differs from the buffer"
+  stop
   ;;
 *)
   fail "no such check"

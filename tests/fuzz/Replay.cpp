@@ -19,8 +19,16 @@ struct sTarget {
 
 // One row per fuzz target, named as in CMakeLists.txt.
 const sTarget kTargets[] = {
-    {"lz", voxfuzz::LZTarget},   {"segment", voxfuzz::SegmentTarget},   {"bmp", voxfuzz::BmpTarget},
-    {"tga", voxfuzz::TgaTarget}, {"plt", voxfuzz::PaletteLayoutTarget},
+    {"lz", voxfuzz::LZTarget},
+    {"segment", voxfuzz::SegmentTarget},
+    {"bmp", voxfuzz::BMPTarget},
+    {"palette", voxfuzz::PaletteTarget},
+    {"imagefile", voxfuzz::ImageFileTarget},
+    {"span", voxfuzz::SpanTarget},
+    {"font", voxfuzz::FontTarget},
+    {"codecbmp", voxfuzz::CodecBmpTarget},
+    {"codectga", voxfuzz::CodecTgaTarget},
+    {"plt", voxfuzz::PaletteLayoutTarget},
 };
 
 } // namespace

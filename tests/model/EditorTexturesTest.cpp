@@ -60,11 +60,11 @@ void ReadManifest(std::vector<sPackTexture>* textures,
         std::getline(fields, kind, '\t');
         std::getline(fields, output, '\t');
         u32 category = 0;
-        if ((kind != "texture" && kind != "palette") || !CategoryOf(output, &category)) {
+        if ((kind != "texture" && kind != "palette-layout") || !CategoryOf(output, &category)) {
             continue;
         }
         std::string name = output.substr(output.rfind('/') + 1);
-        if (kind == "palette") {
+        if (kind == "palette-layout") {
             (*pages)[category].push_back(name.substr(0, name.rfind('.')));
             continue;
         }

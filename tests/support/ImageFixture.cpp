@@ -6,8 +6,9 @@
 
 namespace voxtest {
 
+ImageFixture::ImageFixture() : m_previous(QNFrameworkObject()) {}
+
 void ImageFixture::SetUp() {
-    m_previous = QNFrameworkObject();
     DisplayFixture::SetUp();
     QNResourceManagerResetForTesting();
 }
@@ -50,6 +51,19 @@ u32 ImageFixture::DisplayCode() {
 
 cIQNPersistResourceManager* ImageFixture::Manager() {
     return cQNPersistResourceManager::GetInstance()->GetInterface();
+}
+
+void ImageLayoutFixture::SetUp() {
+    ImageFixture::SetUp();
+    ASSERT_TRUE(StartImages(GetParam()));
+}
+
+testing::internal::ParamGenerator<u32> BothLayouts() {
+    return testing::Values(plat::kLayout565, plat::kLayout555);
+}
+
+std::string LayoutName(const testing::TestParamInfo<u32>& info) {
+    return info.param == plat::kLayout565 ? "565" : "555";
 }
 
 } // namespace voxtest

@@ -6,10 +6,13 @@
 #include "framework/resources/QNPersistResourceManager.h"
 #include "tests/support/DisplayFixture.h"
 
+#include <string>
+
 namespace voxtest {
 
 class ImageFixture : public DisplayFixture {
 protected:
+    ImageFixture();
     void SetUp() override;
     void TearDown() override;
 
@@ -23,7 +26,19 @@ protected:
     cIQNPersistResourceManager* Manager();
 
 private:
+    // A suite's process-wide framework, given back at the end.
     cQNFramework* m_previous = nullptr;
 };
+
+// The same tests on a display of each 16-bit layout: the parameter is plat::kLayout565 or
+// plat::kLayout555, started in SetUp.
+class ImageLayoutFixture : public ImageFixture, public testing::WithParamInterface<u32> {
+protected:
+    void SetUp() override;
+};
+
+// For INSTANTIATE_TEST_SUITE_P(Layouts, Fixture, BothLayouts(), LayoutName).
+testing::internal::ParamGenerator<u32> BothLayouts();
+std::string LayoutName(const testing::TestParamInfo<u32>& info);
 
 } // namespace voxtest

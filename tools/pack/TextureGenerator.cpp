@@ -4,8 +4,8 @@
 // Each row of the table (tab separated): output, size ("64x64"), encoding ("bmp8",
 // "bmp24-topdown", "tga32-rle-topleft", ...), recipe, colours (RRGGBB, blank separated),
 // seed.
-// "palette": a palette layout ".plt" from a text of its lines, each written with CR LF.
-//   palette <TAB> output <TAB> source
+// "palette-layout": a palette layout ".plt" from a text of its lines, each written with CR LF.
+//   palette-layout <TAB> output <TAB> source
 #include "PackBuilder.h"
 
 #include "tools/imagewrite/ImageWrite.h"
@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -463,36 +462,18 @@ void LimitColours(sImage& image) {
     }
 }
 
-std::vector<std::string> SplitTabs(const std::string& line) {
-    std::vector<std::string> fields;
-    std::stringstream split(line);
-    for (std::string field; std::getline(split, field, '\t');) {
-        fields.push_back(field);
-    }
-    return fields;
-}
-
 // The rows of a recipe table by output, or false with a message.
 bool ReadRecipes(const std::filesystem::path& path, std::map<std::string, sRecipe>* out,
                  std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
+    std::vector<sRow> rows;
+    if (!ReadTable(path, &rows)) {
         *error = "cannot read " + path.string();
         return false;
     }
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        const std::vector<std::string> f = SplitTabs(line);
+    for (const sRow& row : rows) {
+        const std::vector<std::string>& f = row.fields;
         sRecipe recipe;
-        recipe.where = path.filename().string() + ":" + std::to_string(number);
+        recipe.where = path.filename().string() + ":" + std::to_string(row.line);
         unsigned w = 0;
         unsigned h = 0;
         if (f.size() < 6 || std::sscanf(f[1].c_str(), "%ux%u", &w, &h) != 2 || w == 0 || h == 0 ||
@@ -566,30 +547,27 @@ void BuildTextures(const std::vector<sEntry>& entries, cContext& context) {
 void BuildPalettes(const std::vector<sEntry>& entries, cContext& context) {
     for (const sEntry& entry : entries) {
         if (entry.fields.empty()) {
-            context.Fail(&entry, "palette needs a source text");
+            context.Fail(&entry, "palette-layout needs a source text");
             continue;
         }
-        std::ifstream in(context.Source(entry.fields[0]));
-        if (!in) {
+        std::vector<sRow> rows;
+        if (!ReadTable(context.Source(entry.fields[0]), &rows)) {
             context.Fail(&entry, "cannot read " + context.Source(entry.fields[0]).string());
             continue;
         }
         std::string text;
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r') {
-                line.pop_back();
+        for (const sRow& row : rows) {
+            for (size_t i = 0; i < row.fields.size(); ++i) {
+                text += (i ? "\t" : "") + row.fields[i];
             }
-            if (line.empty() || line[0] == '#') {
-                continue;
-            }
-            text += line + "\r\n";
+            text += "\r\n";
         }
         context.Write(entry.output, text);
     }
 }
 
 const sRegisterGenerator g_texture("texture", BuildTextures);
-const sRegisterGenerator g_palette("palette", BuildPalettes);
+const sRegisterGenerator g_paletteLayout("palette-layout", BuildPalettes);
 
 } // namespace
 } // namespace pack

@@ -36,11 +36,11 @@ int Decode(const uint8_t* data, size_t size, eGravenFormat format) {
 
 } // namespace
 
-int BmpTarget(const uint8_t* data, size_t size) {
+int CodecBmpTarget(const uint8_t* data, size_t size) {
     return Decode(data, size, eGravenFormat::kBmp);
 }
 
-int TgaTarget(const uint8_t* data, size_t size) {
+int CodecTgaTarget(const uint8_t* data, size_t size) {
     return Decode(data, size, eGravenFormat::kTga);
 }
 
