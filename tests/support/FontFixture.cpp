@@ -5,10 +5,6 @@
 
 namespace voxtest {
 
-std::string LayoutName(const ::testing::TestParamInfo<u32>& info) {
-    return info.param == plat::kLayout555 ? "Layout555" : "Layout565";
-}
-
 void FontFixture::SetUp() {
     DisplayFixture::SetUp();
     m_script->layout = GetParam();

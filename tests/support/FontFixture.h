@@ -52,9 +52,6 @@ private:
     std::vector<cQNBuffer*> m_targets;
 };
 
-// The display's layouts as the tests' parameter.
-std::string LayoutName(const ::testing::TestParamInfo<u32>& info);
-
 // What a target should hold: a picture of width x height values.
 struct sPicture {
     u32 width = 0;

@@ -37,8 +37,4 @@ protected:
     void SetUp() override;
 };
 
-// For INSTANTIATE_TEST_SUITE_P(Layouts, Fixture, BothLayouts(), LayoutName).
-testing::internal::ParamGenerator<u32> BothLayouts();
-std::string LayoutName(const testing::TestParamInfo<u32>& info);
-
 } // namespace voxtest
