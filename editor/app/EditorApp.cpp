@@ -147,7 +147,8 @@ bool cEditorApp::InitStage2() {
         if (!m_textureLibrary) {
             return true;
         }
-        cIQNDirectories* directories = QNGetDirectories();
+        cIQNFramework* framework = QNFramework();
+        cIQNDirectories* directories = framework ? framework->GetDirectories() : nullptr;
         const std::string data = directories ? directories->GetDataDirectory() : "";
         const auto folder = [&](const char* relative) { return cQNString(data + relative); };
         m_textureLibrary->LoadTextureTable(folder("Sys\\DefaultTexture.ovb"),
@@ -166,7 +167,8 @@ bool cEditorApp::InitStage2() {
 }
 
 void cEditorApp::CreateColorTextures(cTextureLibrary* library) {
-    cIQNDisplay* display = g_display;
+    cIQNFramework* framework = QNFramework();
+    cIQNDisplay* display = framework ? framework->GetDisplay() : nullptr;
     if (!library || !display) {
         return;
     }
