@@ -115,7 +115,7 @@ bool WriteTga(const sImage& image, const sTgaOptions& options, std::vector<uint8
     out->push_back(0); // no colour map
     out->push_back(options.rle ? 10 : 2);
     for (int i = 0; i < 5; ++i) {
-        out->push_back(0); // colour map specification
+        out->push_back(0); // the colour map's first entry, length and depth
     }
     Put16(*out, 0);
     Put16(*out, 0);
