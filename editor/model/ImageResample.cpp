@@ -24,18 +24,22 @@ struct sContributors {
     std::vector<u32> count;
     std::vector<i32> index;
     std::vector<float> weight;
+    std::vector<float> total; // each list's summed weight, in list order
 };
 
 // The lists of an axis reduced or enlarged by scale. An index that one reflection at the
 // edges does not bring inside (the support can exceed the source) is clamped.
 bool BuildContributors(u32 sourceSize, u32 destSize, float scale, sContributors* out) {
     const float support = scale >= 1.0f ? 1.0f : 1.0f / scale;
+    const float inverseSupport = 1.0f / support;
     const u32 stride = static_cast<u32>(std::floor(2.0f * (support + 1.0f)));
     try {
+        // Only each list's first count entries are read: no clearing needed.
         out->stride = stride;
-        out->count.assign(destSize, 0);
-        out->index.assign(static_cast<size_t>(destSize) * stride, 0);
-        out->weight.assign(static_cast<size_t>(destSize) * stride, 0.0f);
+        out->count.resize(destSize);
+        out->index.resize(static_cast<size_t>(destSize) * stride);
+        out->weight.resize(static_cast<size_t>(destSize) * stride);
+        out->total.resize(destSize);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -45,10 +49,11 @@ bool BuildContributors(u32 sourceSize, u32 destSize, float scale, sContributors*
         const i64 left = static_cast<i64>(std::ceil(centre - support));
         const i64 right = static_cast<i64>(std::floor(centre + support));
         u32 count = 0;
+        float total = 0.0f;
         const size_t first = static_cast<size_t>(x) * stride;
         for (i64 j = left; j <= right && count < stride; ++j) {
             const float weight =
-                HermiteKernel((centre - static_cast<float>(j)) / support) / support;
+                HermiteKernel((centre - static_cast<float>(j)) / support) * inverseSupport;
             if (weight <= 0.0f) {
                 continue; // adds nothing to any sum
             }
@@ -56,19 +61,22 @@ bool BuildContributors(u32 sourceSize, u32 destSize, float scale, sContributors*
             i = std::clamp<i64>(i, 0, n - 1);
             out->index[first + count] = static_cast<i32>(i);
             out->weight[first + count] = weight;
+            total += weight;
             ++count;
         }
         out->count[x] = count;
+        out->total[x] = total;
     }
     return true;
 }
 
-u8 RoundChannel(float sum, float weight) {
-    const float value = std::clamp(sum / weight, 0.0f, 255.0f);
+// A channel's weighted sum times the reciprocal of the summed weight, clamped and rounded.
+u8 RoundChannel(float sum, float inverseWeight) {
+    const float value = std::clamp(sum * inverseWeight, 0.0f, 255.0f);
     return static_cast<u8>(value + 0.5f);
 }
 
-// A buffer made through the display, locked for its pass by sLocked.
+// A buffer made through the display.
 cQNBuffer* NewImage(cIQNDisplay* display, u32 width, u32 height, const sQNPixelFormat& format) {
     cQNBuffer* buffer = nullptr;
     if (!display->CreateBuffer(&buffer) || !buffer) {
@@ -81,13 +89,26 @@ cQNBuffer* NewImage(cIQNDisplay* display, u32 width, u32 height, const sQNPixelF
     return buffer;
 }
 
+// Four channels in the pixels' byte order (blue, green, red, alpha), one vector.
+using Channels = float __attribute__((vector_size(16)));
+using ChannelInts = i32 __attribute__((vector_size(16)));
+
+// Rows of pixels: a locked buffer's or the intermediate image's.
+struct sPlane {
+    u8* bits = nullptr;
+    i64 pitch = 0;
+    template <class T> T* Row(i64 y, i64 x = 0) const {
+        return reinterpret_cast<T*>(bits + y * pitch) + x;
+    }
+};
+
+// A buffer locked for one pass.
 class cLocked {
 public:
     explicit cLocked(cQNBuffer* buffer) : m_buffer(buffer) {
         if (buffer->Lock(kPixelLock)) {
             m_locked = true;
-            m_bits = buffer->GetBits();
-            m_pitch = buffer->GetPitch();
+            m_plane = {buffer->GetBits(), static_cast<i64>(buffer->GetPitch())};
         }
     }
     ~cLocked() {
@@ -98,17 +119,49 @@ public:
     cLocked(const cLocked&) = delete;
     cLocked& operator=(const cLocked&) = delete;
 
-    bool Ok() const { return m_bits != nullptr; }
-    template <class T> T* Row(i64 y, i64 x = 0) const {
-        return reinterpret_cast<T*>(m_bits + y * m_pitch) + x;
-    }
+    bool Ok() const { return m_plane.bits != nullptr; }
+    const sPlane& Plane() const { return m_plane; }
 
 private:
     cQNBuffer* m_buffer;
     bool m_locked = false;
-    u8* m_bits = nullptr;
-    i64 m_pitch = 0;
+    sPlane m_plane;
 };
+
+// What a resampling keeps between calls: the lists of both axes and the intermediate image
+// (the source filtered across, at the destination's width), reused so that the many small
+// images of a mip chain cost no allocations. Larger leftovers are let go.
+struct sScratch {
+    sContributors across;
+    sContributors down;
+    std::vector<u8> middle;
+    std::vector<Channels> row; // one row's channels, or one row's sums
+};
+constexpr size_t kKeptScratchBytes = 4u << 20;
+
+sScratch& Scratch() {
+    static thread_local sScratch scratch;
+    return scratch;
+}
+
+void TrimScratch(sScratch& scratch) {
+    if (scratch.middle.capacity() > kKeptScratchBytes) {
+        scratch.middle = std::vector<u8>();
+        scratch.row = std::vector<Channels>();
+    }
+}
+
+// The intermediate image of width x height pixels of the given size, or false.
+bool MiddlePlane(sScratch& scratch, u32 width, u32 height, u32 bytes, sPlane* out) {
+    const size_t pitch = static_cast<size_t>(width) * bytes;
+    try {
+        scratch.middle.resize(pitch * height);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    *out = {scratch.middle.data(), static_cast<i64>(pitch)};
+    return true;
+}
 
 // The source rect of an image, or null when it is not inside it or empty.
 bool SourceRect(cQNBuffer* image, const sQNRect* source, sQNRect* out) {
@@ -142,7 +195,7 @@ struct sKey16 {
     bool Is(u32 unpacked) const { return on && unpacked == colour; }
 };
 
-void Pass16Across(const cLocked& src, const sQNRect& rect, const cLocked& dst, u32 destWidth,
+void Pass16Across(const sPlane& src, const sQNRect& rect, const sPlane& dst, u32 destWidth,
                   const sContributors& across, const sLayout16& layout, const sKey16& key) {
     const i32 w = rect.right - rect.left;
     const i32 h = rect.bottom - rect.top;
@@ -172,14 +225,16 @@ void Pass16Across(const cLocked& src, const sQNRect& rect, const cLocked& dst, u
                 b += weight * channels[3 * i + 2];
                 sum += weight;
             }
-            out[x] = sum < kMinWeight ? key.raw
-                                      : layout.pack(RoundChannel(r, sum), RoundChannel(g, sum),
-                                                    RoundChannel(b, sum));
+            const float inverse = 1.0f / sum;
+            out[x] = sum < kMinWeight
+                         ? key.raw
+                         : layout.pack(RoundChannel(r, inverse), RoundChannel(g, inverse),
+                                       RoundChannel(b, inverse));
         }
     }
 }
 
-void Pass16Down(const cLocked& src, const cLocked& dst, u32 width, u32 destHeight,
+void Pass16Down(const sPlane& src, const sPlane& dst, u32 width, u32 destHeight,
                 const sContributors& down, const sLayout16& layout, const sKey16& key) {
     std::vector<float> sums(static_cast<size_t>(width) * 4);
     for (u32 y = 0; y < destHeight; ++y) {
@@ -203,70 +258,82 @@ void Pass16Down(const cLocked& src, const cLocked& dst, u32 width, u32 destHeigh
         u16* out = dst.Row<u16>(y);
         for (u32 x = 0; x < width; ++x) {
             const float* s = &sums[4 * x];
+            const float inverse = 1.0f / s[3];
             out[x] = s[3] < kMinWeight
                          ? key.raw
-                         : layout.pack(RoundChannel(s[0], s[3]), RoundChannel(s[1], s[3]),
-                                       RoundChannel(s[2], s[3]));
+                         : layout.pack(RoundChannel(s[0], inverse), RoundChannel(s[1], inverse),
+                                       RoundChannel(s[2], inverse));
         }
     }
 }
 
 // 32 bits --------------------------------------------------------------------------------
 
-u32 Pack32(const float* s, float sum) {
+// The channel sums over the summed weight as one pixel, clamped and rounded; transparent
+// black for too little weight.
+u32 Pack32(Channels sums, float sum) {
     if (sum < kMinWeight) {
         return 0;
     }
-    return static_cast<u32>(RoundChannel(s[0], sum)) << 24 |
-           static_cast<u32>(RoundChannel(s[1], sum)) << 16 |
-           static_cast<u32>(RoundChannel(s[2], sum)) << 8 | RoundChannel(s[3], sum);
+    Channels v = sums * (1.0f / sum);
+    v = v < 0.0f ? Channels{} : v;
+    v = v > 255.0f ? Channels{} + 255.0f : v;
+    const ChannelInts c = __builtin_convertvector(v + 0.5f, ChannelInts);
+    return static_cast<u32>(c[0]) | static_cast<u32>(c[1]) << 8 | static_cast<u32>(c[2]) << 16 |
+           static_cast<u32>(c[3]) << 24;
 }
 
-void Pass32Across(const cLocked& src, const sQNRect& rect, const cLocked& dst, u32 destWidth,
-                  const sContributors& across) {
+// Across: each source row filtered to the destination's width, kept in floating point.
+void Pass32Across(const sPlane& src, const sQNRect& rect, const sPlane& middle, u32 destWidth,
+                  const sContributors& across, std::vector<Channels>& channels) {
+    const i32 w = rect.right - rect.left;
     const i32 h = rect.bottom - rect.top;
+    channels.resize(static_cast<size_t>(w));
     for (i32 y = 0; y < h; ++y) {
-        const u32* row = src.Row<u32>(rect.top + y, rect.left);
-        u32* out = dst.Row<u32>(y);
+        // The row's channels once.
+        const u8* row = reinterpret_cast<const u8*>(src.Row<u32>(rect.top + y, rect.left));
+        float* unpacked = reinterpret_cast<float*>(channels.data());
+        for (i32 i = 0; i < 4 * w; ++i) {
+            unpacked[i] = static_cast<float>(row[i]);
+        }
+        Channels* out = middle.Row<Channels>(y);
         for (u32 x = 0; x < destWidth; ++x) {
             const size_t first = static_cast<size_t>(x) * across.stride;
-            float s[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            float sum = 0.0f;
-            for (u32 k = 0; k < across.count[x]; ++k) {
-                const u32 p = row[across.index[first + k]];
-                const float weight = across.weight[first + k];
-                s[0] += weight * static_cast<float>(p >> 24);
-                s[1] += weight * static_cast<float>((p >> 16) & 0xFF);
-                s[2] += weight * static_cast<float>((p >> 8) & 0xFF);
-                s[3] += weight * static_cast<float>(p & 0xFF);
-                sum += weight;
+            const u32 count = across.count[x];
+            // Two sums, so that the additions need not wait for each other.
+            Channels s0{};
+            Channels s1{};
+            u32 k = 0;
+            for (; k + 1 < count; k += 2) {
+                s0 += across.weight[first + k] * channels[across.index[first + k]];
+                s1 += across.weight[first + k + 1] * channels[across.index[first + k + 1]];
             }
-            out[x] = Pack32(s, sum);
+            if (k < count) {
+                s0 += across.weight[first + k] * channels[across.index[first + k]];
+            }
+            const float total = across.total[x];
+            out[x] = total < kMinWeight ? Channels{} : (s0 + s1) * (1.0f / total);
         }
     }
 }
 
-void Pass32Down(const cLocked& src, const cLocked& dst, u32 width, u32 destHeight,
-                const sContributors& down) {
-    std::vector<float> sums(static_cast<size_t>(width) * 4);
+// Down: each destination row from the rows across, rounded into pixels.
+void Pass32Down(const sPlane& middle, const sPlane& dst, u32 width, u32 destHeight,
+                const sContributors& down, std::vector<Channels>& sums) {
+    sums.resize(width);
     for (u32 y = 0; y < destHeight; ++y) {
-        std::fill(sums.begin(), sums.end(), 0.0f);
-        float sum = 0.0f;
+        std::fill(sums.begin(), sums.end(), Channels{});
         const size_t first = static_cast<size_t>(y) * down.stride;
         for (u32 k = 0; k < down.count[y]; ++k) {
-            const u8* row = reinterpret_cast<const u8*>(src.Row<u32>(down.index[first + k]));
+            const Channels* row = middle.Row<Channels>(down.index[first + k]);
             const float weight = down.weight[first + k];
-            // Bytes in memory are b, g, r, a.
-            for (u32 i = 0; i < 4 * width; ++i) {
-                sums[i] += weight * static_cast<float>(row[i]);
+            for (u32 x = 0; x < width; ++x) {
+                sums[x] += weight * row[x];
             }
-            sum += weight;
         }
         u32* out = dst.Row<u32>(y);
         for (u32 x = 0; x < width; ++x) {
-            const float* s = &sums[4 * x];
-            const float argb[4] = {s[3], s[2], s[1], s[0]};
-            out[x] = Pack32(argb, sum);
+            out[x] = Pack32(sums[x], down.total[y]);
         }
     }
 }
@@ -336,29 +403,21 @@ cQNBuffer* ResampleImage16(float scale, cQNBuffer* image, const sQNRect* source)
     const float yScale = static_cast<float>(H) / static_cast<float>(h);
 
     cQNBuffer* result = NewImage(display, W, H, format);
-    cQNBuffer* middle = result ? NewImage(display, W, h, format) : nullptr;
-    sContributors across, down;
-    bool done = middle && BuildContributors(w, W, xScale, &across) &&
-                BuildContributors(h, H, yScale, &down);
+    sScratch& scratch = Scratch();
+    sPlane middle;
+    bool done = result && MiddlePlane(scratch, W, h, 2, &middle) &&
+                BuildContributors(w, W, xScale, &scratch.across) &&
+                BuildContributors(h, H, yScale, &scratch.down);
     if (done) {
         cLocked src(image);
-        cLocked mid(middle);
-        done = src.Ok() && mid.Ok();
-        if (done) {
-            Pass16Across(src, rect, mid, W, across, layout, key);
-        }
-    }
-    if (done) {
-        cLocked mid(middle);
         cLocked dst(result);
-        done = mid.Ok() && dst.Ok();
+        done = src.Ok() && dst.Ok();
         if (done) {
-            Pass16Down(mid, dst, W, H, down, layout, key);
+            Pass16Across(src.Plane(), rect, middle, W, scratch.across, layout, key);
+            Pass16Down(middle, dst.Plane(), W, H, scratch.down, layout, key);
         }
     }
-    if (middle) {
-        middle->Release();
-    }
+    TrimScratch(scratch);
     if (!done) {
         if (result) {
             result->Release();
@@ -384,6 +443,37 @@ cQNBuffer* ResampleImage32(float scale, cQNBuffer* image, const sQNRect* source)
     return ResampleImage32ToSize(image, &rect, W, H);
 }
 
+bool ResampleImage32Into(cQNBuffer* image, const sQNRect* source, u8* bits, i64 pitch, u32 width,
+                         u32 height) {
+    sQNRect rect;
+    if (!image || !bits || image->GetBytesPerPixel() != 4 || !SourceRect(image, source, &rect) ||
+        width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
+        return false;
+    }
+    const u32 w = static_cast<u32>(rect.right - rect.left);
+    const u32 h = static_cast<u32>(rect.bottom - rect.top);
+    const float xScale = static_cast<float>(width) / static_cast<float>(w);
+    const float yScale = static_cast<float>(height) / static_cast<float>(h);
+    sScratch& scratch = Scratch();
+    sPlane middle;
+    // A square reduced to a square takes the same lists down as across.
+    const bool square = w == h && width == height;
+    bool done = MiddlePlane(scratch, width, h, sizeof(Channels), &middle) &&
+                BuildContributors(w, width, xScale, &scratch.across) &&
+                (square || BuildContributors(h, height, yScale, &scratch.down));
+    if (done) {
+        cLocked src(image);
+        done = src.Ok();
+        if (done) {
+            Pass32Across(src.Plane(), rect, middle, width, scratch.across, scratch.row);
+            Pass32Down(middle, sPlane{bits, pitch}, width, height,
+                       square ? scratch.across : scratch.down, scratch.row);
+        }
+    }
+    TrimScratch(scratch);
+    return done;
+}
+
 cQNBuffer* ResampleImage32ToSize(cQNBuffer* image, const sQNRect* source, u32 width, u32 height) {
     cIQNDisplay* display = ModelDisplay();
     sQNRect rect;
@@ -391,39 +481,19 @@ cQNBuffer* ResampleImage32ToSize(cQNBuffer* image, const sQNRect* source, u32 wi
         width == 0 || height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
         return nullptr;
     }
-    const u32 w = static_cast<u32>(rect.right - rect.left);
-    const u32 h = static_cast<u32>(rect.bottom - rect.top);
-    const float xScale = static_cast<float>(width) / static_cast<float>(w);
-    const float yScale = static_cast<float>(height) / static_cast<float>(h);
-    const sQNPixelFormat format(10);
-
-    cQNBuffer* result = NewImage(display, width, height, format);
-    cQNBuffer* middle = result ? NewImage(display, width, h, format) : nullptr;
-    sContributors across, down;
-    bool done = middle && BuildContributors(w, width, xScale, &across) &&
-                BuildContributors(h, height, yScale, &down);
-    if (done) {
-        cLocked src(image);
-        cLocked mid(middle);
-        done = src.Ok() && mid.Ok();
-        if (done) {
-            Pass32Across(src, rect, mid, width, across);
-        }
+    cQNBuffer* result = NewImage(display, width, height, sQNPixelFormat(10));
+    if (!result) {
+        return nullptr;
     }
-    if (done) {
-        cLocked mid(middle);
+    bool done = false;
+    {
         cLocked dst(result);
-        done = mid.Ok() && dst.Ok();
-        if (done) {
-            Pass32Down(mid, dst, width, height, down);
-        }
+        done = dst.Ok() && ResampleImage32Into(image, &rect, dst.Plane().bits, dst.Plane().pitch,
+                                               width, height);
     }
-    if (middle) {
-        middle->Release();
-    }
-    if (!done && result) {
+    if (!done) {
         result->Release();
-        result = nullptr;
+        return nullptr;
     }
     return result;
 }

@@ -28,3 +28,8 @@ cQNBuffer* ResampleImage32(float scale, cQNBuffer* image, const sQNRect* source)
 // The 32-bit filter to a size of its own on each axis; ResampleImage32 is its case of one
 // scale for both.
 cQNBuffer* ResampleImage32ToSize(cQNBuffer* image, const sQNRect* source, u32 width, u32 height);
+
+// The same filter writing width x height ARGB pixels into rows pitch bytes apart (a
+// texture level's memory, for instance); false when the image cannot be filtered.
+bool ResampleImage32Into(cQNBuffer* image, const sQNRect* source, u8* bits, i64 pitch, u32 width,
+                         u32 height);

@@ -134,27 +134,37 @@ void cTextureEntry::MakeTexture() {
         m_surface = nullptr;
         return;
     }
+    // The top is the image itself, blitted whole.
+    cQNDD3DSurface* wrapper = m_image->GetColorSurface();
+    if (!wrapper || !wrapper->GetSurface()) {
+        return;
+    }
+    const plat::SurfaceRect top{0, 0, static_cast<i32>(width), static_cast<i32>(height)};
+    if (m_surface->Blt(&top, wrapper->GetSurface(), &top, wrapper->GetBltFlags(),
+                       &wrapper->GetBltFx()) != plat::kSurfaceOk) {
+        return;
+    }
+    // Every other level is the image filtered to its size, written into the level.
     const sQNRect whole{0, 0, static_cast<i32>(width), static_cast<i32>(height)};
     plat::Surface* level = m_surface;
-    for (u32 j = 0; j < levels && level; ++j) {
-        const u32 w = LevelSide(width, j);
-        const u32 h = LevelSide(height, j);
-        cQNBuffer* picture = j == 0 ? m_image : ResampleImage32ToSize(m_image, &whole, w, h);
-        cQNDD3DSurface* wrapper = picture ? picture->GetColorSurface() : nullptr;
-        if (!wrapper || !wrapper->GetSurface()) {
-            if (picture && picture != m_image) {
-                picture->Release();
-            }
+    for (u32 j = 1; j < levels; ++j) {
+        plat::Surface* next = nullptr;
+        if (level->GetAttachedSurface(plat::kSurfaceTexture | plat::kSurfaceMipMap, &next) !=
+                plat::kSurfaceOk ||
+            !next) {
             return;
         }
-        const plat::SurfaceRect rect{0, 0, static_cast<i32>(w), static_cast<i32>(h)};
-        level->Blt(&rect, wrapper->GetSurface(), &rect, wrapper->GetBltFlags(),
-                   &wrapper->GetBltFx());
-        if (picture != m_image) {
-            picture->Release();
-        }
-        plat::Surface* next = nullptr;
-        level->GetAttachedSurface(plat::kSurfaceTexture | plat::kSurfaceMipMap, &next);
         level = next;
+        u8* bits = nullptr;
+        i32 pitch = 0;
+        if (level->Lock(&bits, &pitch) != plat::kSurfaceOk) {
+            return;
+        }
+        const bool filtered = ResampleImage32Into(m_image, &whole, bits, pitch, LevelSide(width, j),
+                                                  LevelSide(height, j));
+        level->Unlock();
+        if (!filtered) {
+            return;
+        }
     }
 }
