@@ -25,6 +25,7 @@ struct sContributors {
     std::vector<i32> index;
     std::vector<float> weight;
     std::vector<float> total; // each list's summed weight, in list order
+    std::vector<i32> run;     // a list's first index when its indices run up by one, else -1
 };
 
 // The lists of an axis reduced or enlarged by scale. An index that one reflection at the
@@ -40,6 +41,7 @@ bool BuildContributors(u32 sourceSize, u32 destSize, float scale, sContributors*
         out->index.resize(static_cast<size_t>(destSize) * stride);
         out->weight.resize(static_cast<size_t>(destSize) * stride);
         out->total.resize(destSize);
+        out->run.resize(destSize);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -66,6 +68,11 @@ bool BuildContributors(u32 sourceSize, u32 destSize, float scale, sContributors*
         }
         out->count[x] = count;
         out->total[x] = total;
+        bool running = count > 0;
+        for (u32 k = 1; running && k < count; ++k) {
+            running = out->index[first + k] == out->index[first] + static_cast<i32>(k);
+        }
+        out->run[x] = running ? out->index[first] : -1;
     }
     return true;
 }
@@ -303,13 +310,27 @@ void Pass32Across(const sPlane& src, const sQNRect& rect, const sPlane& middle, 
             // Two sums, so that the additions need not wait for each other.
             Channels s0{};
             Channels s1{};
+            const float* weights = &across.weight[first];
             u32 k = 0;
-            for (; k + 1 < count; k += 2) {
-                s0 += across.weight[first + k] * channels[across.index[first + k]];
-                s1 += across.weight[first + k + 1] * channels[across.index[first + k + 1]];
-            }
-            if (k < count) {
-                s0 += across.weight[first + k] * channels[across.index[first + k]];
+            if (across.run[x] >= 0) {
+                // Neighbouring source pixels: no index to look up.
+                const Channels* from = &channels[across.run[x]];
+                for (; k + 1 < count; k += 2) {
+                    s0 += weights[k] * from[k];
+                    s1 += weights[k + 1] * from[k + 1];
+                }
+                if (k < count) {
+                    s0 += weights[k] * from[k];
+                }
+            } else {
+                const i32* indices = &across.index[first];
+                for (; k + 1 < count; k += 2) {
+                    s0 += weights[k] * channels[indices[k]];
+                    s1 += weights[k + 1] * channels[indices[k + 1]];
+                }
+                if (k < count) {
+                    s0 += weights[k] * channels[indices[k]];
+                }
             }
             const float total = across.total[x];
             out[x] = total < kMinWeight ? Channels{} : (s0 + s1) * (1.0f / total);
