@@ -11,6 +11,7 @@
 #include "framework/core/QNFramework.h"
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
+#include "framework/windows/QNWin.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -136,6 +137,10 @@ bool cEditorApp::Init() {
             sQNPixelFormat format;
             BuildBlendTables(*display->GetPixelFormat(&format));
         }
+    }
+    // The main window is made hidden: it shows once the display runs.
+    if (cIQNWin* window = g_display ? g_display->GetMainWindow() : nullptr) {
+        window->Show();
     }
     InitStage2();
     return true;
