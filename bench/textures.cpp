@@ -11,11 +11,11 @@
 #include "editor/model/TextureLibrary.h"
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNCOMModule.h"
+#include "framework/graphics/IQNMainWindow.h"
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/host/QNFrameworkW95.h"
 #include "framework/host/QNRunFramework.h"
-#include "framework/windows/QNWinMainW95.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,7 +60,7 @@ public:
     }
     ~cEditorServices() {
         m_framework->GetCOM()->GetInterface()->Shutdown();
-        if (cQNWinMainW95* window = m_framework->GetMemberDisplay()->GetMainWindowObject()) {
+        if (cIQNMainWindow* window = m_framework->GetMemberDisplay()->GetMainWindowObject()) {
             window->SetClosing(true);
         }
         m_framework->GetMemberDisplay()->Shutdown();
