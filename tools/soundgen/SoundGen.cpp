@@ -1,0 +1,95 @@
+// Writes our own sound files, and decodes sound files with the program's readers.
+//   vox_soundgen wave OUT BITS CHANNELS RATE FRAMES
+//   vox_soundgen xa OUT CHANNELS RATE FRAMES MAXFILTER MAXSHIFT [MAGIC]
+//   vox_soundgen decode IN OUT     (raw little-endian samples of a WAVE or XA file)
+#include "SoundFixtures.h"
+
+#include "framework/sound/QNWave.h"
+#include "framework/sound/WaveXA.h"
+
+#include "platform/PlatPaths.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: vox_soundgen wave OUT BITS CHANNELS RATE FRAMES\n"
+                         "       vox_soundgen xa OUT CHANNELS RATE FRAMES MAXFILTER MAXSHIFT "
+                         "[MAGIC]\n"
+                         "       vox_soundgen decode IN OUT\n");
+    return 2;
+}
+
+unsigned Number(const char* text) {
+    return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
+}
+
+int Decode(const std::string& in, const std::string& out) {
+    const bool xa =
+        in.size() >= 2 && (in.substr(in.size() - 2) == "xa" || in.substr(in.size() - 2) == "XA");
+    std::unique_ptr<cIQNWaveReader> reader;
+    if (xa) {
+        reader = std::make_unique<cWaveXA>();
+    } else {
+        reader = std::make_unique<cQNWave>();
+    }
+    if (!reader->Init(plat::MapToWindowsPath(in, false).c_str())) {
+        std::fprintf(stderr, "vox_soundgen: %s: error %u\n", in.c_str(), reader->GetLastError());
+        return 1;
+    }
+    FILE* file = std::fopen(out.c_str(), "wb");
+    if (!file) {
+        return 1;
+    }
+    // Odd-sized reads, as a stream would make them.
+    unsigned char piece[4100];
+    for (;;) {
+        const u32 got = reader->Read(piece, sizeof piece);
+        if (got == 0) {
+            break;
+        }
+        std::fwrite(piece, 1, got, file);
+    }
+    return std::fclose(file) == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        return Usage();
+    }
+    const std::string command = argv[1];
+    const std::string out = argv[2];
+    if (command == "wave" && argc == 7) {
+        soundgen::WaveSpec spec;
+        spec.bits = static_cast<uint16_t>(Number(argv[3]));
+        spec.channels = static_cast<uint16_t>(Number(argv[4]));
+        spec.rate = Number(argv[5]);
+        spec.frames = Number(argv[6]);
+        return soundgen::WriteFile(out, soundgen::MakeWave(spec)) ? 0 : 1;
+    }
+    if (command == "xa" && (argc == 8 || argc == 9)) {
+        soundgen::XASpec spec;
+        spec.channels = static_cast<uint16_t>(Number(argv[3]));
+        spec.rate = Number(argv[4]);
+        spec.samples = soundgen::Pattern16(spec.channels, Number(argv[5]), spec.rate);
+        spec.maxFilter = static_cast<int>(Number(argv[6]));
+        spec.maxShift = static_cast<int>(Number(argv[7]));
+        if (argc == 9) {
+            std::memset(spec.magic, 0, 4);
+            std::memcpy(spec.magic, argv[8], std::min<size_t>(4, std::strlen(argv[8])));
+        }
+        return soundgen::WriteFile(out, soundgen::EncodeXA(spec)) ? 0 : 1;
+    }
+    if (command == "decode" && argc == 4) {
+        return Decode(out, argv[3]);
+    }
+    return Usage();
+}
