@@ -1,6 +1,7 @@
 // The sound layer's devices, buffers and mixer. Every voice is mixed in software into the
 // primary format: a fixed-point step of frequency / output rate with linear
-// interpolation, gains in Q15, voices summed in 32 bits and saturated once.
+// interpolation, gains in Q15 (each scaled sample rounded), voices summed in 32 bits
+// and saturated once.
 #include "PlatSound.h"
 #include "PlatText.h"
 
@@ -34,6 +35,7 @@ namespace {
 
 constexpr u32 kMaxBufferBytes = 0x0FFFFFFF;
 constexpr i32 kUnity = 32768; // Q15
+constexpr i32 kHalf = 16384;   // rounds each scaled sample to the nearest
 
 // The seams, and the newest device for the manual output.
 std::mutex g_seamMutex;
@@ -218,8 +220,8 @@ bool MixVoice(const u8* data, u32 frames, u64& pos, u64 step, bool looping, i32*
                     const i32 r1 = Sample<Bits>(p + kFrameBytes + kRight);
                     r = r0 + static_cast<i32>(((r1 - r0) * frac) >> 32);
                 }
-                a[0] += (l * gl) >> 15;
-                a[1] += (r * gr) >> 15;
+                a[0] += (l * gl + kHalf) >> 15;
+                a[1] += (r * gr + kHalf) >> 15;
                 a += 2;
                 pos += step;
             }
@@ -237,8 +239,8 @@ bool MixVoice(const u8* data, u32 frames, u64& pos, u64 step, bool looping, i32*
             const i32 r0 = Sample<Bits>(p + kRight);
             r = r0 + static_cast<i32>(((Sample<Bits>(q + kRight) - r0) * frac) >> 32);
         }
-        acc[2 * i] += (l * gl) >> 15;
-        acc[2 * i + 1] += (r * gr) >> 15;
+        acc[2 * i] += (l * gl + kHalf) >> 15;
+        acc[2 * i + 1] += (r * gr + kHalf) >> 15;
         pos += step;
         ++i;
     }
