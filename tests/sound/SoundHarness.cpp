@@ -62,7 +62,9 @@ std::vector<u8> Constant16(u32 frames, i16 left, i16 right) {
 
 std::vector<i16> AsSamples(const std::vector<u8>& bytes) {
     std::vector<i16> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    if (!out.empty()) {
+        std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    }
     return out;
 }
 

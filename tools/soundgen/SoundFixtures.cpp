@@ -186,7 +186,8 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (!file) {
         return false;
     }
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool ok =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && ok;
 }
 
