@@ -54,9 +54,15 @@ bool cQNEAXSupport::Release() {
 }
 
 bool cQNEAXSupport::Probe(plat::Sound3DBuffer* buffer) {
+    // A second probe answers what the first found: holding the set is no support.
     if (m_propertySet) {
-        return true;
+        return m_supported;
     }
+    m_supported = ProbeSets(buffer);
+    return m_supported;
+}
+
+bool cQNEAXSupport::ProbeSets(plat::Sound3DBuffer* buffer) {
     if (!buffer || buffer->GetPropertySet(&m_propertySet) != plat::kSoundOk || !m_propertySet) {
         m_propertySet = nullptr;
         return false;

@@ -43,7 +43,10 @@ public:
     bool HasListenerReverb() const { return m_listenerReverb; }
 
 private:
+    bool ProbeSets(plat::Sound3DBuffer* buffer);
+
     plat::SoundPropertySet* m_propertySet = nullptr;
+    bool m_supported = false;
     bool m_listenerReverb = false;
     u32 m_voiceManagerMode = 1;
 };

@@ -186,6 +186,9 @@ protected:
         bool stopped = true;
         bool endOfData = false;
         i32 sectionsToDrain = 0;
+        // The bytes of data still to play once the end of the data is in the ring: the
+        // stream stops when the play cursor has passed them, not after a count of refills.
+        u32 drainBytes = 0;
         u32 timerId = 0;
         bool timerActive = false;
         bool playing = false;
@@ -199,7 +202,7 @@ protected:
     void Refill(u32 timerId);
     // Reads into a part of a ring section, rewinding a looping sound and padding the end
     // of the data with silence; answers the bytes that came from the file.
-    u32 FillPart(u8* part, u32 bytes, u32 playCursor);
+    u32 FillPart(u8* part, u32 bytes, u32 partOffset, u32 playCursor);
     void FillSilence(u8* part, u32 bytes);
 
     u32 m_id = 0;

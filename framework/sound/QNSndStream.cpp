@@ -6,6 +6,7 @@
 
 #include "platform/PlatTimer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -17,6 +18,11 @@ std::atomic<u32> g_refills{0};
 
 bool Gated() {
     return !QNSoundSystemIsInitialized();
+}
+
+// How far the play cursor goes from one ring offset to another.
+u32 RingDistance(u32 from, u32 to, u32 ring) {
+    return to >= from ? to - from : ring - from + to;
 }
 
 } // namespace
@@ -119,7 +125,7 @@ void cQNSnd::FillSilence(u8* part, u32 bytes) {
     std::memset(part, m_format.bitsPerSample == 8 ? 0x80 : 0, bytes);
 }
 
-u32 cQNSnd::FillPart(u8* part, u32 bytes, u32 playCursor) {
+u32 cQNSnd::FillPart(u8* part, u32 bytes, u32 partOffset, u32 playCursor) {
     sStream& s = *m_stream;
     if (s.endOfData || !s.reader) {
         FillSilence(part, bytes);
@@ -140,9 +146,9 @@ u32 cQNSnd::FillPart(u8* part, u32 bytes, u32 playCursor) {
         FillSilence(part + got, bytes - got);
         if (!m_looping) {
             s.endOfData = true;
-            const u32 ahead = s.writeOffset >= playCursor ? s.writeOffset - playCursor
-                                                          : s.ringSize - playCursor + s.writeOffset;
+            const u32 ahead = RingDistance(playCursor, partOffset, s.ringSize);
             s.sectionsToDrain = static_cast<i32>(ahead / s.sectionSize);
+            s.drainBytes = RingDistance(playCursor, partOffset, s.ringSize) + got;
         }
     }
     return got;
@@ -173,6 +179,7 @@ bool cQNSnd::InitStreamLocked(bool createReader, sKills& kills) {
     m_reloadNeeded = false;
     s.endOfData = false;
     s.sectionsToDrain = 0;
+    s.drainBytes = 0;
     s.ringLooping = true;
     void* part1 = nullptr;
     void* part2 = nullptr;
@@ -205,6 +212,7 @@ bool cQNSnd::InitStreamLocked(bool createReader, sKills& kills) {
             s.ringLooping = false;
             s.endOfData = true;
             s.sectionsToDrain = static_cast<i32>(got / s.sectionSize);
+            s.drainBytes = got;
             FillSilence(ring + got, bytes1 - got);
         }
     }
@@ -335,51 +343,60 @@ void cQNSnd::Refill(u32 timerId) {
         u32 cursor = 0;
         m_buffers[0]->GetCurrentPosition(&cursor, nullptr);
         const u32 section = s.sectionSize;
+        void* part1 = nullptr;
+        void* part2 = nullptr;
+        u32 bytes1 = 0;
+        u32 bytes2 = 0;
         if (s.writeOffset < cursor && cursor < s.writeOffset + section) {
             // The section to write is still playing.
-        } else if (s.endOfData && s.sectionsToDrain <= 0) {
-            if (!s.stopped) {
-                s.stopped = true;
-                StopStreamLocked(kills);
+        } else if (s.endOfData) {
+            const u32 moved = RingDistance(s.lastPlayPosition, cursor, s.ringSize);
+            s.bytesPlayed += moved;
+            s.lastPlayPosition = cursor;
+            s.drainBytes -= std::min(moved, s.drainBytes);
+            u32 status = 0;
+            if (m_buffers[0]->GetStatus(&status) == plat::kSoundOk &&
+                !(status & plat::kSoundStatusPlaying)) {
+                // A ring that plays once has stopped at its end.
+                s.drainBytes = 0;
             }
-            if (m_looping) {
-                s.busy = false;
-                PlayStreamLocked(true, true, kills);
+            s.sectionsToDrain = static_cast<i32>((s.drainBytes + section - 1) / section);
+            if (s.drainBytes == 0) {
+                // Everything has played.
+                if (!s.stopped) {
+                    s.stopped = true;
+                    StopStreamLocked(kills);
+                }
+                if (m_looping) {
+                    s.busy = false;
+                    PlayStreamLocked(true, true, kills);
+                }
+            } else if (RingDistance(cursor, s.writeOffset, s.ringSize) >= s.drainBytes &&
+                       m_buffers[0]->Lock(s.writeOffset, section, &part1, &bytes1, &part2, &bytes2,
+                                          0) == plat::kSoundOk) {
+                // One section of silence a refill, only past the data still to play.
+                FillSilence(static_cast<u8*>(part1), bytes1);
+                if (part2) {
+                    FillSilence(static_cast<u8*>(part2), bytes2);
+                }
+                m_buffers[0]->Unlock(part1, bytes1, part2, bytes2);
+                s.writeOffset = (s.writeOffset + section) % s.ringSize;
             }
         } else {
-            s.bytesPlayed += cursor >= s.lastPlayPosition
-                                 ? cursor - s.lastPlayPosition
-                                 : s.ringSize - s.lastPlayPosition + cursor;
+            s.bytesPlayed += RingDistance(s.lastPlayPosition, cursor, s.ringSize);
             s.lastPlayPosition = cursor;
-            void* part1 = nullptr;
-            void* part2 = nullptr;
-            u32 bytes1 = 0;
-            u32 bytes2 = 0;
-            if (s.endOfData) {
-                // Draining: one section of silence a refill, while two or more remain.
-                --s.sectionsToDrain;
-                if (s.sectionsToDrain >= 2 &&
-                    m_buffers[0]->Lock(s.writeOffset, section, &part1, &bytes1, &part2, &bytes2,
-                                       0) == plat::kSoundOk) {
-                    FillSilence(static_cast<u8*>(part1), bytes1);
-                    if (part2) {
-                        FillSilence(static_cast<u8*>(part2), bytes2);
-                    }
-                    m_buffers[0]->Unlock(part1, bytes1, part2, bytes2);
-                    s.writeOffset = (s.writeOffset + section) % s.ringSize;
-                }
-            } else if (m_buffers[0]->Lock(s.writeOffset, section, &part1, &bytes1, &part2, &bytes2,
-                                          0) == plat::kSoundOk) {
+            if (m_buffers[0]->Lock(s.writeOffset, section, &part1, &bytes1, &part2, &bytes2, 0) ==
+                plat::kSoundOk) {
                 bool ended = false;
                 if (!s.stopped) {
-                    FillPart(static_cast<u8*>(part1), bytes1, cursor);
+                    FillPart(static_cast<u8*>(part1), bytes1, s.writeOffset, cursor);
                 } else {
                     FillSilence(static_cast<u8*>(part1), bytes1);
                 }
                 if (part2 && bytes2) {
                     if (s.stopped || s.endOfData) {
                         FillSilence(static_cast<u8*>(part2), bytes2);
-                    } else if (FillPart(static_cast<u8*>(part2), bytes2, cursor) == 0) {
+                    } else if (FillPart(static_cast<u8*>(part2), bytes2, 0, cursor) == 0) {
                         ended = true;
                     }
                 }
