@@ -137,9 +137,12 @@ std::vector<uint8_t> EncodeXA(const XASpec& spec) {
                         const size_t frame = b * 28 + i;
                         const int target = frame < frames ? spec.samples[frame * channels + c] : 0;
                         const double predicted = kK0[f] * trial.p1 + kK1[f] * trial.p2;
-                        const double scale = static_cast<double>(1 << (12 - s));
-                        const int code = static_cast<int>(
-                            std::clamp(std::nearbyint((target - predicted) / scale), -8.0, 7.0));
+                        // Shifts 13 to 15 add nothing: any code does.
+                        const int code =
+                            s > 12 ? 0
+                                   : static_cast<int>(std::clamp(
+                                         std::nearbyint((target - predicted) / (1 << (12 - s))),
+                                         -8.0, 7.0));
                         trialCodes[i] = code;
                         const int32_t got = trial.Decode(f, s, code);
                         // Values past 16 bits would wrap: never choose them.
@@ -178,6 +181,25 @@ std::vector<uint8_t> EncodeXA(const XASpec& spec) {
     Put16(out, channels * 2);
     Put16(out, 16);
     out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+std::vector<uint8_t> RandomXA(const XASpec& spec, uint32_t blocks, uint32_t seed) {
+    XASpec header = spec;
+    header.samples.clear();
+    header.claimedSize = static_cast<int64_t>(blocks) * 28 * spec.channels * 2;
+    std::vector<uint8_t> out = EncodeXA(header);
+    uint32_t state = seed * 2654435761u + 7;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        for (uint32_t i = 0; i < 15u * spec.channels; ++i) {
+            state = state * 1664525u + 1013904223u;
+            uint8_t byte = static_cast<uint8_t>(state >> 24);
+            if (i < spec.channels) {
+                byte &= 0x3F; // filters 0 to 3, any shift
+            }
+            out.push_back(byte);
+        }
+    }
     return out;
 }
 

@@ -54,6 +54,10 @@ struct XASpec {
 // Header and blocks; a partial last block is padded with zero codes.
 std::vector<uint8_t> EncodeXA(const XASpec& spec);
 
+// The header of the spec and blocks of random bytes, filters 0 to 3 and every shift: the
+// decoded values wander past 16 bits.
+std::vector<uint8_t> RandomXA(const XASpec& spec, uint32_t blocks, uint32_t seed);
+
 // The XA decoding of one code as the format defines it (the encoder's own model).
 struct XAChannel {
     int32_t p1 = 0;

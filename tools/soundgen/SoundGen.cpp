@@ -1,6 +1,7 @@
 // Writes our own sound files, and decodes sound files with the program's readers.
 //   vox_soundgen wave OUT BITS CHANNELS RATE FRAMES
-//   vox_soundgen xa OUT CHANNELS RATE FRAMES MAXFILTER MAXSHIFT [MAGIC]
+//   vox_soundgen xa OUT CHANNELS RATE FRAMES MAXFILTER MAXSHIFT [MAGIC [AMPLITUDE]]
+//   vox_soundgen xa-random OUT CHANNELS BLOCKS SEED   (random blocks: wraps, every shift)
 //   vox_soundgen decode IN OUT     (raw little-endian samples of a WAVE or XA file)
 #include "SoundFixtures.h"
 
@@ -21,7 +22,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: vox_soundgen wave OUT BITS CHANNELS RATE FRAMES\n"
                          "       vox_soundgen xa OUT CHANNELS RATE FRAMES MAXFILTER MAXSHIFT "
-                         "[MAGIC]\n"
+                         "[MAGIC [AMPLITUDE]]\n"
+                         "       vox_soundgen xa-random OUT CHANNELS BLOCKS SEED\n"
                          "       vox_soundgen decode IN OUT\n");
     return 2;
 }
@@ -75,18 +77,26 @@ int main(int argc, char** argv) {
         spec.frames = Number(argv[6]);
         return soundgen::WriteFile(out, soundgen::MakeWave(spec)) ? 0 : 1;
     }
-    if (command == "xa" && (argc == 8 || argc == 9)) {
+    if (command == "xa" && argc >= 8 && argc <= 10) {
         soundgen::XASpec spec;
         spec.channels = static_cast<uint16_t>(Number(argv[3]));
         spec.rate = Number(argv[4]);
-        spec.samples = soundgen::Pattern16(spec.channels, Number(argv[5]), spec.rate);
+        const int amplitude = argc == 10 ? static_cast<int>(Number(argv[9])) : 12000;
+        spec.samples = soundgen::Pattern16(spec.channels, Number(argv[5]), spec.rate, amplitude);
         spec.maxFilter = static_cast<int>(Number(argv[6]));
         spec.maxShift = static_cast<int>(Number(argv[7]));
-        if (argc == 9) {
+        if (argc >= 9) {
             std::memset(spec.magic, 0, 4);
             std::memcpy(spec.magic, argv[8], std::min<size_t>(4, std::strlen(argv[8])));
         }
         return soundgen::WriteFile(out, soundgen::EncodeXA(spec)) ? 0 : 1;
+    }
+    if (command == "xa-random" && argc == 6) {
+        soundgen::XASpec spec;
+        spec.channels = static_cast<uint16_t>(Number(argv[3]));
+        return soundgen::WriteFile(out, soundgen::RandomXA(spec, Number(argv[4]), Number(argv[5])))
+                   ? 0
+                   : 1;
     }
     if (command == "decode" && argc == 4) {
         return Decode(out, argv[3]);
