@@ -16,4 +16,9 @@ int LZTarget(const uint8_t* data, size_t size);
 // reads and measures its extent; then creates, replaces and deletes records in it.
 int SegmentTarget(const uint8_t* data, size_t size);
 
+// Writes the input to a file and reads it as a WAVE file (or an XA file): Init, ReadAll,
+// odd-sized reads, a rewind and reads again, never beyond the announced size.
+int WaveTarget(const uint8_t* data, size_t size);
+int XATarget(const uint8_t* data, size_t size);
+
 } // namespace voxfuzz

@@ -21,6 +21,8 @@ struct sTarget {
 const sTarget kTargets[] = {
     {"lz", voxfuzz::LZTarget},
     {"segment", voxfuzz::SegmentTarget},
+    {"wave", voxfuzz::WaveTarget},
+    {"xa", voxfuzz::XATarget},
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 //   vox_soundgen xa OUT CHANNELS RATE FRAMES MAXFILTER MAXSHIFT [MAGIC [AMPLITUDE]]
 //   vox_soundgen xa-random OUT CHANNELS BLOCKS SEED   (random blocks: wraps, every shift)
 //   vox_soundgen decode IN OUT     (raw little-endian samples of a WAVE or XA file)
+//   vox_soundgen seeds DIR         (the fuzz targets' seeds: DIR/wave and DIR/xa)
 #include "SoundFixtures.h"
 
 #include "framework/sound/QNWave.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,12 +26,46 @@ int Usage() {
                          "       vox_soundgen xa OUT CHANNELS RATE FRAMES MAXFILTER MAXSHIFT "
                          "[MAGIC [AMPLITUDE]]\n"
                          "       vox_soundgen xa-random OUT CHANNELS BLOCKS SEED\n"
-                         "       vox_soundgen decode IN OUT\n");
+                         "       vox_soundgen decode IN OUT\n"
+                         "       vox_soundgen seeds DIR\n");
     return 2;
 }
 
 unsigned Number(const char* text) {
     return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
+}
+
+// Small files of every shape the readers meet, good and bad.
+bool Seeds(const std::string& dir) {
+    bool ok = true;
+    auto wave = [&](const char* name, const std::function<void(soundgen::WaveSpec&)>& shape) {
+        soundgen::WaveSpec spec;
+        spec.frames = 40;
+        shape(spec);
+        ok = soundgen::WriteFile(dir + "/wave/" + name, soundgen::MakeWave(spec)) && ok;
+    };
+    wave("stereo16", [](auto&) {});
+    wave("mono8", [](auto& s) { s.bits = 8, s.channels = 1, s.rate = 11025, s.frames = 33; });
+    wave("fmt18-list", [](auto& s) { s.fmtSize = 18, s.listBeforeData = true; });
+    wave("fmt40-odd", [](auto& s) { s.fmtSize = 40, s.oddBeforeData = true; });
+    wave("junk", [](auto& s) { s.junkBeforeFmt = true; });
+    wave("adpcm", [](auto& s) { s.tag = 2; });
+    wave("nodata", [](auto& s) { s.noData = true; });
+    wave("bigdata", [](auto& s) { s.claimedDataSize = 0xFFFFFFF0; });
+    auto xa = [&](const char* name, uint16_t channels, uint32_t frames, int64_t claimed) {
+        soundgen::XASpec spec;
+        spec.channels = channels;
+        spec.samples = soundgen::Pattern16(channels, frames, frames);
+        spec.claimedSize = claimed;
+        ok = soundgen::WriteFile(dir + "/xa/" + name, soundgen::EncodeXA(spec)) && ok;
+    };
+    xa("mono", 1, 90, -1);
+    xa("stereo", 2, 60, -1);
+    xa("stereo-big", 2, 30, 0xFFFFFFF0);
+    soundgen::XASpec random;
+    random.channels = 2;
+    ok = soundgen::WriteFile(dir + "/xa/random", soundgen::RandomXA(random, 4, 9)) && ok;
+    return ok;
 }
 
 int Decode(const std::string& in, const std::string& out) {
@@ -97,6 +133,9 @@ int main(int argc, char** argv) {
         return soundgen::WriteFile(out, soundgen::RandomXA(spec, Number(argv[4]), Number(argv[5])))
                    ? 0
                    : 1;
+    }
+    if (command == "seeds" && argc == 3) {
+        return Seeds(out) ? 0 : 1;
     }
     if (command == "decode" && argc == 4) {
         return Decode(out, argv[3]);
