@@ -1,6 +1,8 @@
 // The LZ codec beside zlib on four inputs (MB/s of unpacked bytes, and the packed size over
 // the original as "ratio"), and the indexed segment file with 10,000 records: write, open
 // and a shuffled read of all.
+#include "SpritePicture.h"
+
 #include "framework/resources/QNDBSegmentIndexedFile.h"
 #include "framework/resources/QNLZCompressor.h"
 
@@ -50,35 +52,9 @@ std::vector<u8> Words() {
     return text;
 }
 
-// 1024 x 1024 pixels of 5-6-5: a magenta key background, flat walls, gradients and a
-// little noise, as a rendered building sprite looks.
+// 1024 x 1024 pixels of the sprite-like picture.
 std::vector<u8> Picture() {
-    constexpr int kSide = 1024;
-    std::vector<u16> pixels(kSide * kSide, 0xF81F);
-    auto rgb = [](int r, int g, int b) {
-        return static_cast<u16>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-    };
-    std::mt19937 random(3);
-    for (int y = 128; y < 896; ++y) {
-        const int half = (y - 128) / 2;
-        for (int x = 512 - half; x < 512 + half && x < kSide; ++x) {
-            u16 colour;
-            if (y < 400) {
-                colour = rgb(160 + (y - 128) / 4, 60, 40); // the roof: a vertical gradient
-            } else if (x < 512) {
-                colour = rgb(200, 190, 170); // a lit wall
-            } else {
-                colour = rgb(120, 110, 100); // the shaded wall
-            }
-            if ((x / 24 + y / 32) % 5 == 0 && y > 420) {
-                colour = rgb(60, 90, 140 + (x % 24) * 4); // windows with a gradient
-            }
-            if (random() % 64 == 0) {
-                colour ^= static_cast<u16>(random() & 0x0821); // texture noise
-            }
-            pixels[y * kSide + x] = colour;
-        }
-    }
+    const std::vector<u16> pixels = SpritePicture(1024, 1024);
     std::vector<u8> bytes(pixels.size() * 2);
     for (size_t i = 0; i < pixels.size(); ++i) {
         bytes[2 * i] = static_cast<u8>(pixels[i]);

@@ -1,9 +1,10 @@
 // The display: its drivers and modes, the program's one main window and the screen that
 // the primary surfaces show on. The system behind it is SDL (one driver, the window with
-// a renderer and one streaming texture of 16-bit pixels); tests can put a scripted system
-// in its place.
+// its window surface or a renderer, into which the 16-bit frames are converted); tests can
+// put a scripted system in its place.
 #pragma once
 
+#include "PlatFrameConvert.h"
 #include "PlatQueue.h"
 #include "PlatSurface.h"
 
@@ -134,8 +135,22 @@ inline bool PushCloseRequest(WindowHandle window) {
     return PushWindowEvent(window, WindowEvent::Close);
 }
 
-// The renderer that shows the main window's frames ("" without a window).
+// How the main window shows its frames ("" without a window): the window surface or the
+// renderer's name, the format shown and whether the frames are converted into it.
 std::string GetRendererName();
+
+// Tests only, on SDL: what the main window shows now, in the form it is kept in (32-bit
+// forms, or the frames' own 16-bit pixels).
+struct ScreenImage {
+    FrameForm form = FrameForm::Copy16;
+    u32 width = 0;
+    u32 height = 0;
+    i32 pitch = 0;
+    std::vector<u8> pixels;
+};
+bool ReadScreenForTesting(ScreenImage* out);
+// Tests only: the 16-bit layout of the frames of the windows that SDL makes from now on.
+void SetFrameLayoutForTesting(u32 layout);
 
 // The screen of the main window, for the primary surfaces.
 bool GetScreenSize(u32* width, u32* height, u32* layout);

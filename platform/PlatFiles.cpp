@@ -843,12 +843,53 @@ bool WriteIntoExistingFile(const std::string& windowsPath, const std::string& by
     return close(fd) == 0;
 }
 
+namespace {
+
+// A target that is a symbolic link stands for the file it names, wherever that is; a link
+// to nothing (or a loop) answers false with errno set.
+bool FollowLinkedTarget(std::string* host) {
+    struct stat st;
+    if (lstat(host->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return true;
+    }
+    char* real = realpath(host->c_str(), nullptr);
+    if (!real) {
+        return false;
+    }
+    *host = real;
+    std::free(real);
+    return true;
+}
+
+} // namespace
+
+bool GetFileIdentity(const std::string& path, FileIdentity* out) {
+    std::string host;
+    u32 error = 0;
+    if (!ResolveExistingPath(path, &host, &error)) {
+        return Fail(error);
+    }
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) {
+        return FailErrno(errno);
+    }
+    if (out) {
+        out->volume = static_cast<u64>(st.st_dev);
+        out->file = static_cast<u64>(st.st_ino);
+    }
+    return true;
+}
+
 bool MakeTempFileBeside(const std::string& windowsPath, const std::string& prefix,
                         std::string* windowsTemp) {
     std::string host;
     u32 error = 0;
     if (!ResolveNewPath(windowsPath, &host, &error)) {
         return Fail(error);
+    }
+    // Beside the linked file, so that the rename stays on its file system.
+    if (!FollowLinkedTarget(&host)) {
+        return FailErrno(errno);
     }
     return MakeTempFile(MapToWindowsPath(host::FolderOf(host), true), prefix, windowsTemp);
 }
@@ -864,6 +905,10 @@ bool ReplaceFileByRename(const std::string& replacement, const std::string& targ
         if (error != kErrorFileNotFound || !ResolveNewPath(target, &toHost, &error)) {
             return Fail(error);
         }
+    }
+    // The link stays and the file it names is replaced.
+    if (!FollowLinkedTarget(&toHost)) {
+        return FailErrno(errno);
     }
     int fd = open(fromHost.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {

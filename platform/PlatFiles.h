@@ -92,6 +92,15 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 // for a symbolic link; 0xFFFFFFFF for a missing path.
 u32 GetFileAttributes(const std::string& path);
 
+// What tells a file or folder from every other: its volume and its number on it (a link
+// is followed). False with the last error set for a missing path.
+struct FileIdentity {
+    u64 volume = 0;
+    u64 file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+bool GetFileIdentity(const std::string& path, FileIdentity* out);
+
 // The system's temporary folder: $TMPDIR when it is a writable folder, else /tmp,
 // Windows-shaped with its closing '\'.
 std::string GetTempPath();
@@ -109,15 +118,18 @@ bool WriteIntoExistingFile(const std::string& windowsPath, const std::string& by
 // The first step of a safe save: a new empty file made exclusively (mode 0600) in the
 // folder of the given path, named prefix + a random part + ".tmp", so that the finished
 // file can be renamed over the target (the system's temporary folder is often another
-// file system). Answers its Windows-shaped path; the caller owns the file.
+// file system); for a target that is a symbolic link, in the folder of the file it names.
+// Answers its Windows-shaped path; the caller owns the file.
 bool MakeTempFileBeside(const std::string& windowsPath, const std::string& prefix,
                         std::string* windowsTemp);
 
 // The second step: puts the finished, closed file `replacement` in place of `target`. The
 // replacement is flushed, takes the permission bits of the file it replaces (a new target
 // gets those a new file would get), is renamed over the target, and the folder is flushed.
-// A target open in this process answers 32, as a delete would, and nothing moves; on any
-// failure the target is as it was and the replacement stays for the caller to delete.
+// A target that is a symbolic link stays one: the file it names is replaced (a link to
+// nothing answers 2). A target open in this process answers 32, as a delete would, and
+// nothing moves; on any failure the target is as it was and the replacement stays for the
+// caller to delete.
 bool ReplaceFileByRename(const std::string& replacement, const std::string& target);
 
 // Test hooks that make writes fail as on a full disk (error 112, nothing written).

@@ -24,21 +24,37 @@ unsigned char Lower(unsigned char c) {
 }
 
 // '*' and '?' wildcards without case; the last '*' seen is where a mismatch backs up to.
-bool MatchWildcards(const char* p, size_t pn, const char* s, size_t sn) {
+// In a double-byte code page '?' takes a whole character and a double-byte character
+// matches only itself.
+template <bool kDoubleByte>
+bool MatchWildcards(const char* p, size_t pn, const char* s, size_t sn, u32 codePage) {
+    auto length = [codePage](const char* text, size_t size, size_t i) -> size_t {
+        return kDoubleByte ? CharLength(codePage, text, size, i) : 1;
+    };
     size_t pi = 0;
     size_t si = 0;
     size_t star = std::string::npos;
     size_t mark = 0;
     while (si < sn) {
-        if (pi < pn && (p[pi] == '?' || (p[pi] != '*' && Lower(p[pi]) == Lower(s[si])))) {
-            ++pi;
-            ++si;
+        const size_t sl = length(s, sn, si);
+        bool same = false;
+        if (pi < pn && p[pi] == '?') {
+            same = true;
+        } else if (pi < pn && p[pi] != '*') {
+            const size_t pl = length(p, pn, pi);
+            same = pl == sl && (pl == 1 ? Lower(p[pi]) == Lower(s[si])
+                                        : p[pi] == s[si] && p[pi + 1] == s[si + 1]);
+        }
+        if (same) {
+            pi += p[pi] == '?' ? 1 : sl;
+            si += sl;
         } else if (pi < pn && p[pi] == '*') {
             star = pi++;
             mark = si;
         } else if (star != std::string::npos) {
             pi = star + 1;
-            si = ++mark;
+            mark += length(s, sn, mark);
+            si = mark;
         } else {
             return false;
         }
@@ -47,6 +63,11 @@ bool MatchWildcards(const char* p, size_t pn, const char* s, size_t sn) {
         ++pi;
     }
     return pi == pn;
+}
+
+bool MatchWildcards(const char* p, size_t pn, const char* s, size_t sn, u32 codePage) {
+    return IsDoubleByteCodePage(codePage) ? MatchWildcards<true>(p, pn, s, sn, codePage)
+                                          : MatchWildcards<false>(p, pn, s, sn, codePage);
 }
 
 struct Snapshot {
@@ -96,34 +117,33 @@ bool MatchFilePattern(const std::string& pattern, const std::string& name) {
     if (pattern == "*" || pattern == "*.*") {
         return true;
     }
-    if (MatchWildcards(pattern.data(), pattern.size(), name.data(), name.size())) {
+    const u32 codePage = GetCodePage();
+    if (MatchWildcards(pattern.data(), pattern.size(), name.data(), name.size(), codePage)) {
         return true;
     }
     const size_t n = pattern.size();
     if (n >= 2 && pattern[n - 2] == '.' && pattern[n - 1] == '*' &&
         name.find('.') == std::string::npos) {
-        return MatchWildcards(pattern.data(), n - 2, name.data(), name.size());
+        return MatchWildcards(pattern.data(), n - 2, name.data(), name.size(), codePage);
     }
     return false;
 }
 
 int CompareNoCase(const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char ca = Lower(static_cast<unsigned char>(a[i]));
-        unsigned char cb = Lower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) {
-            return ca < cb ? -1 : 1;
-        }
-    }
-    if (a.size() != b.size()) {
-        return a.size() < b.size() ? -1 : 1;
+    const u32 codePage = GetCodePage();
+    std::string ka = a;
+    std::string kb = b;
+    LowerAsciiLetters(&ka, codePage);
+    LowerAsciiLetters(&kb, codePage);
+    const int byKey = ka.compare(kb);
+    if (byKey != 0) {
+        return byKey < 0 ? -1 : 1;
     }
     return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
 }
 
 FindHandle FindFirstFile(const std::string& search, FindData* out, FindInfo info) {
-    size_t cut = search.find_last_of("\\/");
+    size_t cut = FindLastSeparator(search);
     std::string folder;
     std::string pattern;
     if (cut != std::string::npos) {
@@ -159,6 +179,7 @@ FindHandle FindFirstFile(const std::string& search, FindData* out, FindInfo info
         return kInvalidFindHandle;
     }
     auto snapshot = std::make_shared<Snapshot>();
+    const u32 codePage = GetCodePage();
     // Each name with its sort key: the name with ASCII letters in lower case.
     std::vector<std::pair<std::string, FindData>> names;
     while (dirent* entry = readdir(dir)) {
@@ -166,14 +187,13 @@ FindHandle FindFirstFile(const std::string& search, FindData* out, FindInfo info
         if (raw[0] == '.' && (raw[1] == '\0' || (raw[1] == '.' && raw[2] == '\0'))) {
             continue;
         }
-        std::string name = Utf8ToCodePage(raw);
-        if (!MatchFilePattern(pattern, name)) {
+        // A name that would lead to another file (or nowhere) is left out.
+        std::string name = raw;
+        if (!ToListedName(&name) || !MatchFilePattern(pattern, name)) {
             continue;
         }
         std::string key = name;
-        for (char& c : key) {
-            c = static_cast<char>(Lower(static_cast<unsigned char>(c)));
-        }
+        LowerAsciiLetters(&key, codePage);
         names.emplace_back(std::move(key),
                            FindData{EntryAttributes(dirFd, entry, info), std::move(name)});
     }

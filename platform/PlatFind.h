@@ -1,10 +1,12 @@
 // Folder listings with the system's find-first/next semantics.
 //
-// A listing is a snapshot taken at find-first. Names are in the current code page (a
-// character it cannot hold lists as '?'). Patterns match without regard to ASCII case:
-// '*' is any run, '?' one character, and a trailing ".*" also matches a name without a
-// dot. "." and ".." come first, except at a drive's root, which has neither; the other
-// names follow in CompareNoCase order, so a listing is the same from run to run.
+// A listing is a snapshot taken at find-first. Names are in the current code page; a
+// file whose name does not map back to it (see PlatPaths.h) is left out, so every listed
+// name joined to its folder opens that very file. Patterns match without regard to ASCII
+// case: '*' is any run, '?' one character (a double-byte character is one), and a
+// trailing ".*" also matches a name without a dot. "." and ".." come first, except at a
+// drive's root, which has neither; the other names follow in CompareNoCase order, so a
+// listing is the same from run to run.
 #pragma once
 
 #include "PlatTypes.h"
@@ -35,7 +37,8 @@ bool FindClose(FindHandle find);
 // The pattern rules above, for one name.
 bool MatchFilePattern(const std::string& pattern, const std::string& name);
 
-// The order of listings: ASCII letters as lower case, other bytes by value, ties byte-wise.
+// The order of listings: ASCII letters as lower case (not the second byte of a
+// double-byte character), other bytes by value, ties byte-wise.
 int CompareNoCase(const std::string& a, const std::string& b);
 
 } // namespace plat

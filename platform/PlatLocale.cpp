@@ -1,6 +1,7 @@
 #include "PlatLocale.h"
 
 #include "PlatLocaleTables.h"
+#include "PlatText.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -147,15 +148,45 @@ bool IsPunct(char c) {
     return Classes(c) & chartables::kPunct;
 }
 
+namespace {
+
+// Maps every character up to the first zero; the second byte of a double-byte character
+// is part of that character, not a letter of its own.
+void MapCase(char* text, size_t size, const u8 (&map)[256]) {
+    const u32 codePage = Current().codePage;
+    const bool doubleByte = IsDoubleByteCodePage(codePage);
+    for (size_t i = 0; i < size && text[i] != '\0'; ++i) {
+        if (doubleByte && CharLength(codePage, text, size, i) == 2) {
+            ++i;
+        } else {
+            text[i] = static_cast<char>(map[static_cast<unsigned char>(text[i])]);
+        }
+    }
+}
+
+} // namespace
+
+void LowerText(char* text, size_t size) {
+    if (text) {
+        MapCase(text, size, Current().lower);
+    }
+}
+
+void UpperText(char* text, size_t size) {
+    if (text) {
+        MapCase(text, size, Current().upper);
+    }
+}
+
 void StrLwr(char* text) {
-    for (; text && *text; ++text) {
-        *text = ToLower(*text);
+    if (text) {
+        LowerText(text, std::strlen(text));
     }
 }
 
 void StrUpr(char* text) {
-    for (; text && *text; ++text) {
-        *text = ToUpper(*text);
+    if (text) {
+        UpperText(text, std::strlen(text));
     }
 }
 

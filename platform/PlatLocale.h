@@ -7,6 +7,8 @@
 
 #include "PlatTypes.h"
 
+#include <cstddef>
+
 namespace plat {
 
 // Selects the runtime locale by name, letter case ignored: "C" or one of the language
@@ -32,7 +34,10 @@ bool IsAlnum(char c);
 bool IsPrint(char c);
 bool IsPunct(char c);
 
-// Case mapping of a zero-terminated text in place; null is ignored.
+// Case mapping of a text in place, up to its first zero or its size; null is ignored.
+// In a double-byte code page the byte after a lead byte is kept as it is.
+void LowerText(char* text, size_t size);
+void UpperText(char* text, size_t size);
 void StrLwr(char* text);
 void StrUpr(char* text);
 

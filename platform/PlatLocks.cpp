@@ -41,16 +41,16 @@ bool PulseEvent(EventHandle event) {
     if (event->waiting.load(std::memory_order_acquire) == 0) {
         return true;
     }
+    // The wake-up happens under the lock: a released waiter may close the event as soon
+    // as it has the lock back.
+    std::lock_guard<std::mutex> guard(event->mutex);
     bool released = false;
-    {
-        std::lock_guard<std::mutex> guard(event->mutex);
-        for (EventObject::Waiter* waiter : event->waiters) {
-            if (!waiter->released) {
-                waiter->released = true;
-                released = true;
-                if (!event->manualReset) {
-                    break;
-                }
+    for (EventObject::Waiter* waiter : event->waiters) {
+        if (!waiter->released) {
+            waiter->released = true;
+            released = true;
+            if (!event->manualReset) {
+                break;
             }
         }
     }
@@ -77,6 +77,10 @@ WaitResult WaitForEvent(EventHandle event, u32 ms) {
     std::erase(event->waiters, &self);
     event->waiting.store(event->waiters.size(), std::memory_order_release);
     return self.released ? WaitResult::Signalled : WaitResult::TimedOut;
+}
+
+size_t CountEventWaitersForTesting(EventHandle event) {
+    return event ? event->waiting.load(std::memory_order_acquire) : 0;
 }
 
 } // namespace plat

@@ -22,11 +22,18 @@ public:
     CriticalSection& operator=(const CriticalSection&) = delete;
 
     void Enter() {
+#ifdef VOX_TSAN
+        // ThreadSanitizer learns the order of locks only from a blocking lock.
+        m_waiting.fetch_add(1, std::memory_order_relaxed);
+        m_mutex.lock();
+        m_waiting.fetch_sub(1, std::memory_order_relaxed);
+#else
         if (!m_mutex.try_lock()) {
             m_waiting.fetch_add(1, std::memory_order_relaxed);
             m_mutex.lock();
             m_waiting.fetch_sub(1, std::memory_order_relaxed);
         }
+#endif
         Count(1);
     }
     // Succeeds for the owning thread as for a free section.
@@ -76,5 +83,8 @@ void CloseEvent(EventHandle event);
 bool PulseEvent(EventHandle event);
 // Waits up to ms milliseconds (kWaitForever: without limit); Failed for a null handle.
 WaitResult WaitForEvent(EventHandle event, u32 ms);
+
+// The threads waiting on the event now, for tests that must pulse while one waits.
+size_t CountEventWaitersForTesting(EventHandle event);
 
 } // namespace plat

@@ -4,7 +4,12 @@
 // collapse; a leading separator without a drive starts at the root; anything else is
 // relative to the current folder. "." and ".." are resolved on the text, never above a
 // drive's root. Other drives are found only in the drive table; "\\server\..." never.
-// Names are in the current code page and are converted to UTF-8 for the disk.
+// Names are in the current code page and are converted to UTF-8 for the disk; a path is
+// split only between characters, so the second byte of a double-byte character never
+// separates. A name that no code-page name stands for (one the code page cannot hold,
+// or holding a '\', which is an ordinary character on the host) is never listed; in a
+// path handed out it is written as '|' and the upper-case hex digits of its UTF-8 bytes
+// ("|D094D0BED0BC"), which maps back to it.
 #pragma once
 
 #include "PlatTypes.h"
@@ -44,11 +49,22 @@ void SetLastError(u32 error);
 bool MapToHostPath(const std::string& windowsPath, std::string* hostPath, u32* error);
 
 // Shapes a host path for handing out: "/a/b" gives "C:\a\b", with a closing '\'
-// when isFolder is true. Relative host paths are made absolute first.
+// when isFolder is true. Relative host paths are made absolute first. Every name maps
+// back to its own host name (escaped as above where needed, and where it holds a '"').
 std::string MapToWindowsPath(const std::string& hostPath, bool isFolder);
 
+// Turns a host name (UTF-8) into the code-page name under which it is listed: false,
+// leaving it as it was, when no name maps back to exactly this host name, or for "." and
+// "..".
+bool ToListedName(std::string* name);
+
+// The position of the last '\' or '/' of a Windows-shaped path that is a character of
+// its own in the current code page; npos when there is none.
+size_t FindLastSeparator(const std::string& windowsPath);
+
 // Resolves an existing path: each component exactly, else by ASCII letters without case
-// (the exact spelling wins, else the first candidate in byte order).
+// (the exact spelling first, then the others in byte order; a folder spelling that does
+// not hold the rest of the path gives way to the next).
 // On failure error is kErrorFileNotFound (last component missing), kErrorPathNotFound
 // (a folder on the way missing) or kErrorFilenameExcedRange.
 bool ResolveExistingPath(const std::string& windowsPath, std::string* hostPath, u32* error);

@@ -180,4 +180,19 @@ u32 GetProcessorCount() {
     return n > 0 ? static_cast<u32>(n) : 1;
 }
 
+namespace {
+
+std::atomic<bool> g_allowAvx2{true};
+
+} // namespace
+
+bool UseAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && g_allowAvx2.load(std::memory_order_relaxed);
+}
+
+void AllowAvx2ForTesting(bool allow) {
+    g_allowAvx2.store(allow, std::memory_order_relaxed);
+}
+
 } // namespace plat

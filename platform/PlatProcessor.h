@@ -52,4 +52,10 @@ bool SetThreadPriority(i32 priority);
 // The number of processors this process may run on.
 u32 GetProcessorCount();
 
+// Whether vector code may use AVX2: the processor has it and no test or benchmark said
+// otherwise. SSE2 is always there on x86-64.
+bool UseAvx2();
+// Tests and benchmarks only: false keeps vector code to SSE2, true lets it use AVX2 again.
+void AllowAvx2ForTesting(bool allow);
+
 } // namespace plat

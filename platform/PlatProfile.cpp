@@ -3,13 +3,17 @@
 #include "PlatFiles.h"
 #include "PlatHostFiles.h"
 #include "PlatPaths.h"
+#include "PlatText.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
@@ -33,18 +37,12 @@ std::string Trim(const std::string& text, size_t begin, size_t end) {
     return text.substr(begin, end - begin);
 }
 
-std::string LowerAscii(const char* text) {
+// Names compare by ASCII letters without case; the second byte of a double-byte
+// character is no letter.
+std::string LowerAscii(const std::string& text, u32 codePage) {
     std::string out = text;
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
+    LowerAsciiLetters(&out, codePage);
     return out;
-}
-
-std::string LowerAscii(const std::string& text) {
-    return LowerAscii(text.c_str());
 }
 
 struct Line {
@@ -126,21 +124,23 @@ struct Section {
 };
 
 struct Parsed {
+    u32 codePage = 0; // the one its names were folded in
     std::vector<Section> sections;
     std::unordered_map<std::string, size_t> index; // lower-case name to its first section
 
     const Section* Find(const char* name) const {
-        auto it = index.find(LowerAscii(name));
+        auto it = index.find(LowerAscii(name, codePage));
         return it == index.end() ? nullptr : &sections[it->second];
     }
 };
 
-std::shared_ptr<const Parsed> Parse(const std::string& bytes) {
+std::shared_ptr<const Parsed> Parse(const std::string& bytes, u32 codePage) {
     auto parsed = std::make_shared<Parsed>();
+    parsed->codePage = codePage;
     Section* current = nullptr; // null before the first header and in repeated sections
     for (const Line& line : SplitLines(bytes)) {
         if (line.kind == Line::kHeader) {
-            std::string lower = LowerAscii(line.name);
+            std::string lower = LowerAscii(line.name, codePage);
             if (parsed->index.count(lower)) {
                 current = nullptr;
                 continue;
@@ -150,7 +150,8 @@ std::shared_ptr<const Parsed> Parse(const std::string& bytes) {
             current = &parsed->sections.back();
         } else if (line.kind == Line::kEntry && current) {
             current->entries.emplace_back(line.name, line.value);
-            if (current->keys.emplace(LowerAscii(line.name), current->entries.size() - 1).second) {
+            if (current->keys.emplace(LowerAscii(line.name, codePage), current->entries.size() - 1)
+                    .second) {
                 current->firstOfKey.push_back(current->entries.size() - 1);
             }
         }
@@ -182,9 +183,26 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool Matches(const CacheEntry& entry, const struct stat& st) {
+bool Matches(const CacheEntry& entry, const struct stat& st, u32 codePage) {
     return entry.dev == st.st_dev && entry.ino == st.st_ino && entry.size == st.st_size &&
-           SameTime(entry.mtime, st.st_mtim) && SameTime(entry.ctime, st.st_ctim);
+           SameTime(entry.mtime, st.st_mtim) && SameTime(entry.ctime, st.st_ctim) &&
+           entry.parsed->codePage == codePage;
+}
+
+// Reads an open file from its current position to its end; false with errno set.
+bool ReadToEnd(int fd, std::string* bytes) {
+    bytes->clear();
+    std::vector<char> chunk(64 * 1024);
+    for (;;) {
+        ssize_t n = host::ReadAll(fd, chunk.data(), chunk.size());
+        if (n < 0) {
+            return false;
+        }
+        bytes->append(chunk.data(), static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < chunk.size()) {
+            return true;
+        }
+    }
 }
 
 // Reads a whole regular file; false with errno set.
@@ -198,23 +216,11 @@ bool ReadWholeFile(const std::string& host, std::string* bytes, struct stat* st)
         errno = EACCES;
         return false;
     }
-    bytes->clear();
-    std::vector<char> chunk(64 * 1024);
-    for (;;) {
-        ssize_t n = host::ReadAll(fd, chunk.data(), chunk.size());
-        if (n < 0) {
-            int err = errno;
-            close(fd);
-            errno = err;
-            return false;
-        }
-        bytes->append(chunk.data(), static_cast<size_t>(n));
-        if (static_cast<size_t>(n) < chunk.size()) {
-            break;
-        }
-    }
+    const bool ok = ReadToEnd(fd, bytes);
+    int err = errno;
     close(fd);
-    return true;
+    errno = err;
+    return ok;
 }
 
 // The parsed file, from the cache while the file is unchanged; null for a missing or
@@ -239,10 +245,11 @@ std::shared_ptr<const Parsed> Load(const std::string& file) {
         SetLastError(kErrorFileNotFound);
         return nullptr;
     }
+    const u32 codePage = GetCodePage();
     {
         std::lock_guard<std::mutex> lock(g_cacheLock);
         auto it = Cache().find(host);
-        if (it != Cache().end() && Matches(it->second, st)) {
+        if (it != Cache().end() && Matches(it->second, st, codePage)) {
             it->second.used = ++g_useCounter;
             return it->second.parsed;
         }
@@ -258,7 +265,7 @@ std::shared_ptr<const Parsed> Load(const std::string& file) {
     entry.size = st.st_size;
     entry.mtime = st.st_mtim;
     entry.ctime = st.st_ctim;
-    entry.parsed = Parse(bytes);
+    entry.parsed = Parse(bytes, codePage);
     std::lock_guard<std::mutex> lock(g_cacheLock);
     entry.used = ++g_useCounter;
     if (Cache().size() >= kCachedFiles && !Cache().count(host)) {
@@ -322,12 +329,12 @@ const std::string* FindValue(const Parsed* parsed, const char* section, const ch
     if (!found || !key) {
         return nullptr;
     }
-    auto it = found->keys.find(LowerAscii(key));
+    auto it = found->keys.find(LowerAscii(key, parsed->codePage));
     return it == found->keys.end() ? nullptr : &found->entries[it->second].second;
 }
 
-bool EqualsNoCase(const std::string& a, const char* b) {
-    return LowerAscii(a) == LowerAscii(b);
+bool EqualsNoCase(const std::string& a, const char* b, u32 codePage) {
+    return LowerAscii(a, codePage) == LowerAscii(b, codePage);
 }
 
 bool EndsLine(char c) {
@@ -337,10 +344,11 @@ bool EndsLine(char c) {
 // The file's new text after the change, or false when nothing changes.
 bool Edit(const std::string& bytes, const char* section, const char* key, const char* value,
           std::string* out) {
+    const u32 codePage = GetCodePage();
     std::vector<Line> lines = SplitLines(bytes);
     size_t header = lines.size();
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == Line::kHeader && EqualsNoCase(lines[i].name, section)) {
+        if (lines[i].kind == Line::kHeader && EqualsNoCase(lines[i].name, section, codePage)) {
             header = i;
             break;
         }
@@ -359,7 +367,7 @@ bool Edit(const std::string& bytes, const char* section, const char* key, const 
     size_t last = header; // the section's last line that holds anything
     for (size_t i = header + 1; i < lines.size() && lines[i].kind != Line::kHeader; ++i) {
         const Line& line = lines[i];
-        if (line.kind == Line::kEntry && EqualsNoCase(line.name, key)) {
+        if (line.kind == Line::kEntry && EqualsNoCase(line.name, key, codePage)) {
             if (!value) {
                 *out = bytes.substr(0, line.begin) + bytes.substr(line.next);
             } else {
@@ -389,30 +397,125 @@ bool Fail(u32 error) {
     return false;
 }
 
-// Writes a new settings file, or replaces an existing one through a file beside it.
-bool WriteWhole(const std::string& host, bool exists, const struct stat& st,
-                const std::string& bytes) {
-    if (!exists) {
-        int fd = open(host.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            return Fail(ErrorFromErrno(errno));
+bool FailErrno(int err) {
+    return Fail(ErrorFromErrno(err));
+}
+
+// Writes every byte from the start of the file and flushes it.
+bool WriteFromStart(int fd, const std::string& bytes) {
+    return lseek(fd, 0, SEEK_SET) == 0 && host::WriteAll(fd, bytes.data(), bytes.size()) &&
+           fsync(fd) == 0;
+}
+
+// One writer of a settings file at a time: threads of the process take the file's lock
+// first, other processes are kept out by an advisory lock on the file's folder. The folder
+// keeps its identity while files in it are replaced, and needs no lock file that would be
+// left behind (or could not be made in a folder the user cannot write).
+std::mutex& WriterLockFor(const std::string& host) {
+    static std::mutex locks[16];
+    return locks[std::hash<std::string>{}(host) % std::size(locks)];
+}
+
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder) {
+        m_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A file system without advisory locks still has the process's own lock.
+        while (m_fd >= 0 && flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
         }
-        bool ok = host::WriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-        int err = errno;
-        ok = close(fd) == 0 && ok;
-        if (!ok) {
+    }
+    ~FolderLock() {
+        if (m_fd >= 0) {
+            close(m_fd); // releases the lock
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd = -1;
+};
+
+// The settings file, opened for the edit: made when missing, read-only when the user
+// may not write it (a rename can still replace it).
+class SettingsFile {
+public:
+    ~SettingsFile() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+
+    bool Open(const std::string& host) {
+        m_fd = open(host.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        if (m_fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+            m_writable = false;
+            m_fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        }
+        if (m_fd < 0 && errno == ENOENT) {
+            m_fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            m_created = m_fd >= 0;
+            if (m_fd < 0 && errno == EEXIST) {
+                return FailErrno(ENOENT); // a link to nothing
+            }
+        }
+        if (m_fd < 0) {
+            return FailErrno(errno);
+        }
+        if (fstat(m_fd, &m_st) != 0 || !S_ISREG(m_st.st_mode)) {
+            return FailErrno(EACCES);
+        }
+        return true;
+    }
+
+    int fd() const { return m_fd; }
+    bool created() const { return m_created; }
+    bool writable() const { return m_writable; }
+    const struct stat& st() const { return m_st; }
+
+private:
+    int m_fd = -1;
+    bool m_created = false;
+    bool m_writable = true;
+    struct stat m_st = {};
+};
+
+// Replaces the file's text through a file beside it renamed over it; where no file can
+// be made beside it (a folder the user cannot write), the file is rewritten in place:
+// written whole, flushed, then cut to its new length.
+bool Replace(const std::string& host, const SettingsFile& file, const std::string& bytes) {
+    if (file.created()) {
+        if (!WriteFromStart(file.fd(), bytes)) {
+            int err = errno;
             unlink(host.c_str());
-            return Fail(ErrorFromErrno(err));
+            return FailErrno(err);
         }
         return true;
     }
     std::string temp;
     int fd = host::MakeTempFileIn(host::FolderOf(host), ".vxini-", ".tmp", 0600, &temp);
     if (fd < 0) {
-        return Fail(ErrorFromErrno(errno));
+        const int err = errno;
+        if ((err != EACCES && err != EPERM) || !file.writable()) {
+            return FailErrno(err);
+        }
+        // Room for the longer text first, so that a full disk fails before any change.
+        const off_t oldSize = file.st().st_size;
+        const off_t newSize = static_cast<off_t>(bytes.size());
+        if (newSize > oldSize) {
+            const int room = posix_fallocate(file.fd(), oldSize, newSize - oldSize);
+            if (room != 0 && room != EOPNOTSUPP && room != EINVAL) {
+                return FailErrno(room);
+            }
+        }
+        if (!WriteFromStart(file.fd(), bytes) ||
+            ftruncate(file.fd(), static_cast<off_t>(bytes.size())) != 0 || fsync(file.fd()) != 0) {
+            return FailErrno(errno);
+        }
+        return true;
     }
     bool ok = host::WriteAll(fd, bytes.data(), bytes.size()) &&
-              fchmod(fd, st.st_mode & 07777) == 0 && fsync(fd) == 0;
+              fchmod(fd, file.st().st_mode & 07777) == 0 && fsync(fd) == 0;
     int err = errno;
     if (close(fd) != 0 && ok) {
         ok = false;
@@ -424,7 +527,7 @@ bool WriteWhole(const std::string& host, bool exists, const struct stat& st,
     }
     if (!ok) {
         unlink(temp.c_str());
-        return Fail(ErrorFromErrno(err));
+        return FailErrno(err);
     }
     return true;
 }
@@ -506,8 +609,6 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
             return Fail(error);
         }
     }
-    struct stat st = {};
-    std::string bytes;
     if (exists) {
         // A link is followed: the file it names is the one replaced.
         char* real = realpath(host.c_str(), nullptr);
@@ -515,19 +616,32 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
             host = real;
             std::free(real);
         }
-        if (!ReadWholeFile(host, &bytes, &st)) {
-            return Fail(ErrorFromErrno(errno));
+    }
+    // Read, edit and replace under the locks, so that no acknowledged write is lost.
+    std::lock_guard<std::mutex> writers(WriterLockFor(host));
+    FolderLock others(host::FolderOf(host));
+    SettingsFile settings;
+    if (!settings.Open(host)) {
+        return false;
+    }
+    std::string bytes;
+    if (!settings.created()) {
+        if (!ReadToEnd(settings.fd(), &bytes)) {
+            return FailErrno(errno);
         }
         bool allShareWrite = true;
-        if (host::IsOpenInProcess(st, &allShareWrite) && !allShareWrite) {
+        if (host::IsOpenInProcess(settings.st(), &allShareWrite) && !allShareWrite) {
             return Fail(kErrorSharingViolation);
         }
     }
     std::string edited;
     if (!Edit(bytes, section, key, value, &edited)) {
+        if (settings.created()) {
+            unlink(host.c_str()); // made only to hold the lock
+        }
         return true;
     }
-    bool ok = WriteWhole(host, exists, st, edited);
+    bool ok = Replace(host, settings, edited);
     Forget(host);
     return ok;
 }

@@ -3,7 +3,8 @@
 // Lines end at CR LF, LF or CR; a line whose first non-blank is ';' is a comment. A header
 // is "[name]"; an entry is "key=value" split at the first '=', blanks and tabs trimmed from
 // both, and one pair of matching quotes (" or ') around the whole value removed. Names
-// match without regard to ASCII case; the first section of a name and the first line of
+// match without regard to ASCII case (the second byte of a double-byte character of the
+// current code page is no letter); the first section of a name and the first line of
 // a key win. Section, key and value texts are bytes, passed through unchanged; a null
 // key or value pointer has the meaning given below.
 #pragma once
@@ -33,7 +34,10 @@ u32 GetPrivateProfileSection(const char* section, char* buffer, u32 size, const 
 
 // Replaces the value in place, or appends the key to its section or a new section to the
 // file (made when missing); a null value deletes the key. Every other byte stays; new
-// lines end in CR LF. The file is written whole beside itself and renamed over.
+// lines end in CR LF. The file is written whole beside itself and renamed over (a link
+// is followed and kept); in a folder where no file can be made it is rewritten in place.
+// Writers of one file take turns, in this process and across processes, so every write
+// that answered true is in the file.
 bool WritePrivateProfileString(const char* section, const char* key, const char* value,
                                const std::string& file);
 

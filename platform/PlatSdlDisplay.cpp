@@ -1,6 +1,7 @@
-// The display on SDL: one driver (SDL's video driver on display 0), the main window with
-// a renderer and one streaming texture of 16-bit pixels, and SDL's events as messages.
+// The display on SDL: one driver (SDL's video driver on display 0), the main window that
+// shows the frames through its window surface or a renderer, and SDL's events as messages.
 #include "PlatDisplay.h"
+#include "PlatFrameConvert.h"
 #include "PlatText.h"
 
 #include <SDL.h>
@@ -47,6 +48,47 @@ bool HeadlessDriver() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
+
+// The 32-bit forms the frames are converted into, by SDL's name of them.
+bool FormOf(Uint32 format, FrameForm* out) {
+    switch (format) {
+    case SDL_PIXELFORMAT_XRGB8888:
+        *out = FrameForm::XRGB8888;
+        return true;
+    case SDL_PIXELFORMAT_ARGB8888:
+        *out = FrameForm::ARGB8888;
+        return true;
+    case SDL_PIXELFORMAT_XBGR8888:
+        *out = FrameForm::XBGR8888;
+        return true;
+    case SDL_PIXELFORMAT_ABGR8888:
+        *out = FrameForm::ABGR8888;
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* FormName(Uint32 format) {
+    switch (format) {
+    case SDL_PIXELFORMAT_XRGB8888:
+        return "XRGB8888";
+    case SDL_PIXELFORMAT_ARGB8888:
+        return "ARGB8888";
+    case SDL_PIXELFORMAT_XBGR8888:
+        return "XBGR8888";
+    case SDL_PIXELFORMAT_ABGR8888:
+        return "ABGR8888";
+    case SDL_PIXELFORMAT_RGB565:
+        return "RGB565";
+    case SDL_PIXELFORMAT_RGB555:
+        return "RGB555";
+    default:
+        return SDL_GetPixelFormatName(format);
+    }
+}
+
+u32 g_layoutForTesting = kLayout565;
 
 class SdlDisplay final : public DisplaySystem {
 public:
@@ -124,41 +166,78 @@ public:
         return true;
     }
 
-    u32 GetLayout16() override { return kLayout565; }
+    u32 GetLayout16() override { return g_layoutForTesting; }
 
     bool CreateWindow(const std::string& titleUtf8, u32 width, u32 height, bool fullScreenForm,
                       u32 layout) override {
-        if (HeadlessDriver()) {
+        const bool headless = HeadlessDriver();
+        if (headless) {
             // Window memory stays plain memory, without a hidden renderer behind it.
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         }
         const Uint32 flags = SDL_WINDOW_SHOWN | (fullScreenForm ? SDL_WINDOW_BORDERLESS : 0);
         const int place = fullScreenForm ? 0 : static_cast<int>(SDL_WINDOWPOS_CENTERED);
-        m_window = SDL_CreateWindow(titleUtf8.c_str(), place, place, static_cast<int>(width),
-                                    static_cast<int>(height), flags);
-        if (!m_window) {
+        auto make = [&] {
+            m_window = SDL_CreateWindow(titleUtf8.c_str(), place, place, static_cast<int>(width),
+                                        static_cast<int>(height), flags);
+            return m_window != nullptr;
+        };
+        if (!make()) {
             return false;
         }
-        // Presents wait for the vertical blank where the system has one. The drivers
-        // without a screen have none, and nothing to accelerate: they render in software,
-        // and the loop runs unpaced.
+        m_layout = layout;
+        m_frameFormat = layout == kLayout555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
+        // A window cannot mix its surface with a renderer, nor give a surface back, so the
+        // road is chosen here. Presents wait for the vertical blank where the system has one:
+        // a window on a desktop keeps an accelerated renderer that waits for it. Windows
+        // without one (headless drivers have no screen, nothing to accelerate and no blank)
+        // take their window surface, which the frames are converted into directly; the loop
+        // runs unpaced there. A full-screen window keeps a renderer, which letterboxes.
         m_vsync = false;
-        if (HeadlessDriver()) {
-            m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
-        } else {
-            m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC);
+        if (!fullScreenForm && !headless) {
+            m_renderer = SDL_CreateRenderer(m_window, -1,
+                                            SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+            SDL_RendererInfo info;
+            // A renderer named by the user's hint comes whatever it is: a software one
+            // gives way to the window surface, on a fresh window that no renderer touched.
+            if (m_renderer && (SDL_GetRendererInfo(m_renderer, &info) != 0 ||
+                               (info.flags & SDL_RENDERER_ACCELERATED) == 0)) {
+                SDL_DestroyRenderer(m_renderer);
+                m_renderer = nullptr;
+                SDL_DestroyWindow(m_window);
+                if (!make()) {
+                    return false;
+                }
+            }
             m_vsync = m_renderer != nullptr;
         }
-        if (!m_renderer) {
-            m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+        if (!fullScreenForm && !m_renderer && !OpenWindowSurface()) {
+            // A surface of a form not written here, taken for nothing: a new window, shown
+            // through a renderer.
+            if (m_surfaceRoad) {
+                m_surfaceRoad = false;
+                SDL_DestroyWindow(m_window);
+                if (!make()) {
+                    return false;
+                }
+            }
         }
-        const Uint32 format =
-            layout == kLayout555 ? SDL_PIXELFORMAT_RGB555 : SDL_PIXELFORMAT_RGB565;
-        if (m_renderer) {
-            m_texture = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STREAMING,
-                                          static_cast<int>(width), static_cast<int>(height));
+        if (!m_surfaceRoad && !m_renderer) {
+            if (headless) {
+                m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+            } else {
+                m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_PRESENTVSYNC);
+                m_vsync = m_renderer != nullptr;
+            }
+            if (!m_renderer) {
+                m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+            }
+            if (!m_renderer) {
+                DestroyWindow();
+                return false;
+            }
         }
-        if (!m_texture) {
+        if (m_renderer && !OpenTexture(width, height)) {
             DestroyWindow();
             return false;
         }
@@ -180,6 +259,7 @@ public:
             SDL_DestroyRenderer(m_renderer);
             m_renderer = nullptr;
         }
+        m_surfaceRoad = false;
         if (m_window) {
             SDL_DestroyWindow(m_window);
             m_window = nullptr;
@@ -209,14 +289,16 @@ public:
     }
 
     bool EnterFullScreen(u32 width, u32 height, u32) override {
-        if (!m_window || SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        // A window that shows its own surface has no renderer to scale a frame up.
+        if (!m_window || !m_renderer ||
+            SDL_SetWindowFullscreen(m_window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
             return false;
         }
         // The frame keeps its size: the renderer scales it up, letterboxed, and gives
         // mouse positions in its pixels.
         SDL_RenderSetLogicalSize(m_renderer, static_cast<int>(width), static_cast<int>(height));
         m_fullScreen = true;
-        Present();
+        Present(nullptr);
         return true;
     }
 
@@ -231,36 +313,32 @@ public:
 
     bool UpdateScreen(const u8* bits, i32 pitch, const SurfaceRect& source, i32 x, i32 y) override {
         const SDL_Rect place{x, y, source.right - source.left, source.bottom - source.top};
-        void* pixels = nullptr;
-        int texturePitch = 0;
-        if (!m_texture || SDL_LockTexture(m_texture, &place, &pixels, &texturePitch) != 0) {
+        sTarget target;
+        if (!OpenTarget(place, &target)) {
             return false;
         }
-        const size_t rowBytes = static_cast<size_t>(place.w) * 2;
         const u8* from = bits + static_cast<i64>(source.top) * pitch + source.left * 2;
-        u8* to = static_cast<u8*>(pixels);
-        for (int row = 0; row < place.h; ++row) {
-            std::memcpy(to + static_cast<i64>(row) * texturePitch,
-                        from + static_cast<i64>(row) * pitch, rowBytes);
-        }
-        SDL_UnlockTexture(m_texture);
-        return Present();
+        ConvertFrame(from, pitch, m_layout, target.pixels, target.pitch, m_form, target.place.w,
+                     target.place.h);
+        return CloseTarget(target);
     }
 
     bool FillScreen(const SurfaceRect& rect, u16 value) override {
         const SDL_Rect place{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-        void* pixels = nullptr;
-        int texturePitch = 0;
-        if (!m_texture || SDL_LockTexture(m_texture, &place, &pixels, &texturePitch) != 0) {
+        sTarget target;
+        if (!OpenTarget(place, &target)) {
             return false;
         }
-        for (int row = 0; row < place.h; ++row) {
-            u16* line = reinterpret_cast<u16*>(static_cast<u8*>(pixels) +
-                                               static_cast<i64>(row) * texturePitch);
-            std::fill(line, line + place.w, value);
+        const u32 shown = ConvertFramePixel(value, m_layout, m_form);
+        for (int row = 0; row < target.place.h; ++row) {
+            u8* line = target.pixels + static_cast<i64>(row) * target.pitch;
+            if (m_form == FrameForm::Copy16) {
+                std::fill_n(reinterpret_cast<u16*>(line), target.place.w, static_cast<u16>(shown));
+            } else {
+                std::fill_n(reinterpret_cast<u32*>(line), target.place.w, shown);
+            }
         }
-        SDL_UnlockTexture(m_texture);
-        return Present();
+        return CloseTarget(target);
     }
 
     void ShowSystemCursor(bool visible) override {
@@ -308,21 +386,157 @@ public:
     }
 
     std::string GetRendererName() override {
-        SDL_RendererInfo info;
-        if (!m_renderer || SDL_GetRendererInfo(m_renderer, &info) != 0) {
-            return "";
+        std::string name;
+        if (m_surfaceRoad) {
+            name = "window surface";
+        } else {
+            SDL_RendererInfo info;
+            if (!m_renderer || SDL_GetRendererInfo(m_renderer, &info) != 0) {
+                return "";
+            }
+            name = info.name ? info.name : "";
+            if (m_vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC)) {
+                name += ", vsync";
+            }
         }
-        std::string name = info.name ? info.name : "";
-        if (m_vsync && (info.flags & SDL_RENDERER_PRESENTVSYNC)) {
-            name += ", vsync";
-        }
+        name += std::string(", ") + FormName(m_shownFormat);
+        name += m_form == FrameForm::Copy16 ? ", plain copy" : ", converted";
         return name;
+    }
+
+    // What the window shows now, in the format it is kept in.
+    bool ReadBack(ScreenImage* out) {
+        if (!m_window || !out) {
+            return false;
+        }
+        out->form = m_form;
+        out->width = m_width;
+        out->height = m_height;
+        const int bytes = SDL_BYTESPERPIXEL(m_shownFormat);
+        out->pitch = static_cast<i32>(m_width) * bytes;
+        out->pixels.assign(static_cast<size_t>(out->pitch) * m_height, 0);
+        if (m_surfaceRoad) {
+            SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+            if (!surface || surface->w < static_cast<int>(m_width) ||
+                surface->h < static_cast<int>(m_height)) {
+                return false;
+            }
+            for (u32 y = 0; y < m_height; ++y) {
+                std::memcpy(&out->pixels[static_cast<size_t>(y) * out->pitch],
+                            static_cast<const u8*>(surface->pixels) +
+                                static_cast<i64>(y) * surface->pitch,
+                            static_cast<size_t>(out->pitch));
+            }
+            return true;
+        }
+        return SDL_RenderReadPixels(m_renderer, nullptr, m_shownFormat, out->pixels.data(),
+                                    out->pitch) == 0;
     }
 
     SDL_Window* Window() const { return m_window; }
 
 private:
-    bool Present() {
+    // Where an update of the frame goes: the place cut to the screen, its first pixel and
+    // the pitch of its rows.
+    struct sTarget {
+        SDL_Rect place;
+        u8* pixels = nullptr;
+        int pitch = 0;
+    };
+
+    // The frames' own format or one of the 32-bit forms.
+    bool Writable(Uint32 format, FrameForm* form) const {
+        if (format == m_frameFormat) {
+            *form = FrameForm::Copy16;
+            return true;
+        }
+        return FormOf(format, form);
+    }
+
+    bool OpenWindowSurface() {
+        FrameForm form;
+        if (!Writable(SDL_GetWindowPixelFormat(m_window), &form)) {
+            return false;
+        }
+        // The window's memory itself, not a renderer's texture standing in for it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+        if (!surface) {
+            return false;
+        }
+        m_surfaceRoad = true;
+        m_shownFormat = surface->format->format;
+        return Writable(m_shownFormat, &m_form);
+    }
+
+    bool OpenTexture(u32 width, u32 height) {
+        // The window's own format when it is one the frames convert into, or the frames'
+        // own: the renderer then only copies.
+        Uint32 format = SDL_GetWindowPixelFormat(m_window);
+        FrameForm form = FrameForm::Copy16;
+        if (!Writable(format, &form)) {
+            SDL_RendererInfo info;
+            format = m_frameFormat;
+            form = FrameForm::Copy16;
+            if (SDL_GetRendererInfo(m_renderer, &info) == 0 && info.num_texture_formats > 0 &&
+                FormOf(info.texture_formats[0], &form)) {
+                format = info.texture_formats[0];
+            }
+        }
+        m_texture = SDL_CreateTexture(m_renderer, format, SDL_TEXTUREACCESS_STREAMING,
+                                      static_cast<int>(width), static_cast<int>(height));
+        m_shownFormat = format;
+        m_form = form;
+        return m_texture != nullptr;
+    }
+
+    bool OpenTarget(const SDL_Rect& place, sTarget* out) {
+        out->place = place;
+        if (m_surfaceRoad) {
+            SDL_Surface* surface = m_window ? SDL_GetWindowSurface(m_window) : nullptr;
+            if (!surface) {
+                return false;
+            }
+            // A surface smaller than the frame shows what fits.
+            SDL_Rect all{0, 0, surface->w, surface->h};
+            if (!SDL_IntersectRect(&place, &all, &out->place)) {
+                return false;
+            }
+            if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+                return false;
+            }
+            out->pitch = surface->pitch;
+            out->pixels = static_cast<u8*>(surface->pixels) +
+                          static_cast<i64>(out->place.y) * surface->pitch +
+                          static_cast<i64>(out->place.x) * surface->format->BytesPerPixel;
+            return true;
+        }
+        void* pixels = nullptr;
+        if (!m_texture || SDL_LockTexture(m_texture, &place, &pixels, &out->pitch) != 0) {
+            return false;
+        }
+        out->pixels = static_cast<u8*>(pixels);
+        return true;
+    }
+
+    bool CloseTarget(const sTarget& target) {
+        if (m_surfaceRoad) {
+            SDL_Surface* surface = SDL_GetWindowSurface(m_window);
+            if (surface && SDL_MUSTLOCK(surface)) {
+                SDL_UnlockSurface(surface);
+            }
+            return Present(&target.place);
+        }
+        SDL_UnlockTexture(m_texture);
+        return Present(nullptr);
+    }
+
+    // Shows the frame: the changed rect of the window surface, or the renderer's copy of
+    // the whole texture.
+    bool Present(const SDL_Rect* changed) {
+        if (m_surfaceRoad) {
+            return SDL_UpdateWindowSurfaceRects(m_window, changed, 1) == 0;
+        }
         if (m_fullScreen) {
             SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
             SDL_RenderClear(m_renderer);
@@ -409,6 +623,13 @@ private:
     i32 m_mouseY = 0;
     bool m_fullScreen = false;
     bool m_vsync = false;
+    // How frames reach the screen: the window surface (else the renderer's texture), in
+    // which format, converted how.
+    bool m_surfaceRoad = false;
+    u32 m_layout = kLayout565;
+    Uint32 m_frameFormat = SDL_PIXELFORMAT_RGB565;
+    Uint32 m_shownFormat = SDL_PIXELFORMAT_RGB565;
+    FrameForm m_form = FrameForm::Copy16;
 };
 
 SdlDisplay& TheSdlDisplay() {
@@ -425,6 +646,14 @@ DisplaySystem* SdlDisplaySystem() {
 // The parent of the message boxes, so that they show above a full-screen window.
 SDL_Window* SdlMainWindow() {
     return TheSdlDisplay().Window();
+}
+
+bool ReadScreenForTesting(ScreenImage* out) {
+    return TheSdlDisplay().ReadBack(out);
+}
+
+void SetFrameLayoutForTesting(u32 layout) {
+    g_layoutForTesting = layout;
 }
 
 } // namespace plat

@@ -522,6 +522,22 @@ i32 Surface::SetColorKey(u32 low, u32 high) {
     return kSurfaceOk;
 }
 
+i32 Surface::SetPalette(const u16* entries, u32 count) {
+    if ((m_desc.pixelFormat.flags & kPixelPaletteIndexed) == 0 || (count > 0 && !entries)) {
+        return kSurfaceInvalidParams;
+    }
+    m_palette.assign(entries, entries + count);
+    return kSurfaceOk;
+}
+
+i32 Surface::ClearPalette() {
+    if ((m_desc.pixelFormat.flags & kPixelPaletteIndexed) == 0) {
+        return kSurfaceInvalidParams;
+    }
+    m_palette.clear();
+    return kSurfaceOk;
+}
+
 i32 Surface::AddAttachedSurface(Surface* zBuffer) {
     if (!zBuffer || zBuffer == this || IsZBuffer() || !zBuffer->IsZBuffer() || m_attachedZ ||
         zBuffer->m_attachedTo || zBuffer->m_desc.width != m_desc.width ||
@@ -788,6 +804,10 @@ i32 SurfaceDevice::CreateClipper(Clipper** out) {
     }
     *out = new (std::nothrow) Clipper();
     return *out ? kSurfaceOk : kSurfaceOutOfMemory;
+}
+
+void FillPixels16(u16* row, i32 width, u16 value) {
+    FillRow16(row, width, value);
 }
 
 } // namespace plat

@@ -7,6 +7,8 @@
 
 #include "PlatTypes.h"
 
+#include <vector>
+
 namespace plat {
 
 // Results of the device and its surfaces. Callers rely only on ok and lost.
@@ -175,6 +177,12 @@ public:
     // The source key of blits with kBltKeySource; the layer keys on low = high only.
     i32 SetColorKey(u32 low, u32 high);
 
+    // 4- and 8-bit surfaces keep the 16-bit entries they are given (nothing draws through
+    // them: the screen is 16-bit); other surfaces answer kSurfaceInvalidParams.
+    i32 SetPalette(const u16* entries, u32 count);
+    i32 ClearPalette();
+    const std::vector<u16>& GetPalette() const { return m_palette; }
+
     // One Z-buffer of the same size attaches to a colour surface.
     i32 AddAttachedSurface(Surface* zBuffer);
     i32 DeleteAttachedSurface(Surface* zBuffer);
@@ -235,6 +243,7 @@ private:
     Surface* m_back = nullptr;    // a front surface's back buffer
     Surface* m_frontOf = nullptr; // a back buffer's front surface
     Clipper* m_clipper = nullptr;
+    std::vector<u16> m_palette;
 };
 
 enum : u32 {
@@ -275,5 +284,8 @@ private:
     bool m_madeSurface = false;
     u32 m_createRequests = 0;
 };
+
+// Sets width 16-bit pixels from row on, as fast as memset; the surfaces' fills use it too.
+void FillPixels16(u16* row, i32 width, u16 value);
 
 } // namespace plat

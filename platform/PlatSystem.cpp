@@ -43,14 +43,42 @@ std::vector<std::string> ReadProcCmdline() {
     return args;
 }
 
-std::string QuoteArgument(const std::string& arg) {
-    if (arg.empty()) {
-        return "\"\"";
+bool IsLineSeparator(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// Writes an argument so that the framework's splitter gives exactly it back. The splitter
+// has no escapes: every double quote flips between inside and outside, a blank, tab or
+// newline outside ends the argument, and one pair of quotes around the whole argument is
+// removed. So an argument comes back as it is when it has an even number of quotes and
+// no separator outside them (and is not itself wrapped in quotes), or inside added quotes
+// when no separator stands inside a pair of its own; anything else is refused.
+bool QuoteArgument(const std::string& arg, bool quoted, std::string* out) {
+    size_t quotes = 0;
+    bool separatorOutside = false; // after an even number of the argument's quotes
+    bool separatorInside = false;  // after an odd number
+    for (char c : arg) {
+        if (c == '"') {
+            ++quotes;
+        } else if (IsLineSeparator(c)) {
+            (quotes % 2 == 0 ? separatorOutside : separatorInside) = true;
+        }
     }
-    if (arg.find_first_of(" \t\n") != std::string::npos) {
-        return "\"" + arg + "\"";
+    if (quotes % 2 != 0) {
+        return false;
     }
-    return arg;
+    const bool wrapped = arg.size() >= 2 && arg.front() == '"' && arg.back() == '"';
+    const bool bareKeepsIt = !arg.empty() && !separatorOutside && !wrapped;
+    if (!quoted && bareKeepsIt && !separatorInside) {
+        *out += arg;
+    } else if (!separatorInside) {
+        *out += '"' + arg + '"';
+    } else if (!quoted && bareKeepsIt) {
+        *out += arg;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -84,22 +112,35 @@ void SetProcessArguments(int argc, char** argv) {
     g_argsSet = true;
 }
 
-std::string BuildCommandLine(const std::string& programPath, const std::vector<std::string>& args) {
-    std::string line = "\"" + programPath + "\"";
-    for (const std::string& arg : args) {
-        line += ' ';
-        line += QuoteArgument(Utf8ToCodePage(arg));
+bool BuildCommandLine(const std::string& programPath, const std::vector<std::string>& args,
+                      std::string* line, size_t* refused) {
+    std::string built;
+    if (!QuoteArgument(programPath, true, &built)) {
+        if (refused) {
+            *refused = 0;
+        }
+        return false;
     }
-    return line;
+    for (size_t i = 0; i < args.size(); ++i) {
+        built += ' ';
+        if (!QuoteArgument(Utf8ToCodePage(args[i]), false, &built)) {
+            if (refused) {
+                *refused = i + 1;
+            }
+            return false;
+        }
+    }
+    *line = std::move(built);
+    return true;
 }
 
-std::string GetCommandLine() {
+bool GetCommandLine(std::string* line, size_t* refused) {
     std::vector<std::string> args;
     {
         std::lock_guard<std::mutex> lock(g_argsLock);
         args = g_argsSet ? g_args : ReadProcCmdline();
     }
-    return BuildCommandLine(GetModuleFileName(), args);
+    return BuildCommandLine(GetModuleFileName(), args, line, refused);
 }
 
 std::string GetModuleFileName() {

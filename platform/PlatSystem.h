@@ -27,12 +27,19 @@ InstanceHandle GetInstanceHandle();
 void SetProcessArguments(int argc, char** argv);
 
 // The whole line in NT form: the program's Windows-shaped path in double quotes,
-// then every further argument after one blank, quoted when it holds a blank, tab or
-// newline (an empty argument as ""), converted to the current code page.
-std::string GetCommandLine();
+// then every further argument after one blank, converted to the current code page and
+// quoted when it holds a blank, tab or newline (an empty argument as ""). Every argument
+// comes back whole from the framework's splitter, which has no escapes: one that cannot
+// (a double quote that would end or open quoting, such as an odd number of them or one
+// beside a blank) makes the call answer false with nothing in line, and refused tells
+// which (0 for the program path, i for argv[i]). Never does part of an argument become
+// an argument of its own.
+bool GetCommandLine(std::string* line, size_t* refused = nullptr);
 
-// Builds the NT-form line from a program path (Windows-shaped) and arguments in UTF-8.
-std::string BuildCommandLine(const std::string& programPath, const std::vector<std::string>& args);
+// Builds the NT-form line from a program path (Windows-shaped) and arguments in UTF-8, as
+// above; refused i stands for args[i - 1].
+bool BuildCommandLine(const std::string& programPath, const std::vector<std::string>& args,
+                      std::string* line, size_t* refused = nullptr);
 
 // The program file as a Windows-shaped path ("C:\...\Voxwright"), from /proc/self/exe.
 std::string GetModuleFileName();

@@ -145,4 +145,59 @@ std::string Utf8ToCodePage(const std::string& text, u32 codePage) {
     return Convert(text, codePage, false);
 }
 
+u32 CodePointOfByte(u8 byte, u32 codePage) {
+    if (byte < 0x80) {
+        return byte;
+    }
+    const std::string utf8 = Convert(std::string(1, static_cast<char>(byte)), codePage, true);
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t n = Utf8SequenceLength(p[0]);
+    if (n != utf8.size() || n == 1) {
+        return 0xFFFD;
+    }
+    u32 cp = p[0] & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i) {
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    return cp;
+}
+
+bool IsDoubleByteCodePage(u32 codePage) {
+    return codePage == 932 || codePage == 936 || codePage == 949 || codePage == 950;
+}
+
+bool IsLeadByte(u32 codePage, unsigned char c) {
+    switch (codePage) {
+    case 932:
+        return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    case 936:
+    case 949:
+    case 950:
+        return c >= 0x81 && c <= 0xFE;
+    default:
+        return false;
+    }
+}
+
+size_t CharLength(u32 codePage, const char* text, size_t size, size_t i) {
+    return IsLeadByte(codePage, static_cast<unsigned char>(text[i])) && i + 1 < size &&
+                   text[i + 1] != '\0'
+               ? 2
+               : 1;
+}
+
+void LowerAsciiLetters(std::string* text, u32 codePage) {
+    const bool doubleByte = IsDoubleByteCodePage(codePage);
+    const size_t size = text->size();
+    char* bytes = text->data();
+    for (size_t i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        if (c >= 'A' && c <= 'Z') {
+            bytes[i] = static_cast<char>(c - 'A' + 'a');
+        } else if (doubleByte && CharLength(codePage, bytes, size, i) == 2) {
+            ++i;
+        }
+    }
+}
+
 } // namespace plat

@@ -21,4 +21,20 @@ std::string CodePageToUtf8(const std::string& text, u32 codePage);
 std::string Utf8ToCodePage(const std::string& text);
 std::string Utf8ToCodePage(const std::string& text, u32 codePage);
 
+// The character one byte stands for in the code page; 0xFFFD when it defines none (a
+// lead byte of a double-byte code page stands for none by itself).
+u32 CodePointOfByte(u8 byte, u32 codePage);
+
+// In the double-byte code pages (932, 936, 949 and 950) a lead byte and the byte after
+// it make one character; that second byte may look like an ASCII letter or a '\'.
+bool IsDoubleByteCodePage(u32 codePage);
+bool IsLeadByte(u32 codePage, unsigned char c);
+
+// The bytes of the character at text[i] (i < size): 2 for a lead byte followed by a byte
+// that is not a zero, else 1.
+size_t CharLength(u32 codePage, const char* text, size_t size, size_t i);
+
+// ASCII letters in lower case, leaving the second byte of each double-byte character.
+void LowerAsciiLetters(std::string* text, u32 codePage);
+
 } // namespace plat

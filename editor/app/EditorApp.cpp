@@ -2,6 +2,7 @@
 
 #include "EditorClassDirector.h"
 
+#include "editor/model/BlendTables.h"
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNCPUInfo.h"
 #include "framework/core/QNCommandLine.h"
@@ -72,6 +73,13 @@ cEditorApp::cEditorApp() : cQNApp("Voxwright.exe") {}
 cEditorApp::~cEditorApp() = default;
 
 bool cEditorApp::Init() {
+    // The span images' translucent draws mix through the tables of the display's format.
+    if (cIQNFramework* framework = QNFramework()) {
+        if (cIQNDisplay* display = framework->GetDisplay()) {
+            sQNPixelFormat format;
+            BuildBlendTables(*display->GetPixelFormat(&format));
+        }
+    }
     return true;
 }
 

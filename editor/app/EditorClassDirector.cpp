@@ -2,6 +2,7 @@
 
 #include "framework/resources/LZOCompressor.h"
 #include "framework/resources/QNDBKeyList.h"
+#include "framework/resources/QNDBSegmentDirectory.h"
 #include "framework/resources/QNDBSegmentIndexedFile.h"
 #include "framework/resources/QNLZCompressor.h"
 #include "framework/resources/QNPersistResourceManager.h"
@@ -21,6 +22,11 @@ cIQNUnknown* CreateIndexedFileSegment() {
 cIQNUnknown* CreateKeyList() {
     auto* list = new (std::nothrow) cQNDBKeyList();
     return list ? static_cast<cIQNDBKeyList*>(list) : nullptr;
+}
+
+cIQNUnknown* CreateDirectorySegment() {
+    auto* segment = new (std::nothrow) cQNDBSegmentDirectory();
+    return segment ? static_cast<cIQNDBSegment*>(segment) : nullptr;
 }
 
 cIQNUnknown* CreateStringResourceFactory() {
@@ -49,6 +55,7 @@ cIQNUnknown* CreateLZOCompressor() {
 cEditorClassDirector::cEditorClassDirector() {
     AddClass(kCLSID_QNDBSegmentIndexedFile, CreateIndexedFileSegment, 0);
     AddClass(kCLSID_QNDBKeyList, CreateKeyList, 0);
+    AddClass(kCLSID_QNDBSegmentDirectory, CreateDirectorySegment, 0);
     AddClass(kCLSID_QNStringResourceFactory, CreateStringResourceFactory, 0);
     AddClass(kCLSID_QNPersistResourceManager, GetPersistResourceManager, 0);
     AddClass(kCLSID_QNLZCompressor, CreateLZCompressor, 0);

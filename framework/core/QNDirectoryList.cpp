@@ -3,6 +3,7 @@
 #include "platform/PlatDrives.h"
 #include "platform/PlatFiles.h"
 #include "platform/PlatFind.h"
+#include "platform/PlatPaths.h"
 
 #include <algorithm>
 
@@ -10,12 +11,14 @@ namespace {
 
 const char kAllFiles[] = "*.*";
 
-// Depth of the running CollectFiles, for the whole process.
+// Depth of the running CollectFiles, for the whole process, and the folders it is in.
 u32 g_collectDepth = 0;
+std::vector<plat::FileIdentity> g_collectFolders;
 
 cQNString WithClosingSeparator(const cQNString& path) {
     cQNString out(path);
-    if (!out.IsEmpty() && out.Text().back() != '\\' && out.Text().back() != '/') {
+    // The last byte of a double-byte character may be a backslash.
+    if (!out.IsEmpty() && plat::FindLastSeparator(out.Text()) != out.Text().size() - 1) {
         out.Append("\\");
     }
     return out;
@@ -182,6 +185,17 @@ bool cQNDirectoryList::CollectFiles(const cQNString& folder, std::vector<cQNStri
     ++g_collectDepth;
     SetPath(folder, true);
     const cQNString here(m_path);
+    // A folder that is one the walk is already in would be walked without end.
+    plat::FileIdentity identity;
+    const bool known = plat::GetFileIdentity(here.Text(), &identity);
+    if (known && std::find(g_collectFolders.begin(), g_collectFolders.end(), identity) !=
+                     g_collectFolders.end()) {
+        --g_collectDepth;
+        return true;
+    }
+    if (known) {
+        g_collectFolders.push_back(identity);
+    }
     if (includeTop || g_collectDepth > 1) {
         std::vector<cQNString> files;
         ListFiles(files);
@@ -203,6 +217,9 @@ bool cQNDirectoryList::CollectFiles(const cQNString& folder, std::vector<cQNStri
             continue;
         }
         CollectFiles(cQNString(child + "\\"), out, includeTop);
+    }
+    if (known) {
+        g_collectFolders.pop_back();
     }
     --g_collectDepth;
     return true;

@@ -382,9 +382,7 @@ void cQNLocaleFormatter::ToLower(char& c) {
 void cQNLocaleFormatter::ToLower(cIQNString& text) {
     cQNString copy(&text);
     std::string chars = copy.Text();
-    for (char& c : chars) {
-        ToLower(c);
-    }
+    plat::LowerText(chars.data(), chars.size());
     Assign(text, chars);
 }
 
@@ -395,9 +393,7 @@ void cQNLocaleFormatter::ToUpper(char& c) {
 void cQNLocaleFormatter::ToUpper(cIQNString& text) {
     cQNString copy(&text);
     std::string chars = copy.Text();
-    for (char& c : chars) {
-        ToUpper(c);
-    }
+    plat::UpperText(chars.data(), chars.size());
     Assign(text, chars);
 }
 

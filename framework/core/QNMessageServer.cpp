@@ -16,6 +16,19 @@ constexpr u32 kPrimes[] = {53,        97,         193,         389,        769, 
                            12582917,  25165843,   50331653,    100663319,  201326611, 402653189,
                            805306457, 1610612741, 3221225473u, 4294967291u};
 
+// Releases a held lock for the life of a scope and takes it again at its end, also when
+// an exception leaves it.
+class cQNAutoUnlock {
+public:
+    explicit cQNAutoUnlock(cQNCriticalSection& lock) : m_lock(lock) { m_lock.Unlock(); }
+    ~cQNAutoUnlock() { m_lock.Lock(); }
+    cQNAutoUnlock(const cQNAutoUnlock&) = delete;
+    cQNAutoUnlock& operator=(const cQNAutoUnlock&) = delete;
+
+private:
+    cQNCriticalSection& m_lock;
+};
+
 u32 BucketsFor(u32 ids) {
     for (u32 prime : kPrimes) {
         if (prime >= ids) {
@@ -274,9 +287,10 @@ bool cQNMessageServer::Pump(u32) {
         }
         Dispatch(&m);
     }
-    // Lock C stays held across the pass (re-entrant for a Pump inside a delivery). Only
-    // what waited when the pass began is delivered; a nested Pump goes on with the same
-    // budget.
+    // Only what waited when the pass began is delivered; a nested Pump goes on with the
+    // same budget. Lock C is released around each delivery, so a handler may wait for a
+    // thread that posts meanwhile (a timer callback stopped from the handler); what is
+    // cancelled meanwhile has left the list and is not delivered.
     cQNAutoLock<cQNCriticalSection> lock(m_lockC);
     if (!m_targeted.empty()) {
         if (m_budget <= 0) {
@@ -286,6 +300,7 @@ bool cQNMessageServer::Pump(u32) {
             if (!m_targeted.empty()) {
                 sTargeted record = m_targeted.front();
                 m_targeted.pop_front();
+                cQNAutoUnlock unlocked(m_lockC);
                 record.target->DoMessage(&record.message);
             }
         }

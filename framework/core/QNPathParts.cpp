@@ -1,12 +1,9 @@
 #include "QNPathParts.h"
 
 #include "platform/PlatFind.h"
+#include "platform/PlatPaths.h"
 
 namespace {
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
 
 void Store(cQNString* out, const std::string& text, size_t begin, size_t end) {
     if (out) {
@@ -24,12 +21,9 @@ void QNSplitPath(const cQNString& path, cQNString* drive, cQNString* directory, 
         start = 2;
     }
     Store(drive, text, 0, start);
-    size_t file = start;
-    for (size_t i = start; i < text.size(); ++i) {
-        if (IsSeparator(text[i])) {
-            file = i + 1;
-        }
-    }
+    // On character boundaries: the last byte of a double-byte character may be a backslash.
+    const size_t last = plat::FindLastSeparator(text);
+    const size_t file = last != std::string::npos && last >= start ? last + 1 : start;
     Store(directory, text, start, file);
     size_t dot = text.find_last_of('.');
     if (dot == std::string::npos || dot < file) {
@@ -48,7 +42,7 @@ cQNString QNMakePath(const cQNString& drive, const cQNString& directory, const c
     }
     if (!directory.IsEmpty()) {
         out += directory.Text();
-        if (!IsSeparator(out.back())) {
+        if (plat::FindLastSeparator(out) != out.size() - 1) {
             out += '\\';
         }
     }

@@ -151,21 +151,11 @@ bool cQNString::EndsWith(const char* s, u32 n) const {
 // Case mapping follows the runtime locale and runs on the zero-terminated text, so an
 // embedded zero ends it.
 void cQNString::ToLower() {
-    for (char& c : m_text) {
-        if (c == '\0') {
-            break;
-        }
-        c = plat::ToLower(c);
-    }
+    plat::LowerText(m_text.data(), m_text.size());
 }
 
 void cQNString::ToUpper() {
-    for (char& c : m_text) {
-        if (c == '\0') {
-            break;
-        }
-        c = plat::ToUpper(c);
-    }
+    plat::UpperText(m_text.data(), m_text.size());
 }
 
 void cQNString::TrimLeft() {

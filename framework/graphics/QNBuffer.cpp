@@ -311,10 +311,8 @@ bool cQNBuffer::LockSide(u32 flags, bool zSide) {
     u32& held = zSide ? m_zLockFlags : m_lockFlags;
     i32* counts = zSide ? m_zLockBits : m_lockBits;
     held |= flags;
-    for (u32 bit = 0; bit < 32; ++bit) {
-        if (flags & (1u << bit)) {
-            ++counts[bit];
-        }
+    for (u32 rest = flags; rest != 0; rest &= rest - 1) {
+        ++counts[__builtin_ctz(rest)];
     }
     ++m_lockCount;
     return true;
@@ -325,8 +323,8 @@ bool cQNBuffer::UnlockSide(u32 flags, bool zSide) {
     if (m_lockCount <= 0) {
         return false;
     }
-    for (u32 bit = 0; bit < 32; ++bit) {
-        if ((flags & (1u << bit)) && counts[bit] <= 0) {
+    for (u32 rest = flags; rest != 0; rest &= rest - 1) {
+        if (counts[__builtin_ctz(rest)] <= 0) {
             return false;
         }
     }
@@ -335,8 +333,9 @@ bool cQNBuffer::UnlockSide(u32 flags, bool zSide) {
         return false;
     }
     u32& held = zSide ? m_zLockFlags : m_lockFlags;
-    for (u32 bit = 0; bit < 32; ++bit) {
-        if ((flags & (1u << bit)) && --counts[bit] == 0) {
+    for (u32 rest = flags; rest != 0; rest &= rest - 1) {
+        const u32 bit = static_cast<u32>(__builtin_ctz(rest));
+        if (--counts[bit] == 0) {
             held &= ~(1u << bit);
         }
     }

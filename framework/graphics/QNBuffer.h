@@ -451,6 +451,21 @@ void QNBufferSystemResetForTesting();
 // products; no mirror step and no scale outputs.
 bool QNClipStretchRects(cQNBuffer* target, sQNRect* src, sQNRect* dst, const sQNRect* clip);
 
+// The room of a rect turned by a quarter: {0, 0, h, w} for 90 and 270 degrees, else
+// {0, 0, w, h}; the answer is out.
+sQNRect* QNQuarterTurnSize(const sQNRect* rect, i32 angle, sQNRect* out);
+sQNRect* QNQuarterTurnSizeOfBuffer(cQNBuffer* buffer, i32 angle, sQNRect* out);
+
+// Turns rect's corners about its centre by angle (radians, counter-clockwise on the
+// screen), moved so that their smallest x and y are 0: outPoints takes the four corners
+// (left-top, right-top, right-bottom, left-bottom) as (x, y) pairs and then the box's
+// centre, 10 values; outBox the box {0, 0, width, height}.
+bool QNRotatedCorners(const sQNRect* rect, float angle, sQNRect* outBox, i32* outPoints);
+
+// Clips the line to {xMin..xMax} x {yMin..yMax} (both ends included), moving its ends onto
+// the edges in place; false when it lies wholly outside.
+bool QNClipLine(i32* x1, i32* y1, i32* x2, i32* y2, i32 xMin, i32 yMin, i32 xMax, i32 yMax);
+
 // Creates an empty file "QNB_....tmp" exclusively (mode 0600) in the temporary folder and
 // names it in out; the caller owns the file. False when none could be made.
 bool QNMakeTempFileName(cQNString* out);

@@ -3,6 +3,7 @@
 
 #include "QNDD3DSurface.h"
 #include "QNDDZBufferSurface.h"
+#include "QNPalette.h"
 
 #include <algorithm>
 #include <cmath>
@@ -606,6 +607,24 @@ bool cQNBuffer::FrameBlit(cQNBuffer* src, const sQNRect* cell, const sQNRect* ar
     return true;
 }
 
+namespace {
+
+// One row of indices through a lookup table; the key index and indices beyond the table
+// leave the destination as it was. Written as a select of the old and the new value, which
+// runs faster over glyph edges than a test and a store.
+void ConvertRow8(const u8* __restrict row, u16* __restrict out, i64 width, u32 key, u32 entries,
+                 const u16* __restrict lookup) {
+    for (i64 x = 0; x < width; ++x) {
+        const u32 index = row[x];
+        const bool drawn = index != key && index < entries;
+        const u16 keep = static_cast<u16>(drawn ? 0 : 0xFFFF);
+        const u16 value = lookup[drawn ? index : 0];
+        out[x] = static_cast<u16>((out[x] & keep) | (value & ~keep));
+    }
+}
+
+} // namespace
+
 bool cQNBuffer::ConvertBlit(cQNBuffer* src, const sQNRect* srcRect, const sQNRect* dstRect,
                             const u16* table) {
     if (!src || !srcRect || !dstRect || src == this) {
@@ -623,9 +642,16 @@ bool cQNBuffer::ConvertBlit(cQNBuffer* src, const sQNRect* srcRect, const sQNRec
     if (GetBitsPerPixel() != 16 || (from != 8 && from != 32)) {
         return false;
     }
-    // An 8-bit source without a table would take its palette's 16-bit entries.
+    // An 8-bit source without a table takes its palette's 16-bit entries; bytes beyond
+    // the palette's count leave the destination as it was.
+    u32 entries = 256;
     if (from == 8 && !table) {
-        return false;
+        cQNPalette* palette = src->m_palette;
+        if (!palette || palette->GetBits() != 16 || !palette->GetEntries()) {
+            return false;
+        }
+        table = reinterpret_cast<const u16*>(palette->GetEntries());
+        entries = static_cast<u32>(std::clamp(palette->GetCount(), 0, 256));
     }
     if (!src->Lock(0x40)) {
         return false;
@@ -638,17 +664,12 @@ bool cQNBuffer::ConvertBlit(cQNBuffer* src, const sQNRect* srcRect, const sQNRec
     const i64 sPitch = src->GetPitch();
     u8* dBits = GetBits();
     const i64 dPitch = GetPitch();
+    const u8 key = static_cast<u8>(src->m_blitState.keyLow);
     for (i64 y = 0; y < h; ++y) {
         const u8* s = sBits + (srcRect->top + y) * sPitch;
         u16* d = reinterpret_cast<u16*>(dBits + (dstRect->top + y) * dPitch) + dstRect->left;
         if (from == 8) {
-            const u8 key = static_cast<u8>(src->m_blitState.keyLow);
-            s += srcRect->left;
-            for (i64 x = 0; x < w; ++x) {
-                if (s[x] != key) {
-                    d[x] = table[s[x]];
-                }
-            }
+            ConvertRow8(s + srcRect->left, d, w, key, entries, table);
         } else if (m_pixelFormat.code == 5 || m_pixelFormat.code == 7) {
             const u32* p = reinterpret_cast<const u32*>(s) + srcRect->left;
             for (i64 x = 0; x < w; ++x) {

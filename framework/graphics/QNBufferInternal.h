@@ -1,4 +1,5 @@
-// What the files of cQNBuffer's implementation share: rect tests and clipping.
+// What the files of cQNBuffer's implementation share: rect tests, clipping and the walk
+// over the rows of locked pixel memory.
 #pragma once
 
 #include "QNBuffer.h"
@@ -42,5 +43,36 @@ bool ClipRectsTo(i32 width, i32 height, sQNRect* src, sQNRect* dst, const sQNRec
 // clipped source within the source rect.
 bool ClipStretch(i32 width, i32 height, sQNRect* src, sQNRect* dst, const sQNRect* clip,
                  bool rounded, u32 mirrorFlags, float* scaleX, float* scaleY);
+
+// The rows of a buffer's locked pixel memory, pitch bytes apart.
+template <class Pixel> struct sRows {
+    u8* bits = nullptr;
+    i64 pitch = 0;
+
+    Pixel* operator[](i64 y) const { return reinterpret_cast<Pixel*>(bits + y * pitch); }
+
+    // fn(Pixel* first, i64 count, i64 y) for each row of rect, which lies inside.
+    template <class F> void ForEachRow(const sQNRect& rect, F fn) const {
+        const i64 width = static_cast<i64>(rect.right) - rect.left;
+        for (i64 y = rect.top; y < rect.bottom; ++y) {
+            fn((*this)[y] + rect.left, width, y);
+        }
+    }
+};
+
+using sRows16 = sRows<u16>;
+
+// The open memory of a 16-bit buffer; false when it is not 16-bit or holds no access lock.
+inline bool Rows16Of(cQNBuffer* buffer, sRows16* out) {
+    if (buffer->GetBitsPerPixel() != 16) {
+        return false;
+    }
+    u8* bits = buffer->GetBits();
+    if (!bits) {
+        return false;
+    }
+    *out = {bits, static_cast<i64>(buffer->GetPitch())};
+    return true;
+}
 
 } // namespace buffer_internal

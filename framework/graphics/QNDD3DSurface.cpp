@@ -2,6 +2,9 @@
 
 #include "QNBuffer.h"
 #include "QNErrorCheck.h"
+#include "QNPalette.h"
+
+#include <vector>
 
 cQNDD3DSurface::~cQNDD3DSurface() {
     DropClipper();
@@ -80,12 +83,21 @@ bool cQNDD3DSurface::Create(u32 width, u32 height, sQNPixelFormat* format, i32 m
     return true;
 }
 
-bool cQNDD3DSurface::SetPalette(cQNPalette*) {
-    return false;
+bool cQNDD3DSurface::SetPalette(cQNPalette* palette) {
+    if (!m_surface || !palette || palette->GetBits() != 16 || palette->GetCount() < 0) {
+        return false;
+    }
+    std::vector<u16> entries(static_cast<size_t>(palette->GetCount()));
+    for (i32 i = 0; i < palette->GetCount(); ++i) {
+        u32 entry = 0;
+        palette->GetEntry(i, &entry);
+        entries[static_cast<size_t>(i)] = static_cast<u16>(entry);
+    }
+    return QNDDCheck(m_surface->SetPalette(entries.data(), static_cast<u32>(entries.size())));
 }
 
 bool cQNDD3DSurface::ClearPalette() {
-    return m_surface != nullptr;
+    return m_surface && QNDDCheck(m_surface->ClearPalette());
 }
 
 bool cQNDD3DSurface::SetColorKey(u32 colour) {

@@ -24,7 +24,8 @@ public:
     // On success format holds the surface's format (a code 4 comes out as 5 to 8).
     virtual bool Create(u32 width, u32 height, sQNPixelFormat* format, i32 memoryType,
                         bool texture);
-    // The device keeps no palettes: false.
+    // A 4- or 8-bit surface keeps the entries of a palette of 16-bit entries; any other
+    // palette or surface answers false.
     virtual bool SetPalette(cQNPalette* palette);
     virtual bool ClearPalette();
     virtual bool SetColorKey(u32 colour);

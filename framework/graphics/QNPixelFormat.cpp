@@ -29,23 +29,17 @@ bool QNIsLayout16(u32 code) {
 
 namespace {
 
-struct sLayout {
-    u32 redShift, redBits;
-    u32 greenShift, greenBits;
-    u32 blueShift, blueBits;
-};
-
 // Layouts 5 to 8.
-constexpr sLayout kLayouts[4] = {
-    {10, 5, 5, 5, 0, 5},
-    {10, 6, 5, 5, 0, 5},
-    {11, 5, 5, 6, 0, 5},
-    {11, 5, 6, 5, 0, 6},
+constexpr sQNLayout16 kLayouts[4] = {
+    {{10, 5}, {5, 5}, {0, 5}},
+    {{10, 6}, {5, 5}, {0, 5}},
+    {{11, 5}, {5, 6}, {0, 5}},
+    {{11, 5}, {6, 5}, {0, 6}},
 };
 
-u8 Widen(u32 pixel, u32 shift, u32 bits) {
-    const u32 max = (1u << bits) - 1;
-    return static_cast<u8>(((pixel >> shift) & max) * 255 / max);
+u8 Widen(u32 pixel, const sQNChannelField& f) {
+    const u32 max = (1u << f.bits) - 1;
+    return static_cast<u8>(((pixel >> f.shift) & max) * 255 / max);
 }
 
 // The conversions of the twelve pairs, each on the bits of one pixel.
@@ -116,38 +110,37 @@ template <u32 R, u32 G, u32 B> void Blend(u16* pixel, u16 colour, float alpha) {
     const float keep = 1.0f - alpha;
     u32 out = 0;
     for (u32 mask : {R, G, B}) {
-        const float c = static_cast<float>(colour & mask);
-        const float p = static_cast<float>(*pixel & mask);
-        float v = std::nearbyint(c * alpha + p * keep);
-        // An alpha outside 0..1 gives nonsense, but never an unrepresentable cast.
-        v = v > 0.0f ? (v < 65535.0f ? v : 65535.0f) : 0.0f;
-        out |= static_cast<u32>(v) & mask;
+        out |= QNBlendChannel(colour & mask, *pixel & mask, alpha, keep) & mask;
     }
     *pixel = static_cast<u16>(out);
 }
 
 } // namespace
 
+const sQNLayout16* QNLayout16Of(u32 code) {
+    return QNIsLayout16(code) ? &kLayouts[code - 5] : nullptr;
+}
+
 bool QNRGBToPixel16(u32 code, u8 r, u8 g, u8 b, u16* out) {
-    u32 p;
+    u16 p;
     switch (code) {
     case 5:
-        p = (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3);
+        p = QNPackRGB16<5>(r, g, b);
         break;
     case 6:
-        p = (r >> 2) << 10 | (g >> 3) << 5 | (b >> 3);
+        p = QNPackRGB16<6>(r, g, b);
         break;
     case 7:
-        p = (r >> 3) << 11 | (g >> 2) << 5 | (b >> 3);
+        p = QNPackRGB16<7>(r, g, b);
         break;
     case 8:
-        p = (r >> 3) << 11 | (g >> 3) << 6 | (b >> 2);
+        p = QNPackRGB16<8>(r, g, b);
         break;
     default:
         return false;
     }
     if (out) {
-        *out = static_cast<u16>(p);
+        *out = p;
     }
     return true;
 }
@@ -156,15 +149,15 @@ bool QNPixelToRGB16(u32 code, u16 pixel, u8* r, u8* g, u8* b) {
     if (!QNIsLayout16(code)) {
         return false;
     }
-    const sLayout& l = kLayouts[code - 5];
+    const sQNLayout16& l = kLayouts[code - 5];
     if (r) {
-        *r = Widen(pixel, l.redShift, l.redBits);
+        *r = Widen(pixel, l.red);
     }
     if (g) {
-        *g = Widen(pixel, l.greenShift, l.greenBits);
+        *g = Widen(pixel, l.green);
     }
     if (b) {
-        *b = Widen(pixel, l.blueShift, l.blueBits);
+        *b = Widen(pixel, l.blue);
     }
     return true;
 }

@@ -34,6 +34,7 @@ public:
     void Run() override;
 
     cQNDisplayW95* GetMemberDisplay() { return &m_display; }
+    cQNFontManager* GetMemberFontManager() { return &m_fontManager; }
     cQNDebugStreamW95* GetMemberDebugStream() { return &m_debugStream; }
 
 protected:

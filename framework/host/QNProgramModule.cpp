@@ -3,6 +3,10 @@
 // never into a library: each library has a registry of its own.
 #include "framework/core/QNCOMModule.h"
 #include "framework/core/QNFramework.h"
+#include "framework/graphics/QNImageLoader.h"
+#include "framework/graphics/QNPaletteFactory.h"
+
+#include <new>
 
 namespace {
 
@@ -15,15 +19,32 @@ public:
     }
 };
 
-class cQNBuiltInClasses : public cQNCOMModule {};
+cIQNUnknown* CreateImageLoader() {
+    auto* loader = new (std::nothrow) cQNImageLoader();
+    return loader ? static_cast<cIQNPersistResourceFactory*>(loader) : nullptr;
+}
+
+// Found before the program's own table, since it is a child.
+class cQNBuiltInClasses : public cQNCOMModule {
+public:
+    cQNBuiltInClasses() { AddClass(kCLSID_QNImageLoader, CreateImageLoader, 0); }
+};
 
 cQNCOMModule* BuiltInClasses() {
     static cQNBuiltInClasses registry;
     return &registry;
 }
 
-// The built-in classes are entered here as the toolkit and graphics classes land.
-void EnterBuiltInClasses(cQNCOMModule*) {}
+cIQNUnknown* CreatePaletteFactory() {
+    auto* factory = new (std::nothrow) cQNPaletteFactory();
+    return factory ? static_cast<cIQNPersistResourceFactory*>(factory) : nullptr;
+}
+
+// The built-in classes, in the order of the program's table; the toolkit's classes come
+// before the palette factory, which stays last.
+void EnterBuiltInClasses(cQNCOMModule* module) {
+    module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
+}
 
 } // namespace
 

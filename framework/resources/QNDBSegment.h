@@ -59,3 +59,9 @@ protected:
 private:
     u32 m_refCount = 0;
 };
+
+// A segment's path: unless literalPath, "%DataDirectory%" (everything up to and including
+// it) becomes the data folder, else "%PluginDirectory%" the plug-in folder and "PlugIn\",
+// else the data folder goes in front when dataInFront; then the first "%Language%" becomes
+// the current language's folder name.
+void QNExpandSegmentPath(cIQNString* path, bool literalPath, bool dataInFront, cQNString* out);

@@ -52,30 +52,6 @@ bool EntryIsDeleted(const u8* at) {
     return GetU32(at + 12) == kDeleted || GetU32(at + 16) == kDeleted;
 }
 
-const char* DataDirectory() {
-    cIQNFramework* framework = QNFrameworkCached();
-    cIQNDirectories* directories = framework ? framework->GetDirectories() : nullptr;
-    const char* data = directories ? directories->GetDataDirectory() : nullptr;
-    return data ? data : "";
-}
-
-const char* PluginDirectory() {
-    cIQNFramework* framework = QNFrameworkCached();
-    cIQNDirectories* directories = framework ? framework->GetDirectories() : nullptr;
-    const char* plugin = directories ? directories->GetPluginDirectory() : nullptr;
-    return plugin ? plugin : "";
-}
-
-std::string LanguageName() {
-    cIQNFramework* framework = QNFrameworkCached();
-    cIQNLocale* locale = framework ? framework->GetLocale() : nullptr;
-    cQNString name;
-    if (locale) {
-        locale->GetLanguageName(name, 0);
-    }
-    return name.Text();
-}
-
 } // namespace
 
 // ---- cQNDBIndexedFileRecord ------------------------------------------------------------
@@ -237,25 +213,7 @@ u64 cQNDBSegmentIndexedFile::IndexEnd(u32 entryCount) {
 }
 
 void cQNDBSegmentIndexedFile::ExpandPath(cIQNString* path, bool literalPath, cQNString* out) {
-    std::string text = path ? std::string(path->Data(), path->Length()) : std::string();
-    if (!literalPath) {
-        static const std::string kData = "%DataDirectory%";
-        static const std::string kPlugin = "%PluginDirectory%";
-        static const std::string kLanguage = "%Language%";
-        size_t at = text.find(kData);
-        if (at != std::string::npos) {
-            text = DataDirectory() + text.substr(at + kData.size());
-        } else if ((at = text.find(kPlugin)) != std::string::npos) {
-            text = PluginDirectory() + std::string("PlugIn\\") + text.substr(at + kPlugin.size());
-        } else {
-            text = DataDirectory() + text;
-        }
-        at = text.find(kLanguage);
-        if (at != std::string::npos) {
-            text.replace(at, kLanguage.size(), LanguageName());
-        }
-    }
-    *out = cQNString(text);
+    QNExpandSegmentPath(path, literalPath, true, out);
 }
 
 bool cQNDBSegmentIndexedFile::Open(u32 segmentId, cIQNString* path, bool literalPath) {

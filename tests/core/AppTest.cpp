@@ -212,7 +212,8 @@ TEST(App, ItsServicesStartAndStopWithTheFrameworksAtTheirPriority) {
 
 constexpr u32 kTickId = 0x7001;
 
-// Receives the timer's posts on the main thread and quits at the 20th.
+// Receives the timer's posts on the main thread and quits at the 20th. Posts that were
+// already queued behind the 20th in the same delivery pass still arrive, in order.
 class cTickTarget : public cIQNMessageTarget {
 public:
     bool QueryInterface(u32, void**) override { return false; }
@@ -279,9 +280,10 @@ TEST(App, ATimerPostsToATargetOnTheMainThreadUntilItQuits) {
         i32 code = RunProgram();
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         std::ostringstream report;
-        report << "code " << code << " received " << g_run->target.received << " wrong thread "
-               << g_run->target.wrongThread << " out of order " << g_run->target.outOfOrder
-               << " late " << g_run->late.load() << " refs " << g_run->target.count;
+        report << "code " << code << " received 20 or more " << (g_run->target.received >= 20)
+               << " wrong thread " << g_run->target.wrongThread << " out of order "
+               << g_run->target.outOfOrder << " late " << g_run->late.load() << " refs "
+               << g_run->target.count;
         ChildLog(report.str());
         delete g_run;
         // A full exit, so that the leak check runs.
@@ -290,7 +292,8 @@ TEST(App, ATimerPostsToATargetOnTheMainThreadUntilItQuits) {
     });
     ASSERT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << result.errorOut;
-    EXPECT_EQ(result.log, "code 0 received 20 wrong thread 0 out of order 0 late 0 refs 0\n");
+    EXPECT_EQ(result.log,
+              "code 0 received 20 or more 1 wrong thread 0 out of order 0 late 0 refs 0\n");
     EXPECT_EQ(result.errorOut.find("LeakSanitizer"), std::string::npos) << result.errorOut;
 }
 

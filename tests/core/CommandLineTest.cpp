@@ -59,12 +59,73 @@ TEST(QNCommandLine, TheLayersLineSplitsBackToItsArguments) {
         std::string program = "C:\\Program Files\\Vox\\Voxwright";
         Args expected = {program};
         expected.insert(expected.end(), args.begin(), args.end());
-        EXPECT_EQ(Split(plat::BuildCommandLine(program, args)), expected);
+        std::string line;
+        ASSERT_TRUE(plat::BuildCommandLine(program, args, &line));
+        EXPECT_EQ(Split(line), expected);
     }
     // The real line starts with the program's own path.
-    Args real = Split(plat::GetCommandLine());
+    std::string line;
+    ASSERT_TRUE(plat::GetCommandLine(&line));
+    Args real = Split(line);
     ASSERT_FALSE(real.empty());
     EXPECT_EQ(real[0], plat::GetModuleFileName());
+}
+
+// Each argument either comes back from the splitter exactly as it went in, or the line is
+// refused, naming it; a quote inside an argument never makes a switch of its own.
+TEST(QNCommandLine, EveryArgumentComesBackWholeOrIsRefused) {
+    struct Case {
+        std::string arg;
+        bool passes;
+    } cases[] = {
+        {"plain", true},
+        {"", true},
+        {"two words", true},
+        {" leading blank", true},
+        {"trailing blank ", true},
+        {"tab\there", true},
+        {"\tstarts with a tab", true},
+        {"new\nline", true},
+        {"C:\\Data\\", true},
+        {"back\\\\slashes\\", true},
+        {"a\" -Install \"b", true}, // the quotes keep the blanks inside
+        {"say\"hi there\"", true},
+        {"\"quoted\"", true},
+        {"\"\"", true},
+        {"x\"\"y", true},
+        {"\"a\" \"b\"", true},
+        {"name=\"a b\"", true},
+        {"-w", true},
+        {"\"", false},
+        {"a\"b", false},
+        {"odd\" quote", false},
+        {"\"a b\"", false}, // the splitter would take its quotes off
+        {"a b\"c d\"", false},
+        {"\"a b\" c", false},
+        {"name=\"a b\" -w", false},
+        {"\"a\" -Install \"b\"", true}, // inside added quotes its blanks are inside
+    };
+    const std::string program = "C:\\Vox\\Voxwright";
+    for (const Case& c : cases) {
+        for (bool last : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "[" << c.arg << "]" << (last ? " last" : " first"));
+            const Args args = last ? Args{"-w", c.arg} : Args{c.arg, "-w"};
+            std::string line = "untouched";
+            size_t refused = 99;
+            const bool built = plat::BuildCommandLine(program, args, &line, &refused);
+            EXPECT_EQ(built, c.passes);
+            if (built) {
+                EXPECT_EQ(Split(line), (Args{program, args[0], args[1]})) << line;
+            } else {
+                EXPECT_EQ(line, "untouched");
+                EXPECT_EQ(refused, last ? 2u : 1u);
+            }
+        }
+    }
+    std::string line;
+    size_t refused = 99;
+    EXPECT_FALSE(plat::BuildCommandLine("C:\\odd\"folder\\Voxwright", {}, &line, &refused));
+    EXPECT_EQ(refused, 0u);
 }
 
 TEST(QNCommandLine, GetOptionMatchesTheLetterAfterAnySwitch) {

@@ -1,4 +1,5 @@
 #include "framework/core/QNDirectoryList.h"
+#include "framework/core/QNFile.h"
 #include "framework/core/QNPathParts.h"
 
 #include "platform/PlatDrives.h"
@@ -177,6 +178,29 @@ TEST(QNDirectoryList, CollectFilesWalksDepthFirstAndOnlyRealFolders) {
     EXPECT_TRUE(list.CollectFiles(cQNString(top), files, true));
     EXPECT_EQ(Texts(files), (Names{top + "top.txt", top + "One\\Two\\two.txt",
                                    top + "One\\Two\\Three\\three.txt"}));
+}
+
+// On the host '\\' is a name character: "..\\precious.txt" in a folder and a sub-folder
+// named "\\" must neither reach the parent nor lead the walk back into the folder.
+TEST(QNDirectoryList, NamesHoldingABackslashStayInsideTheirFolder) {
+    voxtest::TempFolder tree;
+    tree.MakeFile("precious.txt", "keep me");
+    tree.MakeFile("dir/..\\precious.txt");
+    tree.MakeFile("dir/own.txt");
+    tree.MakeFile("dir/\\/inner.txt");
+    tree.MakeFile("dir/sub/deep.txt");
+    const std::string dir = WinFolder(tree.Path() + "/dir");
+    cQNDirectoryList list(cQNString(dir), true);
+    EXPECT_EQ(Entries(list), (Names{"own.txt", "sub/"}));
+    std::vector<cQNString> files;
+    EXPECT_TRUE(list.CollectFiles(cQNString(dir), files, true));
+    EXPECT_EQ(Texts(files), (Names{dir + "own.txt", dir + "sub\\deep.txt"}));
+    for (const cQNString& file : files) {
+        cQNString path(file);
+        EXPECT_TRUE(QNDeleteFile(&path)) << file.Text();
+    }
+    EXPECT_EQ(access((tree.Path() + "/precious.txt").c_str(), F_OK), 0);
+    EXPECT_EQ(access((tree.Path() + "/dir/..\\precious.txt").c_str(), F_OK), 0);
 }
 
 TEST(QNDirectoryList, DrivesComeFromTheTable) {

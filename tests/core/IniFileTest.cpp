@@ -1,6 +1,8 @@
 #include "framework/core/QNIniFile.h"
 
+#include "platform/PlatLocale.h"
 #include "platform/PlatPaths.h"
+#include "platform/PlatText.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,30 @@ TEST(QNIniFile, ReadsValuesWhateverTheFileLooksLike) {
     EXPECT_FALSE(missing.HasSection(cQNString("Directories")));
     u32 out = 7;
     EXPECT_FALSE(missing.ReadInt(cQNString("Directories"), cQNString("Data"), &out));
+}
+
+// In code page 932 ヂ (83 61) and ア (83 41) differ only in a second byte that looks like
+// a letter: they are two sections, for the system's reads and for the own parse.
+TEST(QNIniFile, DoubleByteSectionNamesStayApart) {
+    plat::SetCodePage(932);
+    ASSERT_TRUE(plat::SetRuntimeLocale("japanese"));
+    Settings s;
+    const char* dzi = "\x83\x61";
+    const char* a = "\x83\x41";
+    s.Write(std::string("[") + dzi + "]\r\nname=old\r\n");
+    bool found = true;
+    EXPECT_EQ(s.Read(a, "name", &found), "");
+    EXPECT_FALSE(found);
+    bool ok = true;
+    EXPECT_EQ(s.Enum(a, &ok), Entries{});
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(s.Enum(dzi), (Entries{{"name", "old"}}));
+    ASSERT_TRUE(s.ini.WriteString(cQNString(a), cQNString("name"), cQNString("new")));
+    EXPECT_EQ(s.Read(dzi, "name"), "old");
+    EXPECT_EQ(s.Read(a, "name"), "new");
+    EXPECT_EQ(s.Enum(a), (Entries{{"name", "new"}}));
+    plat::SetRuntimeLocale("C");
+    plat::SetCodePage(1252);
 }
 
 TEST(QNIniFile, IntegersAndBinaryValues) {

@@ -1,4 +1,6 @@
 #include "framework/core/QNMessageServer.h"
+#include "framework/core/QNTimer.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -184,6 +187,20 @@ TEST(MessageServer, ReentrantDeliveryCases) {
              s.Pump(0);
          },
          {"B 4"}},
+        {"a target cancelled while a pass runs gets nothing more",
+         [](cQNMessageServer& s, Log& log) {
+             cTarget a("A", &log);
+             cTarget b("B", &log);
+             a.onMessage = [&](const sQNMessage*) { s.CancelPostsTo(&b); };
+             cTarget* targets[] = {&a, &b, &a, &b};
+             for (u32 id = 1; id <= 4; ++id) {
+                 sQNMessage m = Msg(id);
+                 s.PostTo(&m, targets[id - 1]);
+             }
+             s.Pump(0);
+             log.push_back("pump");
+         },
+         {"A 1", "A 3", "pump"}},
         {"id 0 reaches nobody",
          [](cQNMessageServer& s, Log& log) {
              cTarget a("A", &log);
@@ -333,6 +350,57 @@ TEST(MessageServer, PostsFromFourThreadsAreAllDeliveredInTheirOrder) {
     EXPECT_EQ(delivered, kThreads * kEach);
     EXPECT_EQ(outOfOrder, 0);
     server.RemoveNotification(&counter, 7);
+}
+
+// A targeted handler stops a timer whose callback is posting to it at that moment: the
+// callback's post must not wait for the end of the delivery that waits for the callback.
+TEST(MessageServer, AHandlerMayStopATimerWhoseCallbackPostsMeanwhile) {
+    voxtest::ChildResult result = voxtest::RunInChild([] {
+        alarm(10); // a deadlock ends the child with SIGALRM
+        struct Shared {
+            cQNMessageServer server;
+            Log log;
+            cTarget target{"T", &log};
+            std::atomic<int> phase{0}; // 1 callback runs, 2 handler runs, 3 callback posted
+        } shared;
+        cQNTimer timer;
+        timer.SetCallback(
+            [](QNWord data) {
+                auto* s = reinterpret_cast<Shared*>(data);
+                int expected = 0;
+                if (!s->phase.compare_exchange_strong(expected, 1)) {
+                    return;
+                }
+                for (int i = 0; i < 5000 && s->phase.load() != 2; ++i) {
+                    QNSleep(1);
+                }
+                sQNMessage m = Msg(2);
+                s->server.PostTo(&m, &s->target);
+                s->phase.store(3);
+            },
+            reinterpret_cast<QNWord>(&shared));
+        shared.target.onMessage = [&](const sQNMessage* m) {
+            if (m->id == 1) {
+                shared.phase.store(2);
+                QNSleep(50); // the callback is in PostTo by now
+                timer.Stop();
+            }
+        };
+        sQNMessage one = Msg(1);
+        shared.server.PostTo(&one, &shared.target);
+        if (!timer.StartPeriodic(5)) {
+            return 2;
+        }
+        while (shared.phase.load() == 0) {
+            QNSleep(1);
+        }
+        shared.server.Pump(0);
+        shared.server.Pump(0);
+        return shared.phase.load() == 3 && shared.log == Log{"T 1", "T 2"} ? 0 : 1;
+    });
+    EXPECT_TRUE(result.exited) << "signal " << result.status << " (SIGALRM: deadlock)\n"
+                               << result.errorOut;
+    EXPECT_EQ(result.status, 0);
 }
 
 TEST(MessageServer, IsAMemberThatCountsNothing) {

@@ -83,6 +83,27 @@ TEST(QNString, CaseMappingFollowsTheRuntimeLocale) {
     plat::SetRuntimeLocale("C");
 }
 
+// In code page 932 the second byte of ヂ (83 61) is the byte of 'a': it stays.
+TEST(QNString, CaseMappingKeepsDoubleByteCharacters) {
+    ASSERT_TRUE(plat::SetRuntimeLocale("japanese"));
+    cQNString dzi("\x83\x61");
+    dzi.ToUpper();
+    EXPECT_EQ(dzi.Text(), "\x83\x61");
+    cQNString mixed("ab\x83\x41\x83\x61"
+                    "Cd");
+    mixed.ToUpper();
+    EXPECT_EQ(mixed.Text(), "AB\x83\x41\x83\x61"
+                            "CD");
+    mixed.ToLower();
+    EXPECT_EQ(mixed.Text(), "ab\x83\x41\x83\x61"
+                            "cd");
+    // A lead byte at the very end has no second byte.
+    cQNString cut("a\x83");
+    cut.ToUpper();
+    EXPECT_EQ(cut.Text(), "A\x83");
+    plat::SetRuntimeLocale("C");
+}
+
 TEST(QNString, InterfaceOperations) {
     cQNString a;
     cQNString b("");

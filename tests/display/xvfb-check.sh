@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# One check of a real window under a virtual X server of 1280 x 1024 at 24 bits:
-#   xvfb-check.sh windowed|fullscreen|program <display_probe> <Voxwright>
+# One check of a real window under a virtual X server of 1280 x 1024 at 24 bits (at 16
+# bits for windowed16):
+#   xvfb-check.sh windowed|windowed16|surface|fullscreen|program <display_probe> <Voxwright>
+#   xvfb-check.sh fonts <font_probe> <Voxwright>
+# VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot.
 # Screenshots of the root window show what reached the screen. Nothing here may raise a
 # message box: under Xvfb it would wait for a click.
 set -euo pipefail
@@ -10,7 +13,9 @@ program=$3
 
 if [[ -z "${VOX_XVFB_INNER:-}" ]]; then
   export VOX_XVFB_INNER=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  depth=24
+  [[ "$check" == windowed16 ]] && depth=16
+  exec xvfb-run -a -s "-screen 0 1280x1024x$depth" "$0" "$@"
 fi
 
 # A real screen, not the tests' offscreen driver. The X libraries leave allocations that
@@ -35,9 +40,9 @@ convert() { if [[ -x /usr/bin/convert ]]; then /usr/bin/convert "$@"; else comma
 
 shot() { import -window root "$tmp/$1.png"; }
 
-# "r g b" of a pixel of a screenshot.
+# "r g b" of a pixel of a screenshot, in 8 bits a channel whatever the screen's depth.
 pixel() {
-  convert "$tmp/$1.png" -format "%[pixel:p{$2,$3}]" info: |
+  convert "$tmp/$1.png" -depth 8 -format "%[pixel:p{$2,$3}]" info: |
     sed -E 's/^[a-z]+a?\(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/; s/^gray\(([0-9]+)\)$/\1 \1 \1/'
 }
 
@@ -102,10 +107,11 @@ display -window root "$tmp/background.png" >/dev/null 2>&1 || true
 shot before
 near "$(pixel before 5 5)" "$background" || fail "the root shows $(pixel before 5 5)"
 
-case "$check" in
-windowed)
-  start "$probe" 800 600 32 1 $colour
+# A window of 800 x 600 that shows the colour, and the road its frames take.
+windowed() {
+  start "$probe" 800 600 "$1" 1 $colour
   wait_for 'grep -q "^ready window" "$tmp/out"'
+  grep -q "^ready window: .*$2" "$tmp/out" || fail "the frames take another road: $(head -n 1 "$tmp/out")"
   wait_for '[[ -n "$(geometry display_probe)" ]]'
   sleep 0.3
   geo=$(geometry display_probe)
@@ -116,6 +122,20 @@ windowed)
   near "$got" "$colour" || fail "the client's centre shows $got, not $colour"
   near "$(pixel window $((x - 5)) $((y + 300)))" "$background" || fail "the frame spills out"
   stop
+}
+
+case "$check" in
+windowed)
+  windowed 32 "XRGB8888, converted"
+  ;;
+windowed16)
+  # The server's own 16 bits are the frame's: rows are copied as they are.
+  windowed 16 "RGB565, plain copy"
+  ;;
+surface)
+  # Without an accelerated renderer the window shows its own surface.
+  export SDL_RENDER_DRIVER=software
+  windowed 32 "window surface, XRGB8888, converted"
   ;;
 fullscreen)
   start "$probe" 1280 1024 16 0 $colour
@@ -145,6 +165,22 @@ program)
   shot after
   [[ "$(compare -metric AE "$tmp/before.png" "$tmp/after.png" null: 2>&1)" == "0" ]] ||
     fail "the screen is not as it was"
+  ;;
+fonts)
+  start "$probe" "$tmp/dump.ppm"
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry font_probe)" ]]'
+  sleep 0.3
+  geo=$(geometry font_probe)
+  [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
+  IFS='+' read -r _ x y <<<"$geo"
+  read -r _ rx ry rw rh < <(grep "^ready" "$tmp/out")
+  shot window
+  if [[ -n "${VOX_XVFB_SHOT:-}" ]]; then cp "$tmp/window.png" "$VOX_XVFB_SHOT"; fi
+  convert "$tmp/window.png" -crop "${rw}x${rh}+$((x + rx))+$((y + ry))" +repage -depth 8 \
+    "$tmp/shot.ppm"
+  "$probe" compare "$tmp/shot.ppm" "$tmp/dump.ppm" || fail "the paragraph differs from the buffer"
+  stop
   ;;
 *)
   fail "no such check"

@@ -16,6 +16,25 @@ int LZTarget(const uint8_t* data, size_t size);
 // reads and measures its extent; then creates, replaces and deletes records in it.
 int SegmentTarget(const uint8_t* data, size_t size);
 
+// Reads the input as a BMP file and as a record of an image resource, and as a loader
+// image record, which is written again and must read back to the same pixels.
+int BMPTarget(const uint8_t* data, size_t size);
+
+// Loads the input as a palette file and as a palette record; what loads is written back
+// and must read again to the same entries.
+int PaletteTarget(const uint8_t* data, size_t size);
+
+// Reads the input as one image database record, through ReadImage, ReadImageInto (into an
+// image of its kind and into others) and ReadImageInfo, and draws what it gives.
+int ImageFileTarget(const uint8_t* data, size_t size);
+
+// Takes the input's first eight bytes as draw rectangles and the rest as a span block: a
+// valid block is read pixel by pixel, drawn in every way and converted.
+int SpanTarget(const uint8_t* data, size_t size);
+// Loads the input as a ".fbf" font and then as a ".fon" font on a display; measures and
+// breaks a fixed text, then draws it wrapped, flowing, clipped and with mnemonics into a
+// 64 x 48 buffer.
+int FontTarget(const uint8_t* data, size_t size);
 // Writes the input to a file and reads it as a WAVE file (or an XA file): Init, ReadAll,
 // odd-sized reads, a rewind and reads again, never beyond the announced size.
 int WaveTarget(const uint8_t* data, size_t size);

@@ -21,6 +21,11 @@ struct sTarget {
 const sTarget kTargets[] = {
     {"lz", voxfuzz::LZTarget},
     {"segment", voxfuzz::SegmentTarget},
+    {"bmp", voxfuzz::BMPTarget},
+    {"palette", voxfuzz::PaletteTarget},
+    {"imagefile", voxfuzz::ImageFileTarget},
+    {"span", voxfuzz::SpanTarget},
+    {"font", voxfuzz::FontTarget},
     {"wave", voxfuzz::WaveTarget},
     {"xa", voxfuzz::XATarget},
 };

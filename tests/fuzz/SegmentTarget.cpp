@@ -1,3 +1,4 @@
+#include "FuzzFile.h"
 #include "FuzzTargets.h"
 
 #include "framework/core/QNVariant.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,13 +19,7 @@ namespace {
 
 // A folder of this process for the file under test.
 const std::string& HostFile() {
-    static const std::string file = [] {
-        std::random_device entropy;
-        std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("voxfuzz-segment-" + std::to_string(entropy()));
-        std::filesystem::create_directories(folder);
-        return (folder / "input.ixf").string();
-    }();
+    static const std::string file = FuzzFile("segment", "input.ixf");
     return file;
 }
 

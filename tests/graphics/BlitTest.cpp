@@ -1,5 +1,7 @@
 #include "tests/support/TestDisplay.h"
 
+#include "framework/graphics/QNPalette.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -645,6 +647,44 @@ TEST_F(BlitTest, ConvertBlitBetweenDepths) {
     EXPECT_FALSE(dst->IsLocked());
     EXPECT_FALSE(bytes->IsLocked());
     EXPECT_FALSE(dst->ConvertStretchBlit(bytes, &s, &d, table));
+}
+
+TEST_F(BlitTest, ConvertBlitTakesTheSourcesPaletteWithoutATable) {
+    cQNBuffer* bytes = Make(4, 2, 3);
+    Paint(bytes, [](u32 x, u32 y) { return x + 4 * y; }); // indices 0 to 7
+    cQNPalette palette;
+    palette.AddRef();
+    ASSERT_TRUE(palette.Allocate(5, 16));
+    for (i32 i = 0; i < 5; ++i) {
+        const u32 v = 0x2000 + static_cast<u32>(i);
+        palette.SetEntry(i, &v);
+    }
+    bytes->SetPalette(&palette);
+    bytes->SetColorKey(3); // the key's low byte stays out, key on or off
+    bytes->ColorKeyOff();
+    cQNBuffer* dst = Make(4, 2, 4);
+    dst->Clear(kBackground);
+    const sQNRect r{0, 0, 4, 2};
+    ASSERT_TRUE(dst->Blit(bytes, &r, &r, nullptr));
+    // Indices at or beyond the palette's five entries leave the destination as it was.
+    EXPECT_EQ(Pixels(dst), Picture(4, 2, [](u32 x, u32 y) -> std::optional<u32> {
+                  const u32 index = x + 4 * y;
+                  if (index == 3 || index >= 5) {
+                      return std::nullopt;
+                  }
+                  return 0x2000 + index;
+              }));
+    // A palette of other entries than 16 bits gives no table.
+    cQNPalette wide;
+    wide.AddRef();
+    ASSERT_TRUE(wide.Allocate(256, 24));
+    bytes->SetPalette(&wide);
+    dst->Clear(kBackground);
+    EXPECT_FALSE(dst->ConvertBlit(bytes, &r, &r, nullptr));
+    EXPECT_EQ(Pixels(dst), Picture(4, 2, [](u32, u32) { return std::nullopt; }));
+    EXPECT_FALSE(dst->IsLocked());
+    EXPECT_FALSE(bytes->IsLocked());
+    bytes->SetPalette(nullptr);
 }
 
 TEST_F(BlitTest, CopyFromCopiesTheCommonPart) {

@@ -38,8 +38,8 @@ protected:
         CloseDisplayIfUnused();
         ClearMessageQueue();
     }
-    WindowHandle Open(u32 width, u32 height) {
-        m_window = CreateMainWindow({"Test", width, height, false}, Recording);
+    WindowHandle Open(u32 width, u32 height, bool fullScreenForm = false) {
+        m_window = CreateMainWindow({"Test", width, height, fullScreenForm}, Recording);
         return m_window;
     }
     Surface* Primary(u32 extraCaps = 0, u32 backBuffers = 0) {
@@ -156,13 +156,18 @@ TEST_F(PlatDisplayTest, SystemEventsBecomeMessagesWithTheSystemsNumbers) {
     }
 }
 
-TEST_F(PlatDisplayTest, FullScreenOnlyAtAListedMode) {
+TEST_F(PlatDisplayTest, FullScreenOnlyAtAListedModeAndFromTheFullScreenForm) {
     DisplayMode desktop;
     ASSERT_TRUE(GetDesktopMode(&desktop));
-    ASSERT_NE(Open(desktop.width, desktop.height), nullptr);
+    ASSERT_NE(Open(desktop.width, desktop.height, true), nullptr);
     EXPECT_EQ(m_device->SetDisplayMode(desktop.width + 1, desktop.height, 16), kDisplayModeRefused);
     EXPECT_EQ(m_device->SetDisplayMode(desktop.width, desktop.height, 16), kSurfaceOk);
     EXPECT_EQ(m_device->RestoreDisplayMode(), kSurfaceOk);
+    // A window made in its windowed form shows its own surface: it has nothing to scale
+    // a frame up with.
+    ASSERT_TRUE(DestroyWindow(m_window));
+    ASSERT_NE(Open(desktop.width, desktop.height), nullptr);
+    EXPECT_EQ(m_device->SetDisplayMode(desktop.width, desktop.height, 16), kDisplayModeRefused);
 }
 
 TEST_F(PlatDisplayTest, PrimaryBlitsAreClippedByAClipperAndRefusedWithoutOne) {

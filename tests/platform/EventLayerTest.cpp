@@ -54,6 +54,23 @@ TEST(PlatEvent, ManualPulsesWakeAllWaitersAndAutomaticOnesOne) {
     EXPECT_EQ(plat::WaitForEvent(nullptr, 1), plat::WaitResult::Failed);
 }
 
+// A waiter may close the event as soon as its wait answers Signalled: the pulse is over
+// with the event by then.
+TEST(PlatEvent, AWaiterMayCloseTheEventThatWokeIt) {
+    for (int round = 0; round < 300; ++round) {
+        plat::EventHandle event = plat::CreateEvent(round % 2 == 0);
+        ASSERT_NE(event, nullptr);
+        std::thread waiter([event] {
+            if (plat::WaitForEvent(event, plat::kWaitForever) == plat::WaitResult::Signalled) {
+                plat::CloseEvent(event);
+            }
+        });
+        ASSERT_TRUE(WaitUntil([&] { return plat::CountEventWaitersForTesting(event) == 1; }));
+        EXPECT_TRUE(plat::PulseEvent(event));
+        waiter.join();
+    }
+}
+
 TEST(PlatCriticalSection, TryEnterSucceedsForTheOwner) {
     plat::CriticalSection section;
     section.Enter();

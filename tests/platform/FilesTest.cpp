@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -419,29 +420,63 @@ TEST(PlatFiles, CodePageNamesAreUtf8OnDisk) {
     ASSERT_NE(find, plat::kInvalidFindHandle);
     EXPECT_EQ(data.name, name);
     plat::FindClose(find);
-    // A name the code page cannot hold lists as '?' and does not open.
+    // A name the code page cannot hold, invalid UTF-8 on disk and a '\\' inside a name
+    // are left out of listings.
     tree.MakeFile("\xE3\x81\x82.txt", "x");
-    find = plat::FindFirstFile(Win(tree.Path()) + "\\*.txt", &data);
-    ASSERT_NE(find, plat::kInvalidFindHandle);
-    EXPECT_EQ(data.name, "?.txt");
-    plat::FindClose(find);
-    EXPECT_EQ(Open(Win(tree.Path()) + "\\" + data.name, plat::kGenericRead, 0, plat::kOpenExisting),
-              plat::kInvalidFileHandle);
-    // Invalid UTF-8 on disk and a '\' inside a name fail cleanly as well.
     tree.MakeFile("bad\xFF.txt", "x");
     tree.MakeFile("back\\slash.txt", "x");
     std::vector<std::string> names;
     find = plat::FindFirstFile(Win(tree.Path()) + "\\*", &data);
+    ASSERT_NE(find, plat::kInvalidFindHandle);
     do {
         names.push_back(data.name);
-        plat::FileHandle h = Open(Win(tree.Path()) + "\\" + data.name, plat::kGenericRead,
-                                  kShareAll, plat::kOpenExisting);
-        if (h != plat::kInvalidFileHandle) {
-            plat::CloseHandle(h);
-        }
     } while (plat::FindNextFile(find, &data));
     plat::FindClose(find);
-    EXPECT_EQ(names.size(), 6u);
+    EXPECT_EQ(names, (std::vector<std::string>{".", "..", name}));
+}
+
+// The safe save's two steps on a path that is a symbolic link to the user's file: the
+// file it names is replaced, the link stays, and a second save works as the first.
+TEST(PlatFiles, SavesThroughALinkReplaceTheFileItNames) {
+    voxtest::TempFolder tree;
+    tree.MakeFile("real/house.bld", "v0");
+    tree.MakeFolder("work");
+    ASSERT_EQ(chmod((tree.Path() + "/real/house.bld").c_str(), 0640), 0);
+    ASSERT_EQ(symlink("../real/house.bld", (tree.Path() + "/work/house.bld").c_str()), 0);
+    const std::string target = Win(tree.Path() + "/work/house.bld");
+    for (const std::string contents : {"v1 first save", "v2"}) {
+        SCOPED_TRACE(contents);
+        std::string temp;
+        ASSERT_TRUE(plat::MakeTempFileBeside(target, "KX_", &temp));
+        plat::FileHandle file = Open(temp, plat::kGenericWrite, 0, plat::kOpenExisting);
+        ASSERT_NE(file, plat::kInvalidFileHandle);
+        u32 done = 0;
+        ASSERT_TRUE(
+            plat::WriteFile(file, contents.data(), static_cast<u32>(contents.size()), &done));
+        plat::CloseHandle(file);
+        ASSERT_TRUE(plat::ReplaceFileByRename(temp, target)) << plat::GetLastError();
+        struct stat st;
+        ASSERT_EQ(lstat((tree.Path() + "/work/house.bld").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(Slurp(tree.Path() + "/real/house.bld"), contents);
+        ASSERT_EQ(stat((tree.Path() + "/real/house.bld").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.Path() + "/real"),
+                            std::filesystem::directory_iterator()),
+              1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.Path() + "/work"),
+                            std::filesystem::directory_iterator()),
+              1);
+    // A link to nothing is not replaced by the file.
+    ASSERT_EQ(symlink("gone.bld", (tree.Path() + "/work/dangling.bld").c_str()), 0);
+    std::string temp;
+    ASSERT_TRUE(plat::MakeTempFile(WinFolder(tree.Path() + "/work"), "KX_", &temp));
+    EXPECT_FALSE(plat::ReplaceFileByRename(temp, Win(tree.Path() + "/work/dangling.bld")));
+    EXPECT_EQ(plat::GetLastError(), plat::kErrorFileNotFound);
+    struct stat st;
+    ASSERT_EQ(lstat((tree.Path() + "/work/dangling.bld").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(PlatFiles, LongPathsFailCleanly) {

@@ -91,8 +91,10 @@ TEST(PlatPaths, NamesCrossInTheCodePage) {
                                      false),
               "C:\\tmp\\Fran\xE7"
               "ais");
-    // A character the code page cannot hold lists as '?'.
-    EXPECT_EQ(plat::MapToWindowsPath("/tmp/\xE3\x81\x82", false), "C:\\tmp\\?");
+    // A name the code page cannot hold is handed out escaped, and maps back.
+    EXPECT_EQ(plat::MapToWindowsPath("/tmp/\xE3\x81\x82", false), "C:\\tmp\\|E38182");
+    ASSERT_TRUE(plat::MapToHostPath("C:\\tmp\\|E38182", &host, nullptr));
+    EXPECT_EQ(host, "/tmp/\xE3\x81\x82");
 }
 
 TEST(PlatPaths, OpensExistingFilesWhateverTheirCase) {
@@ -123,6 +125,40 @@ TEST(PlatPaths, ExactCaseBeatsAVariant) {
     // No exact spelling: the first candidate in byte order.
     ASSERT_TRUE(plat::ResolveExistingPath(WinPrefix(tree) + "\\nAmE.txt", &host, nullptr));
     EXPECT_EQ(host, tree.Path() + "/NAME.TXT");
+}
+
+// With an empty DATA beside data holding the file, "Data" finds the file in data; among
+// spellings that all hold it, the exact one and then byte order decide, as for one name.
+TEST(PlatPaths, EverySpellingOfAFolderIsTriedInTurn) {
+    voxtest::TempFolder tree;
+    tree.MakeFolder("DATA");
+    tree.MakeFile("data/strings.ixf", "x");
+    tree.MakeFile("Res/dATa/Deep/One.txt", "x");
+    tree.MakeFile("res/Data/deep/two.txt", "x");
+    tree.MakeFile("RES/Data/Deep/two.txt", "x");
+    std::string host;
+    plat::u32 error = 0;
+    ASSERT_TRUE(plat::ResolveExistingPath(WinPrefix(tree) + "\\Data\\strings.ixf", &host, &error));
+    EXPECT_EQ(host, tree.Path() + "/data/strings.ixf");
+    ASSERT_TRUE(plat::ResolveNewPath(WinPrefix(tree) + "\\Data\\Strings.IXF", &host, &error));
+    EXPECT_EQ(host, tree.Path() + "/data/strings.ixf");
+    ASSERT_TRUE(
+        plat::ResolveExistingPath(WinPrefix(tree) + "\\res\\data\\deep\\one.txt", &host, &error));
+    EXPECT_EQ(host, tree.Path() + "/Res/dATa/Deep/One.txt");
+    ASSERT_TRUE(
+        plat::ResolveExistingPath(WinPrefix(tree) + "\\res\\DATA\\DEEP\\TWO.TXT", &host, &error));
+    EXPECT_EQ(host, tree.Path() + "/res/Data/deep/two.txt");
+    ASSERT_TRUE(
+        plat::ResolveExistingPath(WinPrefix(tree) + "\\rEs\\DATA\\DEEP\\TWO.TXT", &host, &error));
+    EXPECT_EQ(host, tree.Path() + "/RES/Data/Deep/two.txt");
+    // A new file goes into the first spelling of the folders.
+    ASSERT_TRUE(plat::ResolveNewPath(WinPrefix(tree) + "\\Data\\new.txt", &host, &error));
+    EXPECT_EQ(host, tree.Path() + "/DATA/new.txt");
+    EXPECT_FALSE(plat::ResolveExistingPath(WinPrefix(tree) + "\\Data\\none.txt", &host, &error));
+    EXPECT_EQ(error, plat::kErrorFileNotFound);
+    EXPECT_FALSE(
+        plat::ResolveExistingPath(WinPrefix(tree) + "\\Data\\no\\none.txt", &host, &error));
+    EXPECT_EQ(error, plat::kErrorPathNotFound);
 }
 
 TEST(PlatPaths, NewFilesKeepTheirCaseInsideExistingFolders) {

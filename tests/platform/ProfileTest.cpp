@@ -1,13 +1,21 @@
 #include "platform/PlatPaths.h"
 #include "platform/PlatProfile.h"
+#include "platform/PlatText.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -193,6 +201,124 @@ TEST(PlatProfile, BadFilesFailCleanly) {
     std::string big(1024 * 1024 + 1, '\0');
     EXPECT_EQ(plat::GetPrivateProfileString("S", "huge", "", big.data(), big.size(), p.path),
               1024u * 1024u);
+}
+
+// In code page 932 the second byte of ヂ (83 61) and ア (83 41) is a letter's byte: the
+// two are still different sections.
+TEST(PlatProfile, DoubleByteNamesAreNotFoldedIntoEachOther) {
+    plat::SetCodePage(932);
+    Profile p;
+    const std::string dzi = "\x83\x61";
+    const std::string a = "\x83\x41";
+    p.Write("[" + dzi + "]\r\nname=old\r\n" + a + "key=1\r\n");
+    EXPECT_EQ(p.Get(a.c_str(), "name"), "-");
+    EXPECT_EQ(p.Get(dzi.c_str(), "NAME"), "old");
+    EXPECT_EQ(p.Get(dzi.c_str(), (dzi + "KEY").c_str()), "-");
+    EXPECT_EQ(p.Get(dzi.c_str(), (a + "KEY").c_str()), "1");
+    u32 length = 0;
+    EXPECT_EQ(p.List(a.c_str(), 8, &length).substr(0, 5), "none|");
+    ASSERT_TRUE(plat::WritePrivateProfileString(a.c_str(), "name", "new", p.path));
+    EXPECT_EQ(p.Bytes(),
+              "[" + dzi + "]\r\nname=old\r\n" + a + "key=1\r\n[" + a + "]\r\nname=new\r\n");
+    EXPECT_EQ(p.Get(dzi.c_str(), "name"), "old");
+    EXPECT_EQ(p.Get(a.c_str(), "name"), "new");
+    plat::SetCodePage(1252);
+}
+
+std::vector<std::string> KeysMissing(const Profile& p, const std::string& prefix, int count) {
+    std::vector<std::string> missing;
+    for (int i = 0; i < count; ++i) {
+        const std::string key = prefix + std::to_string(i);
+        char buffer[64];
+        plat::GetPrivateProfileString("S", key.c_str(), "", buffer, sizeof buffer, p.path);
+        if (std::string(buffer) != "v" + std::to_string(i)) {
+            missing.push_back(key);
+        }
+    }
+    return missing;
+}
+
+bool WriteKeys(const std::string& path, const std::string& prefix, int count) {
+    bool all = true;
+    for (int i = 0; i < count; ++i) {
+        const std::string key = prefix + std::to_string(i);
+        const std::string value = "v" + std::to_string(i);
+        all = plat::WritePrivateProfileString("S", key.c_str(), value.c_str(), path) && all;
+    }
+    return all;
+}
+
+// Every write that answered true is in the file, whoever wrote beside it.
+TEST(PlatProfile, ConcurrentWritersLoseNothing) {
+    constexpr int kKeys = 200;
+    {
+        Profile p;
+        p.Write("[S]\r\n");
+        bool first = false;
+        bool second = false;
+        std::thread a([&] { first = WriteKeys(p.path, "a", kKeys); });
+        std::thread b([&] { second = WriteKeys(p.path, "b", kKeys); });
+        a.join();
+        b.join();
+        EXPECT_TRUE(first && second);
+        EXPECT_EQ(KeysMissing(p, "a", kKeys), std::vector<std::string>{});
+        EXPECT_EQ(KeysMissing(p, "b", kKeys), std::vector<std::string>{});
+    }
+    // Two processes, forked before any thread starts; the file is made by one of them.
+    Profile p;
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+        children[i] = fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0) {
+            _exit(WriteKeys(p.path, i == 0 ? "a" : "b", kKeys) ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(KeysMissing(p, "a", kKeys), std::vector<std::string>{});
+    EXPECT_EQ(KeysMissing(p, "b", kKeys), std::vector<std::string>{});
+}
+
+// A settings file the user may write, in a folder where the user cannot make a file: it
+// is rewritten in place. Root can write any folder, so there the child becomes "nobody".
+TEST(PlatProfile, AWritableFileInAFolderThatIsNotIsRewrittenInPlace) {
+    Profile p;
+    p.Write("[S]\r\nkeep=1\r\nlong=" + std::string(100, 'x') + "\r\n");
+    const bool root = geteuid() == 0;
+    ASSERT_EQ(chmod(p.host.c_str(), root ? 0666 : 0644), 0);
+    ASSERT_EQ(chmod(p.folder.Path().c_str(), root ? 0755 : 0555), 0);
+    voxtest::ChildResult result = voxtest::RunInChild([&] {
+        if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            return 2;
+        }
+        if (access(p.host.c_str(), W_OK) != 0) {
+            return 77; // the folder's parents are closed to the user
+        }
+        if (access(p.folder.Path().c_str(), W_OK) == 0) {
+            return 3;
+        }
+        const bool shorter = plat::WritePrivateProfileString("S", "long", "y", p.path);
+        const bool longer =
+            plat::WritePrivateProfileString("S", "new", std::string(300, 'z').c_str(), p.path);
+        return shorter && longer ? 0 : 1;
+    });
+    chmod(p.folder.Path().c_str(), 0755);
+    if (result.exited && result.status == 77) {
+        GTEST_SKIP() << "the user \"nobody\" cannot reach the temporary folder";
+    }
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.errorOut;
+    EXPECT_EQ(p.Bytes(), "[S]\r\nkeep=1\r\nlong=y\r\nnew=" + std::string(300, 'z') + "\r\n");
+    // No file was left beside it.
+    std::vector<std::string> leftovers;
+    for (const auto& entry : std::filesystem::directory_iterator(p.folder.Path())) {
+        leftovers.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(leftovers, std::vector<std::string>{"settings.ini"});
 }
 
 } // namespace

@@ -674,6 +674,24 @@ TEST(PlatSurface, OneZBufferAttachesAndDetaches) {
     EXPECT_EQ(colour.surface->AddAttachedSurface(z.surface), kSurfaceOk);
 }
 
+TEST(PlatSurface, IndexedSurfacesKeepThePaletteTheyAreGiven) {
+    SurfaceDevice device;
+    const u16 entries[3] = {0xF81F, 0x07E0, 0x001F};
+    for (u32 bits : {4u, 8u, 16u, 32u}) {
+        SCOPED_TRACE(bits);
+        Made made;
+        SurfaceDesc desc = ColourDesc(4, 4, bits);
+        ASSERT_EQ(device.CreateSurface(&desc, &made.surface), kSurfaceOk);
+        const bool indexed = bits <= 8;
+        EXPECT_EQ(made.surface->SetPalette(entries, 3),
+                  indexed ? kSurfaceOk : kSurfaceInvalidParams);
+        EXPECT_EQ(made.surface->GetPalette(),
+                  indexed ? std::vector<u16>(entries, entries + 3) : std::vector<u16>());
+        EXPECT_EQ(made.surface->ClearPalette(), indexed ? kSurfaceOk : kSurfaceInvalidParams);
+        EXPECT_TRUE(made.surface->GetPalette().empty());
+    }
+}
+
 TEST(PlatSurface, LostSurfacesRefuseUntilRestoredClearedToZero) {
     SurfaceDevice device;
     Made a;

@@ -2,6 +2,7 @@
 #include "ResourceTestSupport.h"
 
 #include "framework/graphics/QNImageLoader.h"
+#include "framework/resources/QNDBSegmentDirectory.h"
 #include "framework/resources/QNDBSegmentIndexedFile.h"
 #include "framework/resources/QNImageRef.h"
 #include "framework/resources/QNLocalizedString.h"
@@ -11,6 +12,10 @@
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -143,6 +148,71 @@ TEST_F(HoldersTest, AnImageHolderWithoutAnImageFactoryStaysEmpty) {
     cQNImageRef image(1, kGroup, 0, sQNPixelFormat(4));
     EXPECT_FALSE(image.IsValid());
     EXPECT_EQ(image.GetImage(), nullptr);
+}
+
+// The road of a user-interface image: a folder holding "0000002a.bmp", a directory
+// segment, the manager, the loader, a holder, and a blit of what it holds.
+TEST_F(HoldersTest, AnImageTravelsFromItsFolderToTheScreenInTheDisplaysLayout) {
+    const std::filesystem::path fixtures =
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "graphics" / "fixtures" /
+        "bmp";
+    for (u32 layout : {plat::kLayout565, plat::kLayout555}) {
+        SCOPED_TRACE(layout);
+        ASSERT_TRUE(StartImages(layout));
+        constexpr u32 kArt = 0x82B9B75B;
+        std::filesystem::copy_file(fixtures / "im24_5x3.bmp", m_folder.Path() + "/0000002a.bmp",
+                                   std::filesystem::copy_options::overwrite_existing);
+        auto* segment = new cQNDBSegmentDirectory();
+        segment->AddRef();
+        cQNString bmp("bmp");
+        segment->GetExtensionTable()->AddType(kQNResTypeImage, &bmp);
+        cQNString folder(Win(m_folder.Path()) + "\\");
+        ASSERT_TRUE(segment->Open(kArt, &folder, true));
+        ASSERT_TRUE(segment->OpenStore(true, false));
+        ASSERT_TRUE(Manager()->AddSegment(segment));
+        segment->Release();
+        // The editor registers the loader twice.
+        ASSERT_TRUE(Manager()->RegisterFactory(kCLSID_QNImageLoader, kQNResTypeImage));
+        ASSERT_TRUE(Manager()->RegisterFactory(kCLSID_QNImageLoader, kQNResTypeImage));
+
+        cQNImageRef missing(43, kArt, 0, sQNPixelFormat(4));
+        EXPECT_FALSE(missing.IsValid());
+        cQNImageRef image(42, kArt, 0, sQNPixelFormat(4));
+        ASSERT_TRUE(image.IsValid());
+        sQNPixelFormat format;
+        EXPECT_EQ(image.GetImage()->GetPixelFormat(&format)->code, DisplayCode());
+        EXPECT_EQ(image.GetImage()->GetWidth(), 5u);
+        {
+            cQNImageRef again(42, kArt, 0, sQNPixelFormat(4));
+            EXPECT_EQ(again.GetImage(), image.GetImage()); // the cached one
+        }
+
+        cQNBuffer* screen = nullptr;
+        ASSERT_TRUE(Display().CreateBuffer(&screen));
+        ASSERT_TRUE(screen->Init(8, 6, sQNPixelFormat(4), nullptr, sQNZFormat{}, 0, false));
+        screen->FillAll(0, nullptr);
+        const sQNRect src{0, 0, 5, 3};
+        const sQNRect at{2, 1, 7, 4};
+        ASSERT_TRUE(image.GetImage()->BlitTo(screen, &src, &at, nullptr));
+        std::ifstream in(fixtures / "im24_5x3.rgb", std::ios::binary);
+        const std::vector<u8> rgb((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_TRUE(screen->Lock(0x40));
+        for (u32 y = 0; y < 6; ++y) {
+            for (u32 x = 0; x < 8; ++x) {
+                u16 want = 0;
+                if (x >= 2 && x < 7 && y >= 1 && y < 4) {
+                    const u8* p = &rgb[3 * ((y - 1) * 5 + (x - 2))];
+                    QNRGBToPixel16(DisplayCode(), p[0], p[1], p[2], &want);
+                }
+                EXPECT_EQ(screen->GetPixel(x, y), want) << x << "," << y;
+            }
+        }
+        ASSERT_TRUE(screen->Unlock(0x40));
+        screen->Release();
+        Manager()->Shutdown();
+        Stop();
+        SetUp();
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "framework/resources/QNDBKeyList.h"
 #include "framework/resources/QNDBRecord.h"
 
+#include "tests/support/MemoryRecord.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,45 +18,7 @@ namespace {
 using restest::Bytes;
 using restest::Key;
 
-// A record over a byte vector; reads stop at its end.
-class cMemoryRecord : public cQNDBRecord {
-public:
-    explicit cMemoryRecord(std::vector<u8> bytes = {}) : bytes(std::move(bytes)) {}
-
-    bool GetSize(u32* out) override {
-        *out = static_cast<u32>(bytes.size());
-        return true;
-    }
-    bool Read(void* buffer, u32 count) override {
-        ++reads;
-        if (position + count > bytes.size()) {
-            return false;
-        }
-        if (count > 0) {
-            std::memcpy(buffer, bytes.data() + position, count);
-        }
-        position += count;
-        return true;
-    }
-    bool Write(const void* buffer, u32 count) override {
-        const u8* data = static_cast<const u8*>(buffer);
-        bytes.insert(bytes.end(), data, data + count);
-        return true;
-    }
-
-    void Reset() {
-        bytes.clear();
-        position = 0;
-        reads = 0;
-    }
-
-    std::vector<u8> bytes;
-    size_t position = 0;
-    int reads = 0;
-
-protected:
-    u64 GetBytesLeft() override { return bytes.size() - position; }
-};
+using voxtest::cMemoryRecord;
 
 TEST(QNResKey, OrdersByGroupThenInstanceThenTypeUnsigned) {
     struct Case {

@@ -78,4 +78,12 @@ void DisplayFixture::DispatchAll() {
     }
 }
 
+testing::internal::ParamGenerator<u32> BothLayouts() {
+    return testing::Values(plat::kLayout565, plat::kLayout555);
+}
+
+std::string LayoutName(const testing::TestParamInfo<u32>& info) {
+    return info.param == plat::kLayout565 ? "565" : "555";
+}
+
 } // namespace voxtest

@@ -44,4 +44,9 @@ protected:
     bool m_stopped = true;
 };
 
+// The display's two 16-bit layouts as a test parameter:
+// INSTANTIATE_TEST_SUITE_P(Layouts, Fixture, BothLayouts(), LayoutName).
+testing::internal::ParamGenerator<u32> BothLayouts();
+std::string LayoutName(const testing::TestParamInfo<u32>& info);
+
 } // namespace voxtest

@@ -6,8 +6,9 @@
 
 namespace voxtest {
 
+ImageFixture::ImageFixture() : m_previous(QNFrameworkObject()) {}
+
 void ImageFixture::SetUp() {
-    m_previous = QNFrameworkObject();
     DisplayFixture::SetUp();
     QNResourceManagerResetForTesting();
 }
@@ -50,6 +51,11 @@ u32 ImageFixture::DisplayCode() {
 
 cIQNPersistResourceManager* ImageFixture::Manager() {
     return cQNPersistResourceManager::GetInstance()->GetInterface();
+}
+
+void ImageLayoutFixture::SetUp() {
+    ImageFixture::SetUp();
+    ASSERT_TRUE(StartImages(GetParam()));
 }
 
 } // namespace voxtest

@@ -6,10 +6,13 @@
 #include "framework/resources/QNPersistResourceManager.h"
 #include "tests/support/DisplayFixture.h"
 
+#include <string>
+
 namespace voxtest {
 
 class ImageFixture : public DisplayFixture {
 protected:
+    ImageFixture();
     void SetUp() override;
     void TearDown() override;
 
@@ -23,7 +26,15 @@ protected:
     cIQNPersistResourceManager* Manager();
 
 private:
+    // A suite's process-wide framework, given back at the end.
     cQNFramework* m_previous = nullptr;
+};
+
+// The same tests on a display of each 16-bit layout: the parameter is plat::kLayout565 or
+// plat::kLayout555, started in SetUp.
+class ImageLayoutFixture : public ImageFixture, public testing::WithParamInterface<u32> {
+protected:
+    void SetUp() override;
 };
 
 } // namespace voxtest

@@ -48,7 +48,7 @@ void Paint(cQNBuffer* buffer, const std::function<u32(u32 x, u32 y)>& pixel) {
     ASSERT_TRUE(buffer->Unlock(0x40));
 }
 
-std::vector<u32> Pixels(cQNBuffer* buffer) {
+std::vector<u32> Pixels(cIQNBuffer* buffer) {
     std::vector<u32> out;
     EXPECT_TRUE(buffer->Lock(0x80));
     for (u32 y = 0; y < buffer->GetHeight(); ++y) {

@@ -64,7 +64,7 @@ private:
 
 // Pixel access under Lock(0x40).
 void Paint(cQNBuffer* buffer, const std::function<u32(u32 x, u32 y)>& pixel);
-std::vector<u32> Pixels(cQNBuffer* buffer);
+std::vector<u32> Pixels(cIQNBuffer* buffer);
 u32 PixelAt(cQNBuffer* buffer, u32 x, u32 y);
 
 } // namespace voxtest

@@ -66,6 +66,26 @@ std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path, bool* ok) 
                                 std::istreambuf_iterator<char>());
 }
 
+bool ReadTable(const std::filesystem::path& path, std::vector<sRow>* out) {
+    std::ifstream in(path);
+    if (!in) {
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        out->push_back({number, SplitTabs(line)});
+    }
+    return true;
+}
+
 bool cContext::Write(const std::string& relative, const std::vector<uint8_t>& bytes) {
     std::filesystem::path temp = TempFor(relative);
     {
@@ -139,26 +159,17 @@ int main(int argc, char** argv) {
     }
 
     cContext context(sources, out);
-    std::ifstream in(manifest);
-    if (!in) {
+    std::vector<sRow> rows;
+    if (!ReadTable(manifest, &rows)) {
         context.Fail(nullptr, "cannot read " + manifest);
         return 1;
     }
     std::map<std::string, std::vector<sEntry>> byKind;
-    std::string line;
-    int number = 0;
     std::string name = std::filesystem::path(manifest).filename().string();
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        std::vector<std::string> fields = SplitTabs(line);
+    for (sRow& row : rows) {
+        std::vector<std::string>& fields = row.fields;
         sEntry entry;
-        entry.where = name + ":" + std::to_string(number);
+        entry.where = name + ":" + std::to_string(row.line);
         if (fields.size() < 2 || fields[0].empty() || fields[1].empty()) {
             context.Fail(&entry, "a line needs a kind and an output");
             continue;

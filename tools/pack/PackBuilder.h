@@ -64,4 +64,13 @@ struct sRegisterGenerator {
 
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path, bool* ok = nullptr);
 
+// The rows of a tab-separated table (the manifest, a kind's recipes): blank lines and lines
+// starting with '#' are skipped and a CR before a line's end dropped; each row keeps its
+// line number. False when the file cannot be read.
+struct sRow {
+    int line = 0;
+    std::vector<std::string> fields;
+};
+bool ReadTable(const std::filesystem::path& path, std::vector<sRow>* out);
+
 } // namespace pack
