@@ -19,16 +19,19 @@ constexpr u32 kWave = FourCC('W', 'A', 'V', 'E');
 constexpr u32 kFmt = FourCC('f', 'm', 't', ' ');
 constexpr u32 kDataId = FourCC('d', 'a', 't', 'a');
 
-u32 Le32(const u8* p) {
-    return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
-           static_cast<u32>(p[3]) << 24;
-}
-
-u16 Le16(const u8* p) {
-    return static_cast<u16>(p[0] | p[1] << 8);
-}
-
 } // namespace
+
+sQNWaveFormat QNWaveFormatFrom(const u8* fields) {
+    sQNWaveFormat format;
+    format.formatTag = QNWaveLe16(fields);
+    format.channels = QNWaveLe16(fields + 2);
+    format.samplesPerSec = QNWaveLe32(fields + 4);
+    format.avgBytesPerSec = QNWaveLe32(fields + 8);
+    format.blockAlign = QNWaveLe16(fields + 12);
+    format.bitsPerSample = QNWaveLe16(fields + 14);
+    format.extraSize = 0;
+    return format;
+}
 
 bool QNIsPlayablePcm(const sQNWaveFormat& f) {
     if (f.formatTag != plat::kWaveFormatPcm || (f.channels != 1 && f.channels != 2) ||
@@ -124,8 +127,8 @@ bool cQNWave::Descend(sChunk* chunk, const sChunk* parent, u32 findId) {
         if (!ReadExact(header, 8)) {
             return false;
         }
-        chunk->id = Le32(header);
-        chunk->size = Le32(header + 4);
+        chunk->id = QNWaveLe32(header);
+        chunk->size = QNWaveLe32(header + 4);
         chunk->dataOffset = m_position;
         chunk->formType = 0;
         if (findId == 0 || chunk->id == findId) {
@@ -134,7 +137,7 @@ bool cQNWave::Descend(sChunk* chunk, const sChunk* parent, u32 findId) {
                 if (!ReadExact(form, 4)) {
                     return false;
                 }
-                chunk->formType = Le32(form);
+                chunk->formType = QNWaveLe32(form);
             }
             return true;
         }
@@ -201,14 +204,7 @@ bool cQNWave::Init(const char* path) {
         m_lastError = kQNWaveErrorRead;
         return false;
     }
-    sQNWaveFormat format;
-    format.formatTag = Le16(raw);
-    format.channels = Le16(raw + 2);
-    format.samplesPerSec = Le32(raw + 4);
-    format.avgBytesPerSec = Le32(raw + 8);
-    format.blockAlign = Le16(raw + 12);
-    format.bitsPerSample = Le16(raw + 14);
-    format.extraSize = 0;
+    const sQNWaveFormat format = QNWaveFormatFrom(raw);
     if (!QNIsPlayablePcm(format)) {
         m_lastError = kQNWaveErrorFormat;
         return false;

@@ -34,6 +34,17 @@ public:
     virtual u32 GetLastError() = 0;
 };
 
+// Little-endian fields of the files' headers.
+inline u16 QNWaveLe16(const u8* p) {
+    return static_cast<u16>(p[0] | p[1] << 8);
+}
+inline u32 QNWaveLe32(const u8* p) {
+    return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
+           static_cast<u32>(p[3]) << 24;
+}
+// The six PCM fields as both files store them: tag, channels, rate, average, align, bits.
+sQNWaveFormat QNWaveFormatFrom(const u8* fields);
+
 // What both readers accept: PCM of 1 or 2 channels and 8 or 16 bits, 1 to 100,000 frames
 // a second, with the block align and the average that those make. Anything else would
 // divide by zero or mix garbage further on.

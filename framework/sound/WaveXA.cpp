@@ -12,15 +12,6 @@ namespace {
 constexpr double kK0[4] = {0.0, 60.0 / 64.0, 115.0 / 64.0, 98.0 / 64.0};
 constexpr double kK1[4] = {0.0, 0.0, -52.0 / 64.0, -55.0 / 64.0};
 
-u32 Le32(const u8* p) {
-    return static_cast<u32>(p[0]) | static_cast<u32>(p[1]) << 8 | static_cast<u32>(p[2]) << 16 |
-           static_cast<u32>(p[3]) << 24;
-}
-
-u16 Le16(const u8* p) {
-    return static_cast<u16>(p[0] | p[1] << 8);
-}
-
 int SignedNibble(u32 nibble) {
     return static_cast<int>(nibble ^ 8u) - 8;
 }
@@ -97,13 +88,7 @@ bool cWaveXA::Init(const char* path) {
     } else if (!m_file->Read(format, 16)) {
         m_lastError = kQNWaveErrorRead;
     } else {
-        m_format.formatTag = Le16(format);
-        m_format.channels = Le16(format + 2);
-        m_format.samplesPerSec = Le32(format + 4);
-        m_format.avgBytesPerSec = Le32(format + 8);
-        m_format.blockAlign = Le16(format + 12);
-        m_format.bitsPerSample = Le16(format + 14);
-        m_format.extraSize = 0;
+        m_format = QNWaveFormatFrom(format);
         if (!QNIsPlayablePcm(m_format) || m_format.bitsPerSample != 16) {
             m_lastError = kQNWaveErrorFormat;
         }
@@ -116,7 +101,7 @@ bool cWaveXA::Init(const char* path) {
     const u32 fileSize = m_file->GetSize();
     const u32 blocks = fileSize > kHeaderBytes ? fileSize - kHeaderBytes : 0;
     const u32 frameBytes = 2u * m_format.channels;
-    const u32 header = Le32(m_header + 4);
+    const u32 header = QNWaveLe32(m_header + 4);
     m_size = std::min(header, DecodedSizeOf(blocks, m_format.channels)) / frameBytes * frameBytes;
     m_left = m_size;
     m_position = kPieceBytes;

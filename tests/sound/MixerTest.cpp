@@ -18,15 +18,6 @@ namespace {
 
 using voxtest::SoundHarness;
 
-soundgen::WaveSpec Spec(u16 bits, u16 channels, u32 rate, std::vector<u8> samples) {
-    soundgen::WaveSpec spec;
-    spec.bits = bits;
-    spec.channels = channels;
-    spec.rate = rate;
-    spec.samples = std::move(samples);
-    return spec;
-}
-
 // A stereo ramp: left k * step, right -k * step.
 std::vector<u8> Ramp16(u32 frames, i16 step) {
     std::vector<u8> out(static_cast<size_t>(frames) * 4);
@@ -76,8 +67,8 @@ void ExpectConstant(const std::vector<i16>& mix, double left, double right, doub
 }
 
 cIQNSound* PlayConstant(SoundHarness& h, i16 value, i32 volume, const char* name = "c.wav") {
-    cIQNSound* sound =
-        h.Sound(h.WriteWave(name, Spec(16, 2, 22050, voxtest::Constant16(4000, value, value))));
+    cIQNSound* sound = h.Sound(
+        h.WriteWave(name, voxtest::WaveOf(16, 2, 22050, voxtest::Constant16(4000, value, value))));
     EXPECT_TRUE(sound->Play(volume, false, 1));
     return sound;
 }
@@ -123,7 +114,8 @@ const MixCase kCases[] = {
      }},
     {"a looped 100-frame buffer repeats 2.5 times in 250 frames",
      [](SoundHarness& h) {
-         cIQNSound* s = h.Sound(h.WriteWave("r.wav", Spec(16, 2, 22050, Ramp16(100, 300))));
+         cIQNSound* s =
+             h.Sound(h.WriteWave("r.wav", voxtest::WaveOf(16, 2, 22050, Ramp16(100, 300))));
          ASSERT_TRUE(s->Play(1024, true, 1));
          const std::vector<i16> mix = h.Render(250);
          for (u32 j = 0; j < 250; ++j) {
@@ -136,7 +128,8 @@ const MixCase kCases[] = {
      }},
     {"a buffer that is not looping ends in silence at status 0, position 0",
      [](SoundHarness& h) {
-         cIQNSound* s = h.Sound(h.WriteWave("r.wav", Spec(16, 2, 22050, Ramp16(100, 300))));
+         cIQNSound* s =
+             h.Sound(h.WriteWave("r.wav", voxtest::WaveOf(16, 2, 22050, Ramp16(100, 300))));
          ASSERT_TRUE(s->Play(1024, false, 1));
          const std::vector<i16> mix = h.Render(250);
          for (u32 j = 0; j < 250; ++j) {
@@ -155,7 +148,7 @@ const MixCase kCases[] = {
              std::memcpy(&mono[k * 2], &v, 2);
          }
          const std::vector<i16> source = voxtest::AsSamples(mono);
-         cIQNSound* s = h.Sound(h.WriteWave("m.wav", Spec(16, 1, 11025, mono)));
+         cIQNSound* s = h.Sound(h.WriteWave("m.wav", voxtest::WaveOf(16, 1, 11025, mono)));
          ASSERT_TRUE(s->Play(1024, false, 1));
          const std::vector<i16> mix = h.Render(126);
          for (u32 k = 0; k < 63; ++k) {
@@ -171,7 +164,7 @@ const MixCase kCases[] = {
     {"8-bit mono reaches both channels as (x - 128) x 256",
      [](SoundHarness& h) {
          std::vector<u8> bytes = {0, 1, 64, 127, 128, 129, 200, 255};
-         cIQNSound* s = h.Sound(h.WriteWave("e.wav", Spec(8, 1, 22050, bytes)));
+         cIQNSound* s = h.Sound(h.WriteWave("e.wav", voxtest::WaveOf(8, 1, 22050, bytes)));
          ASSERT_TRUE(s->Play(1024, false, 1));
          const std::vector<i16> mix = h.Render(8);
          for (u32 k = 0; k < 8; ++k) {
@@ -182,12 +175,12 @@ const MixCase kCases[] = {
      }},
     {"two full-scale voices saturate once",
      [](SoundHarness& h) {
-         cIQNSound* a = h.Sound(
-             h.WriteWave("a.wav", Spec(16, 2, 22050, voxtest::Constant16(500, 30000, -30000))));
-         cIQNSound* b = h.Sound(
-             h.WriteWave("b.wav", Spec(16, 2, 22050, voxtest::Constant16(500, 30000, -30000))));
-         cIQNSound* c = h.Sound(
-             h.WriteWave("c.wav", Spec(16, 2, 22050, voxtest::Constant16(500, -30000, 30000))));
+         cIQNSound* a = h.Sound(h.WriteWave(
+             "a.wav", voxtest::WaveOf(16, 2, 22050, voxtest::Constant16(500, 30000, -30000))));
+         cIQNSound* b = h.Sound(h.WriteWave(
+             "b.wav", voxtest::WaveOf(16, 2, 22050, voxtest::Constant16(500, 30000, -30000))));
+         cIQNSound* c = h.Sound(h.WriteWave(
+             "c.wav", voxtest::WaveOf(16, 2, 22050, voxtest::Constant16(500, -30000, 30000))));
          ASSERT_TRUE(a->Play(1024, false, 1));
          ASSERT_TRUE(b->Play(1024, false, 1));
          ExpectConstant(h.Render(100), 32767, -32768, 0);
@@ -200,7 +193,8 @@ const MixCase kCases[] = {
      }},
     {"duplicates 50 frames apart sum",
      [](SoundHarness& h) {
-         cIQNSound* s = h.Sound(h.WriteWave("r.wav", Spec(16, 2, 22050, Ramp16(300, 50))));
+         cIQNSound* s =
+             h.Sound(h.WriteWave("r.wav", voxtest::WaveOf(16, 2, 22050, Ramp16(300, 50))));
          ASSERT_TRUE(s->Play(1024, false, 3));
          h.Render(50);
          ASSERT_TRUE(s->Play(1024, false, 3));
@@ -351,7 +345,7 @@ TEST(Mixer, PrimaryFormatOf8BitMono11025) {
     for (u32 i = 0; i < bytes.size(); ++i) {
         bytes[i] = static_cast<u8>(i * 37);
     }
-    cIQNSound* s = h.Sound(h.WriteWave("e.wav", Spec(8, 1, 11025, bytes)));
+    cIQNSound* s = h.Sound(h.WriteWave("e.wav", voxtest::WaveOf(8, 1, 11025, bytes)));
     ASSERT_TRUE(s->Play(1024, false, 1));
     // One byte a frame, each source sample once: the mix runs at 11,025 Hz.
     EXPECT_EQ(h.RenderBytes(300, 1), bytes);

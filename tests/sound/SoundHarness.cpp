@@ -51,6 +51,21 @@ cIQNSound* SoundHarness::Sound(const std::string& path, u32 kind) {
     return m_system->CreateSound(&name, kind);
 }
 
+soundgen::WaveSpec WaveOf(u16 bits, u16 channels, u32 rate, u32 frames) {
+    soundgen::WaveSpec spec;
+    spec.bits = bits;
+    spec.channels = channels;
+    spec.rate = rate;
+    spec.frames = frames;
+    return spec;
+}
+
+soundgen::WaveSpec WaveOf(u16 bits, u16 channels, u32 rate, std::vector<u8> samples) {
+    soundgen::WaveSpec spec = WaveOf(bits, channels, rate, 0u);
+    spec.samples = std::move(samples);
+    return spec;
+}
+
 std::vector<u8> Constant16(u32 frames, i16 left, i16 right) {
     std::vector<u8> out(static_cast<size_t>(frames) * 4);
     for (u32 i = 0; i < frames; ++i) {

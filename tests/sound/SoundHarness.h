@@ -40,6 +40,10 @@ private:
     TempFolder m_folder;
 };
 
+// A WAVE file of the generator's pattern, or of the given samples.
+soundgen::WaveSpec WaveOf(u16 bits, u16 channels, u32 rate, u32 frames);
+soundgen::WaveSpec WaveOf(u16 bits, u16 channels, u32 rate, std::vector<u8> samples);
+
 // Samples of a 16-bit stereo file of frames frames, all at value (left) and value (right).
 std::vector<u8> Constant16(u32 frames, i16 left, i16 right);
 // The samples of a byte block read as little-endian 16-bit.

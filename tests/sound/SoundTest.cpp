@@ -20,15 +20,6 @@ namespace {
 
 using voxtest::SoundHarness;
 
-soundgen::WaveSpec Wave(u16 bits, u16 channels, u32 rate, u32 frames) {
-    soundgen::WaveSpec spec;
-    spec.bits = bits;
-    spec.channels = channels;
-    spec.rate = rate;
-    spec.frames = frames;
-    return spec;
-}
-
 i32 BufferVolume(cIQNSound* sound) {
     i32 millibels = 1;
     dynamic_cast<cQNSnd*>(sound)->GetMainBuffer()->GetVolume(&millibels);
@@ -57,7 +48,7 @@ TEST(Sound, EdgeCases) {
         EXPECT_FALSE(notRiff->Play(1024, false, 1));
         notRiff->Release();
     }
-    const std::string tone = h.WriteWave("tone.wav", Wave(16, 2, 22050, 22050));
+    const std::string tone = h.WriteWave("tone.wav", voxtest::WaveOf(16, 2, 22050, 22050));
     {
         SCOPED_TRACE("play modes: 2 changes nothing, 1 rewinds, 3 adds copies up to eight");
         cIQNSound* s = h.Sound(tone);
@@ -105,18 +96,19 @@ TEST(Sound, EdgeCases) {
     }
     {
         SCOPED_TRACE("time left before a play, also past 97 s at 44,100 Hz");
-        cIQNSound* s = h.Sound(h.WriteWave("88200.wav", Wave(16, 2, 22050, 22050)));
+        cIQNSound* s = h.Sound(h.WriteWave("88200.wav", voxtest::WaveOf(16, 2, 22050, 22050)));
         ASSERT_TRUE(s->Load());
         EXPECT_EQ(s->GetTimeLeft(), 1000u);
         s->Release();
-        cIQNSound* longer = h.Sound(h.WriteWave("5min.wav", Wave(8, 1, 44100, 44100 * 300)));
+        cIQNSound* longer =
+            h.Sound(h.WriteWave("5min.wav", voxtest::WaveOf(8, 1, 44100, 44100 * 300)));
         ASSERT_TRUE(longer->Load());
         EXPECT_EQ(longer->GetTimeLeft(), 300000u);
         longer->Release();
     }
     {
         SCOPED_TRACE("a sound once played looping loops until its source is set again");
-        cIQNSound* s = h.Sound(h.WriteWave("short.wav", Wave(16, 2, 22050, 100)));
+        cIQNSound* s = h.Sound(h.WriteWave("short.wav", voxtest::WaveOf(16, 2, 22050, 100)));
         ASSERT_TRUE(s->Play(1024, true, 1));
         s->Stop();
         ASSERT_TRUE(s->Play(1024, false, 1));
@@ -163,7 +155,7 @@ TEST(Sound, CompletionIsReportedOnceOnTheTimerThread) {
     SoundHarness h(false);
     ASSERT_TRUE(h.Initialized());
     Reports reports;
-    cIQNSound* s = h.Sound(h.WriteWave("200ms.wav", Wave(16, 2, 22050, 4410)));
+    cIQNSound* s = h.Sound(h.WriteWave("200ms.wav", voxtest::WaveOf(16, 2, 22050, 4410)));
     s->SetCompletionCallback(Report, reinterpret_cast<QNWord>(&reports));
     ASSERT_TRUE(s->Play(1024, false, 1));
     EXPECT_EQ(s->GetTimeLeft() <= 200u, true);
@@ -233,7 +225,7 @@ TEST(Sound, TimerOperationsNeverWaitUnderTheSoundsLock) {
             SoundHarness h;
             Reports reports;
             cQNSnd::SetCompletionCheckHookForTesting(HoldCheck);
-            const std::string path = h.WriteWave("w.wav", Wave(16, 2, 22050, 2205));
+            const std::string path = h.WriteWave("w.wav", voxtest::WaveOf(16, 2, 22050, 2205));
             cIQNSound* s = h.Sound(path);
             s->SetCompletionCallback(Report, reinterpret_cast<QNWord>(&reports));
             // The manual output never moves: the sound still plays when the check comes.

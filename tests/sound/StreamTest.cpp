@@ -12,15 +12,6 @@ namespace {
 
 using voxtest::SoundHarness;
 
-soundgen::WaveSpec Wave(u16 bits, u16 channels, u32 rate, u32 frames) {
-    soundgen::WaveSpec spec;
-    spec.bits = bits;
-    spec.channels = channels;
-    spec.rate = rate;
-    spec.frames = frames;
-    return spec;
-}
-
 u32 RingBytes(cIQNSound* sound) {
     u32 flags = 0;
     u32 bytes = 0;
@@ -54,8 +45,8 @@ TEST(Stream, EdgeCases) {
     ASSERT_TRUE(h.Initialized());
     {
         SCOPED_TRACE("16-bit stereo 22,050 Hz: 44,100-byte sections, a ring of 264,600");
-        cIQNSound* s =
-            h.Sound(h.WriteWave("long.wav", Wave(16, 2, 22050, 22050 * 4)), kQNSoundLoadStream);
+        cIQNSound* s = h.Sound(h.WriteWave("long.wav", voxtest::WaveOf(16, 2, 22050, 22050 * 4)),
+                               kQNSoundLoadStream);
         ASSERT_TRUE(s->Load());
         EXPECT_EQ(s->GetLoadState(), 1u);
         EXPECT_EQ(RingBytes(s), 264600u);
@@ -67,11 +58,11 @@ TEST(Stream, EdgeCases) {
     }
     {
         SCOPED_TRACE("names: \".wav\" in lower case and \"XA\" stream, \".mp3\" does not");
-        const std::string wave = h.WriteWave("lower.wav", Wave(16, 1, 22050, 1000));
+        const std::string wave = h.WriteWave("lower.wav", voxtest::WaveOf(16, 1, 22050, 1000));
         soundgen::XASpec xa;
         xa.samples = soundgen::Pattern16(1, 2800, 4);
         const std::string xaPath = h.Write("music.xa", soundgen::EncodeXA(xa));
-        const std::string mp3 = h.WriteWave("song.mp3", Wave(16, 1, 22050, 1000));
+        const std::string mp3 = h.WriteWave("song.mp3", voxtest::WaveOf(16, 1, 22050, 1000));
         for (const auto& [path, ok] : {std::pair{wave, true}, {xaPath, true}, {mp3, false}}) {
             cIQNSound* s = h.Sound(path, kQNSoundLoadStream);
             EXPECT_EQ(s->Play(1024, false, 1), ok) << path;
@@ -81,8 +72,8 @@ TEST(Stream, EdgeCases) {
     {
         SCOPED_TRACE("the padding is 0x80 for 8-bit data and 0 for 16-bit data");
         for (u16 bits : {8, 16}) {
-            cIQNSound* s =
-                h.Sound(h.WriteWave("pad.wav", Wave(bits, 1, 22050, 100)), kQNSoundLoadStream);
+            cIQNSound* s = h.Sound(h.WriteWave("pad.wav", voxtest::WaveOf(bits, 1, 22050, 100u)),
+                                   kQNSoundLoadStream);
             ASSERT_TRUE(s->Load());
             const std::vector<u8> ring = RingContents(s);
             const u32 data = 100u * bits / 8;
@@ -97,8 +88,8 @@ TEST(Stream, EdgeCases) {
     {
         SCOPED_TRACE("a file shorter than the ring plays once, then stops after draining");
         const std::vector<u8> samples = soundgen::Pattern(16, 2, 2000, 22050);
-        cIQNSound* s =
-            h.Sound(h.WriteWave("short.wav", Wave(16, 2, 22050, 2000)), kQNSoundLoadStream);
+        cIQNSound* s = h.Sound(h.WriteWave("short.wav", voxtest::WaveOf(16, 2, 22050, 2000)),
+                               kQNSoundLoadStream);
         ASSERT_TRUE(s->Play(1024, false, 1));
         EXPECT_EQ(voxtest::AsSamples(samples), h.Render(2000));
         EXPECT_EQ(h.Render(500), std::vector<i16>(1000, 0));
@@ -146,8 +137,8 @@ TEST(Stream, AFiveSecondFileComesThroughWhole) {
     ASSERT_TRUE(h.Initialized());
     constexpr u32 kFrames = 22050 * 5;
     const std::vector<i16> samples = voxtest::AsSamples(soundgen::Pattern(16, 2, kFrames, 22050));
-    cIQNSound* s =
-        h.Sound(h.WriteWave("five.wav", Wave(16, 2, 22050, kFrames)), kQNSoundLoadStream);
+    cIQNSound* s = h.Sound(h.WriteWave("five.wav", voxtest::WaveOf(16, 2, 22050, kFrames)),
+                           kQNSoundLoadStream);
     const std::vector<i16> once = StreamThrough(h, s, false, kFrames + 22050);
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), once.begin()));
     EXPECT_EQ(std::vector<i16>(once.begin() + samples.size(), once.end()),
@@ -165,8 +156,8 @@ TEST(Stream, ALoopingFiveSecondFileComesThroughTwice) {
     ASSERT_TRUE(h.Initialized());
     constexpr u32 kFrames = 22050 * 5;
     const std::vector<i16> samples = voxtest::AsSamples(soundgen::Pattern(16, 2, kFrames, 22050));
-    cIQNSound* s =
-        h.Sound(h.WriteWave("five.wav", Wave(16, 2, 22050, kFrames)), kQNSoundLoadStream);
+    cIQNSound* s = h.Sound(h.WriteWave("five.wav", voxtest::WaveOf(16, 2, 22050, kFrames)),
+                           kQNSoundLoadStream);
     const std::vector<i16> twice = StreamThrough(h, s, true, 2 * kFrames);
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), twice.begin()));
     EXPECT_TRUE(std::equal(samples.begin(), samples.end(), twice.begin() + samples.size()));
@@ -178,7 +169,7 @@ TEST(Stream, ALoopingFiveSecondFileComesThroughTwice) {
 TEST(Stream, StopsUnloadsAndReleasesRaceTheRefill) {
     SoundHarness h(false);
     ASSERT_TRUE(h.Initialized());
-    const std::string path = h.WriteWave("race.wav", Wave(16, 2, 22050, 22050 * 8));
+    const std::string path = h.WriteWave("race.wav", voxtest::WaveOf(16, 2, 22050, 22050 * 8));
     for (int i = 0; i < 9; ++i) {
         cIQNSound* s = h.Sound(path, kQNSoundLoadStream);
         ASSERT_TRUE(s->Play(1024, i % 2 == 0, 1));
