@@ -35,7 +35,7 @@ namespace {
 
 constexpr u32 kMaxBufferBytes = 0x0FFFFFFF;
 constexpr i32 kUnity = 32768; // Q15
-constexpr i32 kHalf = 16384;   // rounds each scaled sample to the nearest
+constexpr i32 kHalf = 16384;  // rounds each scaled sample to the nearest
 
 // The seams, and the newest device for the manual output.
 std::mutex g_seamMutex;
