@@ -70,6 +70,14 @@ TEST(Stream, EdgeCases) {
         }
     }
     {
+        SCOPED_TRACE("a file without samples does not play (no refill reads from nothing)");
+        cIQNSound* s = h.Sound(h.WriteWave("empty.wav", voxtest::WaveOf(16, 2, 22050, 0u)),
+                               kQNSoundLoadStream);
+        EXPECT_FALSE(s->Play(1024, false, 1));
+        EXPECT_FALSE(s->IsPlaying());
+        s->Release();
+    }
+    {
         SCOPED_TRACE("the padding is 0x80 for 8-bit data and 0 for 16-bit data");
         for (u16 bits : {8, 16}) {
             cIQNSound* s = h.Sound(h.WriteWave("pad.wav", voxtest::WaveOf(bits, 1, 22050, 100u)),
