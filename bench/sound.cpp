@@ -173,10 +173,10 @@ std::string XAFile() {
         if (fd >= 0) {
             close(fd);
         }
-        soundgen::XASpec spec;
-        spec.channels = 2;
-        spec.samples = soundgen::Pattern16(2, kXAFrames, 1);
-        soundgen::WriteFile(pattern, soundgen::EncodeXA(spec));
+        soundgen::XASpec recipe;
+        recipe.channels = 2;
+        recipe.samples = soundgen::Pattern16(2, kXAFrames, 1);
+        soundgen::WriteFile(pattern, soundgen::EncodeXA(recipe));
         path = pattern;
         std::atexit([] { unlink(path.c_str()); });
     }

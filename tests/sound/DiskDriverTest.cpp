@@ -67,9 +67,9 @@ TEST(DiskDriver, PlaySoundWritesTheSamples) {
     }
     voxtest::TempFolder folder;
     const std::string wave = folder.Path() + "/second.wav";
-    soundgen::WaveSpec spec;
-    spec.frames = kFrames;
-    ASSERT_TRUE(soundgen::WriteFile(wave, soundgen::MakeWave(spec)));
+    soundgen::WaveSpec recipe;
+    recipe.frames = kFrames;
+    ASSERT_TRUE(soundgen::WriteFile(wave, soundgen::MakeWave(recipe)));
     const std::vector<i16> source = voxtest::AsSamples(soundgen::Pattern(16, 2, kFrames, 22050));
     for (i32 volume : {1024, 512}) {
         SCOPED_TRACE(volume);

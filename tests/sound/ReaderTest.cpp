@@ -78,20 +78,20 @@ TEST(WaveReader, Table) {
     SoundHarness h(true, false);
     for (const WaveCase& row : kWaveCases) {
         SCOPED_TRACE(row.name);
-        soundgen::WaveSpec spec;
-        spec.frames = 1000;
-        row.shape(spec);
-        const std::string path = h.WriteWave("t.wav", spec);
+        soundgen::WaveSpec recipe;
+        recipe.frames = 1000;
+        row.shape(recipe);
+        const std::string path = h.WriteWave("t.wav", recipe);
         cQNWave reader;
         const bool ok = reader.Init(path.c_str());
         EXPECT_EQ(reader.GetLastError(), row.error);
         EXPECT_EQ(ok, row.error == 0);
         if (ok) {
             const std::vector<u8> samples =
-                soundgen::Pattern(spec.bits, spec.channels, spec.frames, spec.rate);
-            EXPECT_EQ(reader.GetFormat()->channels, spec.channels);
-            EXPECT_EQ(reader.GetFormat()->samplesPerSec, spec.rate);
-            EXPECT_EQ(reader.GetFormat()->bitsPerSample, spec.bits);
+                soundgen::Pattern(recipe.bits, recipe.channels, recipe.frames, recipe.rate);
+            EXPECT_EQ(reader.GetFormat()->channels, recipe.channels);
+            EXPECT_EQ(reader.GetFormat()->samplesPerSec, recipe.rate);
+            EXPECT_EQ(reader.GetFormat()->bitsPerSample, recipe.bits);
             EXPECT_EQ(reader.GetSize(), samples.size());
             EXPECT_EQ(ReadInPieces(reader, {1, 2, 3, 5, 7, 64}), samples);
             // Read to the end, then again from the start.
@@ -122,10 +122,10 @@ TEST(WaveReader, InitTwiceKeepsTheFirstFile) {
 
 TEST(WaveReader, DamagedFilesNeverReadPastWhatTheyHold) {
     SoundHarness h(true, false);
-    soundgen::WaveSpec spec;
-    spec.frames = 50;
-    spec.listBeforeData = true;
-    const std::vector<u8> whole = soundgen::MakeWave(spec);
+    soundgen::WaveSpec recipe;
+    recipe.frames = 50;
+    recipe.listBeforeData = true;
+    const std::vector<u8> whole = soundgen::MakeWave(recipe);
     const std::vector<u8> samples = soundgen::Pattern(16, 2, 50, 22050);
     // Cut at every byte: Init fails, or the data read is a prefix of the samples.
     for (size_t cut = 0; cut < whole.size(); ++cut) {
@@ -143,15 +143,15 @@ TEST(WaveReader, DamagedFilesNeverReadPastWhatTheyHold) {
     }
     {
         SCOPED_TRACE("a data size beyond the file becomes what the file holds");
-        spec.claimedDataSize = 0xFFFFFFF0;
+        recipe.claimedDataSize = 0xFFFFFFF0;
         cQNWave reader;
-        ASSERT_TRUE(reader.Init(h.WriteWave("big.wav", spec).c_str()));
+        ASSERT_TRUE(reader.Init(h.WriteWave("big.wav", recipe).c_str()));
         EXPECT_EQ(reader.GetSize(), samples.size());
         EXPECT_EQ(ReadAllOf(reader), samples);
     }
     {
         SCOPED_TRACE("a chunk of nearly 4 GiB before \"data\" hides it");
-        std::vector<u8> bytes = soundgen::MakeWave(spec);
+        std::vector<u8> bytes = soundgen::MakeWave(recipe);
         // The LIST chunk's size field follows "fmt " (12 + 8 + 16) and its id.
         const size_t listSize = 12 + 24 + 4;
         const u32 huge = 0xFFFFFFFB;
@@ -287,9 +287,9 @@ TEST(XAReader, EdgeCases) {
 
 TEST(XAReader, DamagedFilesDeliverNoStaleData) {
     SoundHarness h(true, false);
-    soundgen::XASpec spec;
-    spec.samples = soundgen::Pattern16(1, 560, 2);
-    const std::vector<u8> whole = soundgen::EncodeXA(spec);
+    soundgen::XASpec recipe;
+    recipe.samples = soundgen::Pattern16(1, 560, 2);
+    const std::vector<u8> whole = soundgen::EncodeXA(recipe);
     const std::vector<i16> samples = Decode(h, whole);
     ASSERT_EQ(samples.size(), 560u);
     // Cut at every byte: Init fails (header) or the samples are a prefix.
@@ -310,7 +310,7 @@ TEST(XAReader, DamagedFilesDeliverNoStaleData) {
     }
     {
         SCOPED_TRACE("a header size beyond the blocks is capped at what they give");
-        soundgen::XASpec big = spec;
+        soundgen::XASpec big = recipe;
         big.claimedSize = 0xFFFFFFF0;
         cWaveXA reader;
         ASSERT_TRUE(reader.Init(h.Write("big.xa", soundgen::EncodeXA(big)).c_str()));

@@ -42,8 +42,8 @@ std::string SoundHarness::Write(const std::string& name, const std::vector<u8>& 
     return plat::MapToWindowsPath(HostPath(name), false);
 }
 
-std::string SoundHarness::WriteWave(const std::string& name, const soundgen::WaveSpec& spec) {
-    return Write(name, soundgen::MakeWave(spec));
+std::string SoundHarness::WriteWave(const std::string& name, const soundgen::WaveSpec& recipe) {
+    return Write(name, soundgen::MakeWave(recipe));
 }
 
 cIQNSound* SoundHarness::Sound(const std::string& path, u32 kind) {
@@ -52,18 +52,18 @@ cIQNSound* SoundHarness::Sound(const std::string& path, u32 kind) {
 }
 
 soundgen::WaveSpec WaveOf(u16 bits, u16 channels, u32 rate, u32 frames) {
-    soundgen::WaveSpec spec;
-    spec.bits = bits;
-    spec.channels = channels;
-    spec.rate = rate;
-    spec.frames = frames;
-    return spec;
+    soundgen::WaveSpec recipe;
+    recipe.bits = bits;
+    recipe.channels = channels;
+    recipe.rate = rate;
+    recipe.frames = frames;
+    return recipe;
 }
 
 soundgen::WaveSpec WaveOf(u16 bits, u16 channels, u32 rate, std::vector<u8> samples) {
-    soundgen::WaveSpec spec = WaveOf(bits, channels, rate, 0u);
-    spec.samples = std::move(samples);
-    return spec;
+    soundgen::WaveSpec recipe = WaveOf(bits, channels, rate, 0u);
+    recipe.samples = std::move(samples);
+    return recipe;
 }
 
 std::vector<u8> Constant16(u32 frames, i16 left, i16 right) {

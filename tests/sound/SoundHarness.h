@@ -28,7 +28,7 @@ public:
 
     // Writes a file into the folder; answers its Windows-shaped path.
     std::string Write(const std::string& name, const std::vector<u8>& bytes);
-    std::string WriteWave(const std::string& name, const soundgen::WaveSpec& spec);
+    std::string WriteWave(const std::string& name, const soundgen::WaveSpec& recipe);
     std::string HostPath(const std::string& name) const;
 
     // A sound of the system for the file, with one reference for the caller.

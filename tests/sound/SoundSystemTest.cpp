@@ -19,9 +19,9 @@ namespace {
 using voxtest::SoundHarness;
 
 soundgen::WaveSpec Tone(u32 frames) {
-    soundgen::WaveSpec spec;
-    spec.frames = frames;
-    return spec;
+    soundgen::WaveSpec recipe;
+    recipe.frames = frames;
+    return recipe;
 }
 
 // Loaded sounds registered under their ids; the registry holds the references.
@@ -233,9 +233,9 @@ TEST(SoundSystem, WithoutAudioItRunsSilently) {
 TEST(SoundSystem, ToolkitRequests) {
     SoundHarness h;
     ASSERT_TRUE(h.Initialized());
-    soundgen::WaveSpec spec = Tone(3000);
+    soundgen::WaveSpec recipe = Tone(3000);
     const std::vector<i16> source = voxtest::AsSamples(soundgen::Pattern(16, 2, 3000, 22050));
-    cIQNSound* s = h.Sound(h.WriteWave("button.wav", spec));
+    cIQNSound* s = h.Sound(h.WriteWave("button.wav", recipe));
     s->SetId(0x5EED);
     ASSERT_TRUE(h.System().AddSound(s));
 

@@ -27,9 +27,9 @@ i32 BufferVolume(cIQNSound* sound) {
 }
 
 std::vector<u8> SmallXA() {
-    soundgen::XASpec spec;
-    spec.samples = soundgen::Pattern16(1, 280, 3);
-    return soundgen::EncodeXA(spec);
+    soundgen::XASpec recipe;
+    recipe.samples = soundgen::Pattern16(1, 280, 3);
+    return soundgen::EncodeXA(recipe);
 }
 
 TEST(Sound, EdgeCases) {

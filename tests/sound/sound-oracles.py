@@ -82,8 +82,8 @@ FIXTURES = [
 ]
 
 
-def fixture(soundgen, work, index, spec):
-    channels, rate, frames, max_filter, max_shift, amplitude = spec
+def fixture(soundgen, work, index, recipe):
+    channels, rate, frames, max_filter, max_shift, amplitude = recipe
     path = os.path.join(work, "f%d.xa" % index)
     run(soundgen, "xa", path, str(channels), str(rate), str(frames), str(max_filter),
         str(max_shift), "XA", str(amplitude))
@@ -94,13 +94,13 @@ def fixture(soundgen, work, index, spec):
 
 def xa_reference(soundgen, reference, work):
     failures = 0
-    for index, spec in enumerate(FIXTURES):
-        path, ours = fixture(soundgen, work, index, spec)
+    for index, recipe in enumerate(FIXTURES):
+        path, ours = fixture(soundgen, work, index, recipe)
         ref = path + ".ref"
         run(sys.executable, reference, path, ref)
         a, b = samples(ours), samples(ref)
         same = a == b and len(a) > 0
-        print("%s fixture %s: %d samples" % ("ok  " if same else "FAIL", spec, len(a)))
+        print("%s fixture %s: %d samples" % ("ok  " if same else "FAIL", recipe, len(a)))
         failures += 0 if same else 1
     for channels, seed in ((1, 1), (2, 2), (2, 3)):
         path = os.path.join(work, "random%d.xa" % seed)
@@ -153,29 +153,29 @@ def xa_ffmpeg(soundgen, work):
         print("skipped: ffmpeg has no XA demuxer")
         return SKIP
     failures = 0
-    for index, spec in enumerate(FIXTURES):
-        if spec[4] > 12:
+    for index, recipe in enumerate(FIXTURES):
+        if recipe[4] > 12:
             continue  # ffmpeg scales shifts 13-15 instead of silencing them
-        path, ours = fixture(soundgen, work, index, spec)
+        path, ours = fixture(soundgen, work, index, recipe)
         theirs = path + ".ffmpeg"
         with open(theirs, "wb") as f:
             subprocess.run(["ffmpeg", "-v", "error", "-f", "xa", "-i", path, "-f", "s16le", "-"],
                            check=True, stdout=f)
         a, b = samples(ours), samples(theirs)
         if len(a) != len(b):
-            print("FAIL fixture %s: %d samples against ffmpeg's %d" % (spec, len(a), len(b)))
+            print("FAIL fixture %s: %d samples against ffmpeg's %d" % (recipe, len(a), len(b)))
             failures += 1
             continue
         diff = [x - y for x, y in zip(a, b)]
-        if spec[3] == 0:
+        if recipe[3] == 0:
             ok = not any(diff)
-            print("%s fixture %s: exact" % ("ok  " if ok else "FAIL", spec))
+            print("%s fixture %s: exact" % ("ok  " if ok else "FAIL", recipe))
         else:
             first = next((i for i, d in enumerate(diff) if d), None)
             rms = math.sqrt(sum(d * d for d in diff) / len(diff))
             ok = first is not None and abs(diff[first]) == 1 and first in ties(path) and rms < 1.0
             print("%s fixture %s: first difference %s at %s (a tie: %s), RMS %.3f" %
-                  ("ok  " if ok else "FAIL", spec, diff[first] if first is not None else None,
+                  ("ok  " if ok else "FAIL", recipe, diff[first] if first is not None else None,
                    first, first in ties(path), rms))
         failures += 0 if ok else 1
     return 1 if failures else 0

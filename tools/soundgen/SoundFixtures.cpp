@@ -74,52 +74,53 @@ std::vector<uint8_t> Pattern(uint16_t bits, uint16_t channels, uint32_t frames, 
     return out;
 }
 
-std::vector<uint8_t> MakeWave(const WaveSpec& spec) {
-    const uint16_t align = spec.alignOverride
-                               ? spec.alignOverride
-                               : static_cast<uint16_t>(spec.channels * spec.bits / 8);
-    const uint32_t average = spec.averageOverride ? spec.averageOverride : spec.rate * align;
+std::vector<uint8_t> MakeWave(const WaveSpec& recipe) {
+    const uint16_t align = recipe.alignOverride
+                               ? recipe.alignOverride
+                               : static_cast<uint16_t>(recipe.channels * recipe.bits / 8);
+    const uint32_t average = recipe.averageOverride ? recipe.averageOverride : recipe.rate * align;
     std::vector<uint8_t> fmt;
-    Put16(fmt, spec.tag);
-    Put16(fmt, spec.channels);
-    Put32(fmt, spec.rate);
+    Put16(fmt, recipe.tag);
+    Put16(fmt, recipe.channels);
+    Put32(fmt, recipe.rate);
     Put32(fmt, average);
     Put16(fmt, align);
-    Put16(fmt, spec.bits);
-    fmt.resize(spec.fmtSize, 0);
-    if (spec.fmtSize >= 18) {
-        fmt[16] = static_cast<uint8_t>(spec.fmtSize - 18);
+    Put16(fmt, recipe.bits);
+    fmt.resize(recipe.fmtSize, 0);
+    if (recipe.fmtSize >= 18) {
+        fmt[16] = static_cast<uint8_t>(recipe.fmtSize - 18);
     }
     std::vector<uint8_t> body;
-    Put32(body, spec.riffForm);
-    if (spec.junkBeforeFmt) {
+    Put32(body, recipe.riffForm);
+    if (recipe.junkBeforeFmt) {
         Chunk(body, FourCC("JUNK"), std::vector<uint8_t>(12, 0));
     }
     Chunk(body, FourCC("fmt "), fmt);
-    if (spec.listBeforeData) {
+    if (recipe.listBeforeData) {
         std::vector<uint8_t> list;
         Put32(list, FourCC("INFO"));
         std::vector<uint8_t> name = {'v', 'o', 'x', 0};
         Chunk(list, FourCC("INAM"), name);
         Chunk(body, FourCC("LIST"), list);
     }
-    if (spec.oddBeforeData) {
+    if (recipe.oddBeforeData) {
         Chunk(body, FourCC("odd "), std::vector<uint8_t>{1, 2, 3, 4, 5});
     }
-    if (!spec.noData) {
+    if (!recipe.noData) {
         const std::vector<uint8_t> samples =
-            spec.samples.empty() ? Pattern(spec.bits, spec.channels, spec.frames, spec.rate)
-                                 : spec.samples;
-        Chunk(body, FourCC("data"), samples, spec.claimedDataSize);
+            recipe.samples.empty()
+                ? Pattern(recipe.bits, recipe.channels, recipe.frames, recipe.rate)
+                : recipe.samples;
+        Chunk(body, FourCC("data"), samples, recipe.claimedDataSize);
     }
     std::vector<uint8_t> out;
     Chunk(out, FourCC("RIFF"), body);
     return out;
 }
 
-std::vector<uint8_t> EncodeXA(const XASpec& spec) {
-    const uint32_t channels = spec.channels;
-    const size_t frames = spec.samples.size() / channels;
+std::vector<uint8_t> EncodeXA(const XASpec& recipe) {
+    const uint32_t channels = recipe.channels;
+    const size_t frames = recipe.samples.size() / channels;
     const size_t blocks = (frames + 27) / 28;
     std::vector<uint8_t> data;
     XAChannel state[2];
@@ -128,14 +129,15 @@ std::vector<uint8_t> EncodeXA(const XASpec& spec) {
         int codes[2][28] = {};
         for (uint32_t c = 0; c < channels; ++c) {
             double bestError = std::numeric_limits<double>::infinity();
-            for (int f = 0; f <= spec.maxFilter; ++f) {
-                for (int s = 0; s <= spec.maxShift; ++s) {
+            for (int f = 0; f <= recipe.maxFilter; ++f) {
+                for (int s = 0; s <= recipe.maxShift; ++s) {
                     XAChannel trial = state[c];
                     int trialCodes[28];
                     double error = 0;
                     for (int i = 0; i < 28; ++i) {
                         const size_t frame = b * 28 + i;
-                        const int target = frame < frames ? spec.samples[frame * channels + c] : 0;
+                        const int target =
+                            frame < frames ? recipe.samples[frame * channels + c] : 0;
                         const double predicted = kK0[f] * trial.p1 + kK1[f] * trial.p2;
                         // Shifts 13 to 15 add nothing: any code does.
                         const int code =
@@ -171,30 +173,30 @@ std::vector<uint8_t> EncodeXA(const XASpec& spec) {
         }
     }
     std::vector<uint8_t> out;
-    out.insert(out.end(), spec.magic, spec.magic + 4);
+    out.insert(out.end(), recipe.magic, recipe.magic + 4);
     const uint32_t decoded = static_cast<uint32_t>(blocks * 28 * channels * 2);
-    Put32(out, spec.claimedSize >= 0 ? static_cast<uint32_t>(spec.claimedSize) : decoded);
+    Put32(out, recipe.claimedSize >= 0 ? static_cast<uint32_t>(recipe.claimedSize) : decoded);
     Put16(out, 1);
     Put16(out, channels);
-    Put32(out, spec.rate);
-    Put32(out, spec.rate * channels * 2);
+    Put32(out, recipe.rate);
+    Put32(out, recipe.rate * channels * 2);
     Put16(out, channels * 2);
     Put16(out, 16);
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }
 
-std::vector<uint8_t> RandomXA(const XASpec& spec, uint32_t blocks, uint32_t seed) {
-    XASpec header = spec;
+std::vector<uint8_t> RandomXA(const XASpec& recipe, uint32_t blocks, uint32_t seed) {
+    XASpec header = recipe;
     header.samples.clear();
-    header.claimedSize = static_cast<int64_t>(blocks) * 28 * spec.channels * 2;
+    header.claimedSize = static_cast<int64_t>(blocks) * 28 * recipe.channels * 2;
     std::vector<uint8_t> out = EncodeXA(header);
     uint32_t state = seed * 2654435761u + 7;
     for (uint32_t b = 0; b < blocks; ++b) {
-        for (uint32_t i = 0; i < 15u * spec.channels; ++i) {
+        for (uint32_t i = 0; i < 15u * recipe.channels; ++i) {
             state = state * 1664525u + 1013904223u;
             uint8_t byte = static_cast<uint8_t>(state >> 24);
-            if (i < spec.channels) {
+            if (i < recipe.channels) {
                 byte &= 0x3F; // filters 0 to 3, any shift
             }
             out.push_back(byte);

@@ -39,7 +39,7 @@ std::vector<uint8_t> Pattern(uint16_t bits, uint16_t channels, uint32_t frames, 
 std::vector<int16_t> Pattern16(uint16_t channels, uint32_t frames, uint32_t seed,
                                int amplitude = 12000);
 
-std::vector<uint8_t> MakeWave(const WaveSpec& spec);
+std::vector<uint8_t> MakeWave(const WaveSpec& recipe);
 
 struct XASpec {
     uint16_t channels = 1;
@@ -52,11 +52,11 @@ struct XASpec {
 };
 
 // Header and blocks; a partial last block is padded with zero codes.
-std::vector<uint8_t> EncodeXA(const XASpec& spec);
+std::vector<uint8_t> EncodeXA(const XASpec& recipe);
 
-// The header of the spec and blocks of random bytes, filters 0 to 3 and every shift: the
+// The header of the recipe and blocks of random bytes, filters 0 to 3 and every shift: the
 // decoded values wander past 16 bits.
-std::vector<uint8_t> RandomXA(const XASpec& spec, uint32_t blocks, uint32_t seed);
+std::vector<uint8_t> RandomXA(const XASpec& recipe, uint32_t blocks, uint32_t seed);
 
 // The XA decoding of one code as the format defines it (the encoder's own model).
 struct XAChannel {

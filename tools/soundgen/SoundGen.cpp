@@ -39,10 +39,10 @@ unsigned Number(const char* text) {
 bool Seeds(const std::string& dir) {
     bool ok = true;
     auto wave = [&](const char* name, const std::function<void(soundgen::WaveSpec&)>& shape) {
-        soundgen::WaveSpec spec;
-        spec.frames = 40;
-        shape(spec);
-        ok = soundgen::WriteFile(dir + "/wave/" + name, soundgen::MakeWave(spec)) && ok;
+        soundgen::WaveSpec recipe;
+        recipe.frames = 40;
+        shape(recipe);
+        ok = soundgen::WriteFile(dir + "/wave/" + name, soundgen::MakeWave(recipe)) && ok;
     };
     wave("stereo16", [](auto&) {});
     wave("mono8", [](auto& s) { s.bits = 8, s.channels = 1, s.rate = 11025, s.frames = 33; });
@@ -53,11 +53,11 @@ bool Seeds(const std::string& dir) {
     wave("nodata", [](auto& s) { s.noData = true; });
     wave("bigdata", [](auto& s) { s.claimedDataSize = 0xFFFFFFF0; });
     auto xa = [&](const char* name, uint16_t channels, uint32_t frames, int64_t claimed) {
-        soundgen::XASpec spec;
-        spec.channels = channels;
-        spec.samples = soundgen::Pattern16(channels, frames, frames);
-        spec.claimedSize = claimed;
-        ok = soundgen::WriteFile(dir + "/xa/" + name, soundgen::EncodeXA(spec)) && ok;
+        soundgen::XASpec recipe;
+        recipe.channels = channels;
+        recipe.samples = soundgen::Pattern16(channels, frames, frames);
+        recipe.claimedSize = claimed;
+        ok = soundgen::WriteFile(dir + "/xa/" + name, soundgen::EncodeXA(recipe)) && ok;
     };
     xa("mono", 1, 90, -1);
     xa("stereo", 2, 60, -1);
@@ -106,31 +106,33 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     const std::string out = argv[2];
     if (command == "wave" && argc == 7) {
-        soundgen::WaveSpec spec;
-        spec.bits = static_cast<uint16_t>(Number(argv[3]));
-        spec.channels = static_cast<uint16_t>(Number(argv[4]));
-        spec.rate = Number(argv[5]);
-        spec.frames = Number(argv[6]);
-        return soundgen::WriteFile(out, soundgen::MakeWave(spec)) ? 0 : 1;
+        soundgen::WaveSpec recipe;
+        recipe.bits = static_cast<uint16_t>(Number(argv[3]));
+        recipe.channels = static_cast<uint16_t>(Number(argv[4]));
+        recipe.rate = Number(argv[5]);
+        recipe.frames = Number(argv[6]);
+        return soundgen::WriteFile(out, soundgen::MakeWave(recipe)) ? 0 : 1;
     }
     if (command == "xa" && argc >= 8 && argc <= 10) {
-        soundgen::XASpec spec;
-        spec.channels = static_cast<uint16_t>(Number(argv[3]));
-        spec.rate = Number(argv[4]);
+        soundgen::XASpec recipe;
+        recipe.channels = static_cast<uint16_t>(Number(argv[3]));
+        recipe.rate = Number(argv[4]);
         const int amplitude = argc == 10 ? static_cast<int>(Number(argv[9])) : 12000;
-        spec.samples = soundgen::Pattern16(spec.channels, Number(argv[5]), spec.rate, amplitude);
-        spec.maxFilter = static_cast<int>(Number(argv[6]));
-        spec.maxShift = static_cast<int>(Number(argv[7]));
+        recipe.samples =
+            soundgen::Pattern16(recipe.channels, Number(argv[5]), recipe.rate, amplitude);
+        recipe.maxFilter = static_cast<int>(Number(argv[6]));
+        recipe.maxShift = static_cast<int>(Number(argv[7]));
         if (argc >= 9) {
-            std::memset(spec.magic, 0, 4);
-            std::memcpy(spec.magic, argv[8], std::min<size_t>(4, std::strlen(argv[8])));
+            std::memset(recipe.magic, 0, 4);
+            std::memcpy(recipe.magic, argv[8], std::min<size_t>(4, std::strlen(argv[8])));
         }
-        return soundgen::WriteFile(out, soundgen::EncodeXA(spec)) ? 0 : 1;
+        return soundgen::WriteFile(out, soundgen::EncodeXA(recipe)) ? 0 : 1;
     }
     if (command == "xa-random" && argc == 6) {
-        soundgen::XASpec spec;
-        spec.channels = static_cast<uint16_t>(Number(argv[3]));
-        return soundgen::WriteFile(out, soundgen::RandomXA(spec, Number(argv[4]), Number(argv[5])))
+        soundgen::XASpec recipe;
+        recipe.channels = static_cast<uint16_t>(Number(argv[3]));
+        return soundgen::WriteFile(out,
+                                   soundgen::RandomXA(recipe, Number(argv[4]), Number(argv[5])))
                    ? 0
                    : 1;
     }
