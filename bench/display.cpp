@@ -4,6 +4,8 @@
 // format (measured alone, with SSE2 and with AVX2) and the rest: a present of one pixel
 // costs the rest alone. The same frames shown through a renderer's texture, as a window
 // of the full-screen form does, give the renderer's road for comparison.
+#include "BenchDisplay.h"
+
 #include "framework/graphics/QNDDPrimarySurface.h"
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/host/QNFrameworkW95.h"
@@ -23,36 +25,7 @@
 
 namespace {
 
-// One framework with its display open in a window of the size, for as long as it lives.
-class cOpenDisplay {
-public:
-    cOpenDisplay(u32 width, u32 height) {
-        m_framework = static_cast<cQNFrameworkW95*>(QNNewFramework());
-        QNSetFramework(m_framework);
-        cQNCommandLine line("\"C:\\Bench\\bench_display\"");
-        m_framework->SetCommandLine(&line);
-        const sQNDisplayMode mode{width, height, 32};
-        Display().SetRequestedMode(&mode);
-        Display().SetWindowed(true);
-        m_started = Display().Init();
-    }
-    ~cOpenDisplay() {
-        if (cQNWinMainW95* window = Display().GetMainWindowObject()) {
-            window->SetClosing(true);
-        }
-        Display().Shutdown();
-        QNDeleteFramework(m_framework);
-        QNSetFramework(nullptr);
-        cQNDisplayW95::ResetSettingsForTesting();
-    }
-    bool Started() const { return m_started; }
-    cQNDisplayW95& Display() { return *m_framework->GetMemberDisplay(); }
-    cQNDisplayBuffer& Buffer() { return *Display().GetMemberDisplayBuffer(); }
-
-private:
-    cQNFrameworkW95* m_framework = nullptr;
-    bool m_started = false;
-};
+using cOpenDisplay = cBenchDisplay;
 
 void SetSize(benchmark::State& state, u32 width, u32 height) {
     const double bytes = static_cast<double>(width) * height * 2;
@@ -190,14 +163,5 @@ BENCHMARK(BM_Memcpy)->Apply(Sizes);
 } // namespace
 
 int main(int argc, char** argv) {
-    // Headless, whatever the environment says.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunHeadlessBenchmarks(argc, argv);
 }

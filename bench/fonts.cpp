@@ -8,6 +8,8 @@
 //
 // Rasterise: a system font's 256-glyph sheet at sizes 12 and 24, beside the layer
 // rendering the same codes alone.
+#include "BenchDisplay.h"
+
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/graphics/QNFont.h"
@@ -41,32 +43,11 @@ const char kParagraph[] =
     "description lists the frames, and the game reads them as they are. Save often: 600";
 static_assert(sizeof kParagraph - 1 == 600, "the paragraph is 600 bytes");
 
-// One framework with its display open, for the whole run.
-class cOpenDisplay {
+// One framework with its display and font service open, for the whole run.
+class cOpenDisplay : public cBenchDisplay {
 public:
-    cOpenDisplay() {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        m_framework = static_cast<cQNFrameworkW95*>(QNNewFramework());
-        QNSetFramework(m_framework);
-        cQNCommandLine line("\"C:\\Bench\\bench_fonts\"");
-        m_framework->SetCommandLine(&line);
-        const sQNDisplayMode mode{1024, 768, 16};
-        Display().SetRequestedMode(&mode);
-        Display().SetWindowed(true);
-        m_started = Display().Init();
-        m_framework->GetMemberFontManager()->Init();
-    }
-    ~cOpenDisplay() {
-        m_framework->GetMemberFontManager()->Shutdown();
-        if (cQNWinMainW95* window = Display().GetMainWindowObject()) {
-            window->SetClosing(true);
-        }
-        Display().Shutdown();
-        QNDeleteFramework(m_framework);
-        QNSetFramework(nullptr);
-    }
-    bool Started() const { return m_started; }
-    cQNDisplayW95& Display() { return *m_framework->GetMemberDisplay(); }
+    cOpenDisplay() : cBenchDisplay(1024, 768, 16) { Framework().GetMemberFontManager()->Init(); }
+    ~cOpenDisplay() { Framework().GetMemberFontManager()->Shutdown(); }
 
     cQNBuffer* NewTarget() {
         cQNBuffer* target = nullptr;
@@ -79,10 +60,6 @@ public:
         target->Unlock(1);
         return target;
     }
-
-private:
-    cQNFrameworkW95* m_framework = nullptr;
-    bool m_started = false;
 };
 
 cOpenDisplay& Open() {

@@ -1,14 +1,17 @@
-// The LZ codec beside zlib on four inputs (MB/s of unpacked bytes, and the packed size over
-// the original as "ratio"), and the indexed segment file with 10,000 records: write, open
-// and a shuffled read of all.
-#include "SpritePicture.h"
+// The LZ codec and the LZO compressor object (with the library called directly) beside zlib
+// on four inputs (MB/s of unpacked bytes, and the packed size over the original as
+// "ratio"), and the indexed segment file with 10,000 records: write, open and a shuffled
+// read of all.
+#include "CodecInputs.h"
 
+#include "framework/resources/LZOCompressor.h"
 #include "framework/resources/QNDBSegmentIndexedFile.h"
 #include "framework/resources/QNLZCompressor.h"
 
 #include "platform/PlatPaths.h"
 
 #include <benchmark/benchmark.h>
+#include <lzo/lzo1x.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -21,59 +24,9 @@
 
 namespace {
 
-// ---- inputs ------------------------------------------------------------------------
-
-std::vector<u8> RandomBytes() {
-    std::mt19937 random(1);
-    std::vector<u8> bytes(4 << 20);
-    for (auto& b : bytes) {
-        b = static_cast<u8>(random());
-    }
-    return bytes;
-}
-
-std::vector<u8> Words() {
-    static const char* const kWords[] = {
-        "the",    "of",       "and",    "to",      "in",      "is",     "was",   "for",    "that",
-        "with",   "as",       "on",     "by",      "at",      "from",   "house", "roof",   "wall",
-        "street", "block",    "tower",  "brick",   "window",  "door",   "stone", "garden", "city",
-        "park",   "river",    "bridge", "market",  "square",  "corner", "north", "south",  "east",
-        "west",   "building", "editor", "texture", "palette", "column", "lot",   "sprite"};
-    std::mt19937 random(2);
-    std::vector<u8> text;
-    text.reserve(4 << 20);
-    while (text.size() < (4u << 20)) {
-        const std::string word = kWords[random() % std::size(kWords)];
-        text.insert(text.end(), word.begin(), word.end());
-        const u32 pick = random() % 16;
-        text.push_back(pick == 0 ? '\n' : pick == 1 ? ',' : ' ');
-    }
-    text.resize(4 << 20);
-    return text;
-}
-
-// 1024 x 1024 pixels of the sprite-like picture.
-std::vector<u8> Picture() {
-    const std::vector<u16> pixels = SpritePicture(1024, 1024);
-    std::vector<u8> bytes(pixels.size() * 2);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        bytes[2 * i] = static_cast<u8>(pixels[i]);
-        bytes[2 * i + 1] = static_cast<u8>(pixels[i] >> 8);
-    }
-    return bytes;
-}
-
-std::vector<u8> TwoLetters() {
-    std::mt19937 random(4);
-    std::vector<u8> bytes(1 << 20);
-    for (auto& b : bytes) {
-        b = "ab"[random() % 2];
-    }
-    return bytes;
-}
-
 const std::vector<u8>& Input(int which) {
-    static const std::vector<u8> inputs[] = {RandomBytes(), Words(), Picture(), TwoLetters()};
+    static const std::vector<u8> inputs[] = {codecinputs::RandomBytes(), codecinputs::Words(),
+                                             codecinputs::Picture(), codecinputs::TwoLetters()};
     return inputs[which];
 }
 
@@ -164,6 +117,73 @@ void BM_ZlibUncompress(benchmark::State& state) {
     Report(state, input.size(), packed);
 }
 
+// ---- LZO: the compressor object and the library called directly -----------------------
+
+void BM_LZOCompress(benchmark::State& state) {
+    const auto& input = Input(static_cast<int>(state.range(0)));
+    cLZOCompressor lzo;
+    const u32 n = static_cast<u32>(input.size());
+    std::vector<u8> out(lzo.MaxCompressedSize(n));
+    u32 packed = 0;
+    for (auto _ : state) {
+        if (!lzo.Compress(input.data(), n, out.data(), &packed)) {
+            state.SkipWithError("compress failed");
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    Report(state, input.size(), packed);
+}
+
+void BM_LZODecompress(benchmark::State& state) {
+    const auto& input = Input(static_cast<int>(state.range(0)));
+    cLZOCompressor lzo;
+    const u32 n = static_cast<u32>(input.size());
+    std::vector<u8> block(lzo.MaxCompressedSize(n));
+    u32 packed = 0;
+    lzo.Compress(input.data(), n, block.data(), &packed);
+    std::vector<u8> out(input.size());
+    for (auto _ : state) {
+        u32 length = n;
+        if (!lzo.Decompress(block.data(), packed, out.data(), &length)) {
+            state.SkipWithError("decompress failed");
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (out != input) {
+        state.SkipWithError("round trip differs");
+    }
+    Report(state, input.size(), packed);
+}
+
+void BM_LZODirectCompress(benchmark::State& state) {
+    const auto& input = Input(static_cast<int>(state.range(0)));
+    lzo_init();
+    std::vector<u8> work(LZO1X_1_MEM_COMPRESS);
+    std::vector<u8> out(input.size() + input.size() / 16 + 64 + 3);
+    lzo_uint packed = 0;
+    for (auto _ : state) {
+        lzo1x_1_compress(input.data(), input.size(), out.data(), &packed, work.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    Report(state, input.size(), packed + 8); // with the object's 8-byte header
+}
+
+void BM_LZODirectDecompress(benchmark::State& state) {
+    const auto& input = Input(static_cast<int>(state.range(0)));
+    lzo_init();
+    std::vector<u8> work(LZO1X_1_MEM_COMPRESS);
+    std::vector<u8> stream(input.size() + input.size() / 16 + 64 + 3);
+    lzo_uint packed = 0;
+    lzo1x_1_compress(input.data(), input.size(), stream.data(), &packed, work.data());
+    std::vector<u8> out(input.size());
+    for (auto _ : state) {
+        lzo_uint length = out.size();
+        lzo1x_decompress_safe(stream.data(), packed, out.data(), &length, nullptr);
+        benchmark::DoNotOptimize(out.data());
+    }
+    Report(state, input.size(), packed + 8);
+}
+
 #define VOX_CODEC_BENCH(name) BENCHMARK(name)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)
 VOX_CODEC_BENCH(BM_LZPackFast);
 VOX_CODEC_BENCH(BM_LZPackThorough);
@@ -171,6 +191,10 @@ VOX_CODEC_BENCH(BM_LZUnpack);
 VOX_CODEC_BENCH(BM_ZlibLevel1);
 VOX_CODEC_BENCH(BM_ZlibLevel9);
 VOX_CODEC_BENCH(BM_ZlibUncompress);
+VOX_CODEC_BENCH(BM_LZOCompress);
+VOX_CODEC_BENCH(BM_LZODirectCompress);
+VOX_CODEC_BENCH(BM_LZODecompress);
+VOX_CODEC_BENCH(BM_LZODirectDecompress);
 
 // ---- indexed segment file ------------------------------------------------------------
 

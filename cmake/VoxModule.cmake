@@ -1,8 +1,10 @@
 # Build rules shared by every folder.
 
-# One static library per source folder, from every .cpp in it.
+# One static library per source folder, from every .cpp in it. FORBID names folders (from
+# the project root) whose headers no file of this folder may include; the build checks it
+# whenever a file of the folder changes.
 function(vox_add_folder_library name)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;DEPENDS;FORBID" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(excluded IN LISTS ARG_EXCLUDE)
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
@@ -11,6 +13,20 @@ function(vox_add_folder_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARG_DEPENDS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+  endif()
+  if(ARG_FORBID)
+    file(GLOB checked CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+      ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}-includes.checked)
+    list(JOIN ARG_FORBID "|" forbidden)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} "-DFILES=${checked}" "-DFORBID=${forbidden}"
+        -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
+      DEPENDS ${checked} ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
+      COMMENT "Checking that ${name} includes nothing of ${ARG_FORBID}"
+      VERBATIM)
+    add_custom_target(${name}_includes DEPENDS ${stamp})
+    add_dependencies(${name} ${name}_includes)
   endif()
 endfunction()
 

@@ -1,8 +1,12 @@
 #include "PlatDisplay.h"
 
+#include "PlatCursor.h"
+#include "PlatKeyboard.h"
 #include "PlatText.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <new>
 
 namespace plat {
@@ -18,6 +22,9 @@ struct MainWindow {
     u32 height = 0;
     u32 layout = kLayout565;
     bool fullScreen = false;
+    bool visible = false;
+    i32 x = 0; // the client area's place on the desktop
+    i32 y = 0;
 };
 
 DisplaySystem* g_testSystem = nullptr;
@@ -25,6 +32,13 @@ bool g_open = false;
 u32 g_devices = 0;
 MainWindow* g_window = nullptr;
 i32 g_cursorCount = 0;
+WindowHandle g_capture = nullptr;
+
+std::mutex g_classLock;
+std::map<std::string, WindowProc>& Classes() {
+    static auto* classes = new std::map<std::string, WindowProc>;
+    return *classes;
+}
 
 DisplaySystem* System() {
     return g_testSystem ? g_testSystem : SdlDisplaySystem();
@@ -33,7 +47,15 @@ DisplaySystem* System() {
 void Pump() {
     if (g_open) {
         System()->PumpEvents();
+        AnimateCursor();
     }
+}
+
+void CloseSystem() {
+    SetMessagePump(nullptr);
+    ForgetCursorPictures();
+    System()->Close();
+    g_open = false;
 }
 
 bool OpenSystem() {
@@ -77,9 +99,7 @@ bool DisplayGuid::operator==(const DisplayGuid& other) const {
 
 void SetDisplaySystemForTesting(DisplaySystem* system) {
     if (g_open) {
-        System()->Close();
-        g_open = false;
-        SetMessagePump(nullptr);
+        CloseSystem();
     }
     g_testSystem = system;
 }
@@ -125,9 +145,7 @@ bool GetDesktopMode(DisplayMode* out) {
 
 void CloseDisplayIfUnused() {
     if (g_open && g_devices == 0 && !g_window) {
-        SetMessagePump(nullptr);
-        System()->Close();
-        g_open = false;
+        CloseSystem();
     }
 }
 
@@ -235,8 +253,15 @@ WindowHandle CreateMainWindow(const WindowDesc& desc, WindowProc proc) {
         CloseDisplayIfUnused();
         return nullptr;
     }
+    // A window is made centred on the work area, a full-screen form at the corner.
+    SurfaceRect area;
+    if (!desc.fullScreenForm && GetWorkArea(&area)) {
+        window->x = area.left + (area.right - area.left - static_cast<i32>(desc.width)) / 2;
+        window->y = area.top + (area.bottom - area.top - static_cast<i32>(desc.height)) / 2;
+    }
     g_window = window;
     RegisterWindowProc(window, proc);
+    System()->SetTextInput(true);
     // As the system does while it makes a window: its size and place arrive before the
     // creation answers.
     proc(window, kMsgSize, 0, SizeParam(desc.width, desc.height));
@@ -251,6 +276,10 @@ bool DestroyWindow(WindowHandle handle) {
     }
     window->proc(handle, kMsgDestroy, 0, 0);
     UnregisterWindowProc(handle);
+    System()->SetTextInput(false);
+    if (g_capture == handle) {
+        g_capture = nullptr;
+    }
     if (window->fullScreen) {
         System()->LeaveFullScreen();
     }
@@ -310,9 +339,127 @@ i32 ShowCursor(bool show) {
 }
 
 void ReleaseCapture() {
+    g_capture = nullptr;
     if (g_open) {
         System()->ReleaseCapture();
     }
+}
+
+void SetCapture(WindowHandle handle) {
+    if (!Find(handle)) {
+        return;
+    }
+    g_capture = handle;
+    System()->SetCapture();
+}
+
+WindowHandle GetCapture() {
+    return g_capture;
+}
+
+bool RegisterWindowClass(const std::string& name, WindowProc proc) {
+    if (name.empty() || !proc) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_classLock);
+    if (Classes().count(name) || !System()->AllowWindowClass(name)) {
+        return false;
+    }
+    Classes()[name] = proc;
+    return true;
+}
+
+bool IsWindowClassRegistered(const std::string& name) {
+    std::lock_guard<std::mutex> lock(g_classLock);
+    return Classes().count(name) != 0;
+}
+
+void ResetWindowClassesForTesting() {
+    std::lock_guard<std::mutex> lock(g_classLock);
+    Classes().clear();
+}
+
+bool AdjustWindowRect(SurfaceRect* rect, u32) {
+    return rect && System()->AllowRectAdjustment();
+}
+
+WindowHandle CreateClassWindow(const std::string& className, const WindowDesc& desc) {
+    WindowProc proc = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_classLock);
+        auto it = Classes().find(className);
+        if (it == Classes().end()) {
+            return nullptr;
+        }
+        proc = it->second;
+    }
+    return CreateMainWindow(desc, proc);
+}
+
+bool ShowWindow(WindowHandle handle, bool show) {
+    MainWindow* window = Find(handle);
+    if (!window) {
+        return false;
+    }
+    window->visible = show;
+    System()->ShowWindow(show);
+    return true;
+}
+
+bool IsWindowVisible(WindowHandle handle) {
+    MainWindow* window = Find(handle);
+    return window && window->visible;
+}
+
+bool GetWorkArea(SurfaceRect* out) {
+    if (!out || !OpenSystem()) {
+        return false;
+    }
+    if (System()->GetWorkArea(out)) {
+        return true;
+    }
+    DisplayMode desktop;
+    if (!System()->GetDesktopMode(&desktop)) {
+        return false;
+    }
+    *out = {0, 0, static_cast<i32>(desktop.width), static_cast<i32>(desktop.height)};
+    return true;
+}
+
+bool GetWindowRect(WindowHandle handle, SurfaceRect* out) {
+    MainWindow* window = Find(handle);
+    if (!window || !out) {
+        return false;
+    }
+    *out = {window->x, window->y, window->x + static_cast<i32>(window->width),
+            window->y + static_cast<i32>(window->height)};
+    return true;
+}
+
+bool MoveWindow(WindowHandle handle, i32 x, i32 y) {
+    MainWindow* window = Find(handle);
+    if (!window) {
+        return false;
+    }
+    window->x = x;
+    window->y = y;
+    System()->MoveWindow(x, y);
+    return true;
+}
+
+u32 RegisterWindowMessage(const std::string& name) {
+    static std::mutex lock;
+    static auto* numbers = new std::map<std::string, u32>;
+    if (name.empty()) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    auto [it, added] = numbers->emplace(name, 0xC000 + static_cast<u32>(numbers->size()));
+    return it->second;
+}
+
+bool PushInputEvent(WindowHandle handle, const InputEvent& event) {
+    return Find(handle) && System()->PushInput(event);
 }
 
 bool PushWindowEvent(WindowHandle handle, WindowEvent event, i32 x, i32 y) {
@@ -359,6 +506,14 @@ void PostToMainWindow(u32 message, Word wParam, Word lParam) {
     if (g_window) {
         PostMessage(g_window, message, wParam, lParam);
     }
+}
+
+DisplaySystem* ActiveDisplaySystem() {
+    return System();
+}
+
+bool IsDisplayOpen() {
+    return g_open;
 }
 
 } // namespace plat

@@ -4,6 +4,7 @@
 // put a scripted system in its place.
 #pragma once
 
+#include "PlatCursorFile.h"
 #include "PlatFrameConvert.h"
 #include "PlatQueue.h"
 #include "PlatSurface.h"
@@ -110,8 +111,9 @@ struct WindowDesc {
     bool fullScreenForm = false; // borderless; else decorated, fixed size, centred
 };
 
-// Makes the one main window, shown, and sends its procedure the size and the move
-// messages before answering; null when it cannot be made (nothing is sent then).
+// Makes the one main window, hidden, and sends its procedure the size and the move
+// messages before answering; null when it cannot be made (nothing is sent then). Text
+// input is on while it exists.
 WindowHandle CreateMainWindow(const WindowDesc& desc, WindowProc proc);
 // Sends the destroy message to the procedure, then destroys the window.
 bool DestroyWindow(WindowHandle window);
@@ -134,6 +136,58 @@ bool PushWindowEvent(WindowHandle window, WindowEvent event, i32 x = 0, i32 y = 
 inline bool PushCloseRequest(WindowHandle window) {
     return PushWindowEvent(window, WindowEvent::Close);
 }
+
+// Window classes: a name and the procedure of its windows. A name registers once (again:
+// false); the display system may refuse one.
+bool RegisterWindowClass(const std::string& name, WindowProc proc);
+bool IsWindowClassRegistered(const std::string& name);
+void ResetWindowClassesForTesting();
+
+// Window styles the main window's forms are told in.
+enum : u32 {
+    kStylePopup = 0x80000000,
+    kStyleVisible = 0x10000000,
+    kStyleCaption = 0x00C00000,
+    kStyleThinBorder = 0x00800000,
+    kStyleSysMenu = 0x00080000,
+    kStyleMinimizeBox = 0x00020000,
+    kStyleMaximizeBox = 0x00010000,
+};
+
+// The outer rect of a client rect in a style. The layer places and sizes windows by their
+// client area, so the rect stays as it is; the display system may refuse.
+bool AdjustWindowRect(SurfaceRect* rect, u32 style);
+// CreateMainWindow with the procedure of a registered class; null for an unknown class.
+WindowHandle CreateClassWindow(const std::string& className, const WindowDesc& desc);
+// Windows are made hidden. Showing also raises the window and gives it the keyboard focus.
+bool ShowWindow(WindowHandle window, bool show);
+bool IsWindowVisible(WindowHandle window);
+// The desktop's area for windows (without its panels and docks).
+bool GetWorkArea(SurfaceRect* out);
+// The client area's place on the desktop, and moving it.
+bool GetWindowRect(WindowHandle window, SurfaceRect* out);
+bool MoveWindow(WindowHandle window, i32 x, i32 y);
+// One number of 0xC000 or more per name, the same for the same name; 0 for "".
+u32 RegisterWindowMessage(const std::string& name);
+// The system's mouse capture: mouse events keep coming to the window while a button is
+// held outside it. ReleaseCapture (above) ends it.
+void SetCapture(WindowHandle window);
+WindowHandle GetCapture();
+
+// The user's keys, text and buttons, pushed at the window through the system's own queue
+// as a live keyboard and mouse would make them (PlatKeyboard.h turns them into messages).
+struct InputEvent {
+    enum class Kind { KeyDown, KeyUp, Text, ButtonDown, ButtonUp };
+    Kind kind = Kind::KeyDown;
+    u32 scancode = 0; // the key's place, USB usage numbers (A = 4, Enter = 40, ...)
+    u32 keycode = 0;  // what the layout puts there: the character of letters and digits
+    bool repeat = false;
+    std::string text; // UTF-8
+    u32 button = 0;   // 1 left, 2 middle, 3 right
+    i32 x = 0;        // client position of a button event
+    i32 y = 0;
+};
+bool PushInputEvent(WindowHandle window, const InputEvent& event);
 
 // How the main window shows its frames ("" without a window): the window surface or the
 // renderer's name, the format shown and whether the frames are converted into it.
@@ -166,6 +220,7 @@ enum : u32 {
     kMsgPaint = 0x0F,
     kMsgClose = 0x10,
     kMsgActivateApp = 0x1C,
+    kMsgSetCursor = 0x20,
     kMsgMouseMove = 0x200,
     kMsgMouseWheel = 0x20A,
 };
@@ -202,6 +257,22 @@ public:
     virtual void PumpEvents() = 0;
     virtual bool PushEvent(WindowEvent event, i32 x, i32 y) = 0;
     virtual std::string GetRendererName() = 0;
+
+    // Beyond the display: window classes and rect adjustment (a system may refuse them),
+    // the window's visibility and place, the mouse capture, text input, input pushed as
+    // the user makes it, and the pointer's pictures (null: the default arrow).
+    virtual bool AllowWindowClass(const std::string&) { return true; }
+    virtual bool AllowRectAdjustment() { return true; }
+    virtual void ShowWindow(bool) {}
+    virtual bool GetWorkArea(SurfaceRect*) { return false; }
+    virtual void MoveWindow(i32, i32) {}
+    virtual void SetCapture() {}
+    virtual void SetTextInput(bool) {}
+    virtual bool PushInput(const InputEvent&) { return false; }
+    virtual void* CreatePointer(const CursorImage&) { return nullptr; }
+    virtual void* CreateStockPointer(u32) { return nullptr; }
+    virtual void ShowPointer(void*) {}
+    virtual void FreePointer(void*) {}
 };
 
 // Null puts SDL back.
@@ -209,5 +280,9 @@ void SetDisplaySystemForTesting(DisplaySystem* system);
 
 // For the systems: posts a message to the main window (dropped without one).
 void PostToMainWindow(u32 message, Word wParam, Word lParam);
+
+// For the layer: the system in use and whether it is open.
+DisplaySystem* ActiveDisplaySystem();
+bool IsDisplayOpen();
 
 } // namespace plat

@@ -1,5 +1,8 @@
 #include "PlatQueue.h"
 
+#include "PlatKeyboard.h"
+
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -51,6 +54,30 @@ bool PostMessage(WindowHandle window, u32 message, Word wParam, Word lParam) {
     return true;
 }
 
+bool PostInputMessage(WindowHandle window, u32 message, Word wParam, Word lParam) {
+    Queue& q = TheQueue();
+    std::lock_guard<std::mutex> lock(q.lock);
+    q.records.push_back(Message{window, message, wParam, lParam, true});
+    return true;
+}
+
+bool PostMessageAtFront(WindowHandle window, u32 message, Word wParam, Word lParam) {
+    Queue& q = TheQueue();
+    std::lock_guard<std::mutex> lock(q.lock);
+    q.records.push_front(Message{window, message, wParam, lParam});
+    return true;
+}
+
+u32 RemoveMessages(WindowHandle window, u32 message, Word wParam) {
+    Queue& q = TheQueue();
+    std::lock_guard<std::mutex> lock(q.lock);
+    const size_t before = q.records.size();
+    std::erase_if(q.records, [&](const Message& m) {
+        return m.window == window && m.message == message && m.wParam == wParam;
+    });
+    return static_cast<u32>(before - q.records.size());
+}
+
 void PostQuitMessage(i32 code) {
     PostMessage(nullptr, kMsgQuit, static_cast<Word>(static_cast<u32>(code)), 0);
 }
@@ -66,33 +93,34 @@ bool PeekMessage(Message* out, WindowHandle window, u32 first, u32 last, bool re
             pump();
         }
     }
-    Queue& q = TheQueue();
-    std::lock_guard<std::mutex> lock(q.lock);
-    if (!q.records.empty() && Matches(q.records.front(), window, first, last)) {
-        if (out) {
-            *out = q.records.front();
+    Message taken;
+    {
+        Queue& q = TheQueue();
+        std::lock_guard<std::mutex> lock(q.lock);
+        auto it = q.records.begin();
+        if (it == q.records.end() || !Matches(*it, window, first, last)) {
+            it = std::find_if(q.records.begin(), q.records.end(),
+                              [&](const Message& m) { return Matches(m, window, first, last); });
         }
+        if (it == q.records.end()) {
+            return false;
+        }
+        taken = *it;
         if (remove) {
-            q.records.pop_front();
-        }
-        return true;
-    }
-    for (auto it = q.records.begin(); it != q.records.end(); ++it) {
-        if (Matches(*it, window, first, last)) {
-            if (out) {
-                *out = *it;
-            }
-            if (remove) {
-                q.records.erase(it);
-            }
-            return true;
+            q.records.erase(it);
         }
     }
-    return false;
+    if (out) {
+        *out = taken;
+    }
+    if (remove && taken.input) {
+        NoteInputMessageTaken(taken);
+    }
+    return true;
 }
 
-bool TranslateMessage(const Message*) {
-    return false;
+bool TranslateMessage(const Message* message) {
+    return message && TranslateKeyMessage(*message);
 }
 
 Word DispatchMessage(const Message* message) {

@@ -2,6 +2,7 @@
 // shows the frames through its window surface or a renderer, and SDL's events as messages.
 #include "PlatDisplay.h"
 #include "PlatFrameConvert.h"
+#include "PlatKeyboard.h"
 #include "PlatText.h"
 
 #include <SDL.h>
@@ -11,6 +12,22 @@
 #include <string>
 
 namespace plat {
+
+// Keys, text, buttons, the capture and text input (PlatSdlInput.cpp).
+bool TranslateSdlInput(const SDL_Event& event, Uint32 windowId);
+bool PushSdlInput(SDL_Window* window, const InputEvent& input);
+void SeedSdlLockKeys();
+void SetSdlCapture(bool on);
+void SetSdlTextInput(bool on);
+// The window's visibility and place (PlatSdlWindow.cpp).
+void ShowSdlWindow(SDL_Window* window, bool show);
+bool GetSdlWorkArea(SurfaceRect* out);
+void MoveSdlWindow(SDL_Window* window, i32 x, i32 y);
+// The pointer's pictures (PlatSdlCursor.cpp).
+void* CreateSdlPointer(const CursorImage& image);
+void* CreateSdlStockPointer(u32 code);
+void ShowSdlPointer(void* pointer);
+void FreeSdlPointer(void* pointer);
 
 namespace {
 
@@ -22,26 +39,10 @@ Word PointParam(i32 x, i32 y) {
     return static_cast<Word>((static_cast<u32>(x) & 0xFFFF) | (static_cast<u32>(y) & 0xFFFF) << 16);
 }
 
-// The system's key flags of mouse messages.
-Word MouseFlags(u32 buttons) {
-    Word flags = 0;
-    if (buttons & SDL_BUTTON_LMASK) {
-        flags |= 0x1;
-    }
-    if (buttons & SDL_BUTTON_RMASK) {
-        flags |= 0x2;
-    }
-    const SDL_Keymod mods = SDL_GetModState();
-    if (mods & KMOD_SHIFT) {
-        flags |= 0x4;
-    }
-    if (mods & KMOD_CTRL) {
-        flags |= 0x8;
-    }
-    if (buttons & SDL_BUTTON_MMASK) {
-        flags |= 0x10;
-    }
-    return flags;
+// The system's key flags of mouse messages, from the layer's own tables: events pushed
+// at SDL do not move its keyboard and mouse state.
+Word MouseFlags(u32) {
+    return MouseKeyFlags();
 }
 
 bool HeadlessDriver() {
@@ -101,6 +102,9 @@ public:
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
         const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, previous ? kept.c_str() : nullptr);
+        if (ok) {
+            SeedSdlLockKeys();
+        }
         return ok;
     }
 
@@ -175,7 +179,7 @@ public:
             // Window memory stays plain memory, without a hidden renderer behind it.
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         }
-        const Uint32 flags = SDL_WINDOW_SHOWN | (fullScreenForm ? SDL_WINDOW_BORDERLESS : 0);
+        const Uint32 flags = SDL_WINDOW_HIDDEN | (fullScreenForm ? SDL_WINDOW_BORDERLESS : 0);
         const int place = fullScreenForm ? 0 : static_cast<int>(SDL_WINDOWPOS_CENTERED);
         auto make = [&] {
             m_window = SDL_CreateWindow(titleUtf8.c_str(), place, place, static_cast<int>(width),
@@ -435,6 +439,17 @@ public:
 
     SDL_Window* Window() const { return m_window; }
 
+    void ShowWindow(bool show) override { ShowSdlWindow(m_window, show); }
+    bool GetWorkArea(SurfaceRect* out) override { return GetSdlWorkArea(out); }
+    void MoveWindow(i32 x, i32 y) override { MoveSdlWindow(m_window, x, y); }
+    void SetCapture() override { SetSdlCapture(true); }
+    void SetTextInput(bool on) override { SetSdlTextInput(on); }
+    bool PushInput(const InputEvent& input) override { return PushSdlInput(m_window, input); }
+    void* CreatePointer(const CursorImage& image) override { return CreateSdlPointer(image); }
+    void* CreateStockPointer(u32 code) override { return CreateSdlStockPointer(code); }
+    void ShowPointer(void* pointer) override { ShowSdlPointer(pointer); }
+    void FreePointer(void* pointer) override { FreeSdlPointer(pointer); }
+
 private:
     // Where an update of the frame goes: the place cut to the screen, its first pixel and
     // the pitch of its rows.
@@ -591,6 +606,7 @@ private:
             // Letterbox bars lie outside the frame: positions stay in its pixels.
             m_mouseX = std::clamp<i32>(event.motion.x, 0, static_cast<i32>(m_width) - 1);
             m_mouseY = std::clamp<i32>(event.motion.y, 0, static_cast<i32>(m_height) - 1);
+            NoteMousePosition(m_mouseX, m_mouseY);
             PostToMainWindow(kMsgMouseMove, MouseFlags(event.motion.state),
                              PointParam(m_mouseX, m_mouseY));
             break;
@@ -610,6 +626,9 @@ private:
             break;
         }
         default:
+            if (m_window) {
+                TranslateSdlInput(event, SDL_GetWindowID(m_window));
+            }
             break;
         }
     }

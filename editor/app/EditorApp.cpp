@@ -8,6 +8,7 @@
 #include "framework/core/QNCommandLine.h"
 #include "framework/core/QNFramework.h"
 #include "framework/graphics/QNDisplayW95.h"
+#include "framework/windows/QNWin.h"
 
 #include <cstdio>
 #include <cstring>
@@ -79,6 +80,10 @@ bool cEditorApp::Init() {
             sQNPixelFormat format;
             BuildBlendTables(*display->GetPixelFormat(&format));
         }
+    }
+    // The main window is made hidden: it shows once the display runs.
+    if (cIQNWin* window = g_display ? g_display->GetMainWindow() : nullptr) {
+        window->Show();
     }
     return true;
 }

@@ -6,7 +6,6 @@
 #include "QNDisplayW95.h"
 #include "QNErrorCheck.h"
 
-#include "framework/windows/QNWinMainW95.h"
 #include "platform/PlatDisplay.h"
 
 #include <algorithm>
@@ -392,7 +391,7 @@ bool cQNDisplayBuffer::CreateWindowedSurfaces() {
         return false;
     }
     if (!(m_display && m_display->IsFullScreen()) &&
-        !m_windowedPrimary->CreateClipper(QNGetMainWindowHandle())) {
+        !m_windowedPrimary->CreateClipper(plat::GetMainWindowHandle())) {
         ReleaseAllSurfaces();
         return false;
     }

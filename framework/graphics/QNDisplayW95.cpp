@@ -5,8 +5,6 @@
 
 #include "framework/core/QNCommandLine.h"
 #include "framework/core/QNFramework.h"
-#include "framework/windows/QNWinMainW95.h"
-#include "framework/windows/QNWinManager.h"
 #include "platform/PlatMessageBox.h"
 #include "platform/PlatSystem.h"
 
@@ -73,16 +71,19 @@ bool cQNDisplay::Init() {
 
 // Construction --------------------------------------------------------------------------------
 
-cQNDisplayW95::cQNDisplayW95()
+cQNDisplayW95::cQNDisplayW95(cIQNMainWindow* mainWindow)
     : m_frameTimes10(10, 0.0f), m_frameTimes100(100, 0.0f), m_frameTimes1000(1000, 0.0f) {
     m_windowRect = {0, 0, static_cast<i32>(g_settings.requestedMode.width),
                     static_cast<i32>(g_settings.requestedMode.height)};
-    m_mainWindow = new (std::nothrow) cQNWinMainW95(cQNWinManager::GetInstance(), this);
+    m_mainWindow = mainWindow;
 }
 
 cQNDisplayW95::~cQNDisplayW95() {
-    delete m_mainWindow;
-    m_mainWindow = nullptr;
+    // The main window outlives the display: it must not keep the display buffer.
+    if (m_mainWindow) {
+        m_mainWindow->SetDisplayBuffer(nullptr);
+        m_mainWindow = nullptr;
+    }
     m_displayBuffer.Shutdown();
     if (m_device) {
         m_device->Release();
@@ -283,7 +284,7 @@ bool cQNDisplayW95::Init() {
         }
     }
 
-    if (!m_mainWindow || !m_mainWindow->Init()) {
+    if (!m_mainWindow || !m_mainWindow->InitWindow()) {
         return false;
     }
     m_mainWindow->SetDisplayBuffer(&m_displayBuffer);
@@ -360,9 +361,12 @@ void cQNDisplayW95::ReleaseDrivers() {
 bool cQNDisplayW95::Shutdown() {
     m_state = 2;
     if (m_mainWindow) {
-        m_mainWindow->Shutdown();
+        m_mainWindow->ShutdownWindow();
     }
     SetFullScreen(false);
+    if (m_mainWindow) {
+        m_mainWindow->SetDisplayBuffer(nullptr);
+    }
     m_displayBuffer.Shutdown();
     if (m_device) {
         m_device->Release();
@@ -380,15 +384,16 @@ bool cQNDisplayW95::PresentFrame() {
         return true;
     }
     if (m_displayBuffer.RefreshValid()) {
-        if (cIQNFramework* framework = QNFramework()) {
-            if (cQNWinManager* manager = framework->GetWinManager()) {
-                manager->Update();
-            }
+        if (m_mainWindow) {
+            m_mainWindow->UpdateWindows();
         }
         if (m_cursorImage && m_cursorHideCount == 0 && m_mainWindow) {
             const sQNRect source{0, 0, m_cursorWidth, m_cursorHeight};
-            const i32 x = m_mainWindow->GetMouseX() - m_cursorHotX;
-            const i32 y = m_mainWindow->GetMouseY() - m_cursorHotY;
+            i32 mouseX = 0;
+            i32 mouseY = 0;
+            m_mainWindow->GetMousePosition(&mouseX, &mouseY);
+            const i32 x = mouseX - m_cursorHotX;
+            const i32 y = mouseY - m_cursorHotY;
             const sQNRect dest{x, y, x + m_cursorWidth, y + m_cursorHeight};
             if (m_displayBuffer.Lock(0x10)) {
                 m_displayBuffer.Blit(m_cursorImage, &source, &dest, nullptr);
@@ -570,11 +575,10 @@ void cQNDisplayW95::SetRequestedDriver(const u8* value) {
 }
 
 cIQNWin* cQNDisplayW95::GetMainWindow() {
-    // The main window gets its window part with the window toolkit.
-    return nullptr;
+    return m_mainWindow ? m_mainWindow->GetWindow() : nullptr;
 }
 
-cQNWinMainW95* cQNDisplayW95::GetMainWindowObject() {
+cIQNMainWindow* cQNDisplayW95::GetMainWindowObject() {
     return m_mainWindow;
 }
 
@@ -750,7 +754,7 @@ plat::SurfaceCaps* cQNDisplayW95::GetCaps() {
 
 void cQNDisplayW95::SetCooperativeLevel(bool fullScreen) {
     if (m_device) {
-        m_device->SetCooperativeLevel(QNGetMainWindowHandle(),
+        m_device->SetCooperativeLevel(plat::GetMainWindowHandle(),
                                       fullScreen ? plat::kCoopExclusive | plat::kCoopFullScreen
                                                  : plat::kCoopNormal);
     }

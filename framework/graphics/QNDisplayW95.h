@@ -1,6 +1,7 @@
 // The display service and the two interfaces through which it is reached.
 #pragma once
 
+#include "IQNMainWindow.h"
 #include "QNDisplayBuffer.h"
 #include "QNPixelFormat.h"
 #include "QNRect.h"
@@ -16,7 +17,6 @@
 class cIQNFramework;
 class cIQNWin;
 class cQNBuffer;
-class cQNWinMainW95;
 
 enum : u32 {
     kCLSID_QNDisplay = 0x20732180,
@@ -42,7 +42,7 @@ struct sQNDisplayDriver {
 class cIQNDisplay : public cIQNUnknown {
 public:
     virtual cIQNWin* GetMainWindow() = 0;
-    virtual cQNWinMainW95* GetMainWindowObject() = 0;
+    virtual cIQNMainWindow* GetMainWindowObject() = 0;
     virtual bool CreateBuffer(cQNBuffer** out) = 0;
     virtual bool CreateBuffer(u32 iid, void** out) = 0;
     virtual bool IsSystemMemoryBuffers() = 0;
@@ -143,7 +143,8 @@ protected:
 // window and the display buffer.
 class cQNDisplayW95 : public cQNDisplay, public cIQNDirectDrawDisplay {
 public:
-    cQNDisplayW95();
+    // The main window is the framework's; without one the display starts no window.
+    explicit cQNDisplayW95(cIQNMainWindow* mainWindow = nullptr);
     ~cQNDisplayW95() override;
 
     bool QueryInterface(u32 iid, void** out) override;
@@ -152,7 +153,7 @@ public:
 
     // cIQNDisplay
     cIQNWin* GetMainWindow() override;
-    cQNWinMainW95* GetMainWindowObject() override;
+    cIQNMainWindow* GetMainWindowObject() override;
     bool CreateBuffer(cQNBuffer** out) override;
     bool CreateBuffer(u32 iid, void** out) override;
     bool IsSystemMemoryBuffers() override;
@@ -248,7 +249,7 @@ private:
     std::vector<sQNDisplayDriver> m_drivers;
     sQNDisplayDriver m_currentDriver;
     cQNDisplayBuffer m_displayBuffer;
-    cQNWinMainW95* m_mainWindow = nullptr;
+    cIQNMainWindow* m_mainWindow = nullptr;
     bool m_secondaryDriver = false;
     float m_statistics[3] = {0.0f, 0.0f, 0.0f};
     std::vector<float> m_frameTimes10;

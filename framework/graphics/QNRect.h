@@ -8,6 +8,15 @@ struct sQNRect {
     i32 top;
     i32 right;
     i32 bottom;
+
+    i32 Width() const { return right - left; }
+    i32 Height() const { return bottom - top; }
+    // The smallest rect holding both; true unless it is empty in either direction.
+    static bool Union(sQNRect* out, const sQNRect& a, const sQNRect& b) {
+        *out = {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top,
+                a.right > b.right ? a.right : b.right, a.bottom > b.bottom ? a.bottom : b.bottom};
+        return out->left != out->right && out->top != out->bottom;
+    }
 };
 
 struct sQNPoint {

@@ -2,6 +2,7 @@
 
 #include "framework/core/QNApp.h"
 #include "framework/core/QNPathParts.h"
+#include "framework/resources/QNSpriteManager.h"
 #include "framework/sound/QNSoundSystem.h"
 #include "framework/windows/QNWinMainW95.h"
 #include "framework/windows/QNWinManager.h"
@@ -36,6 +37,11 @@ template <class T> T* Replaceable(T*& cache, cQNCOM& com, u32 clsid, u32 iid, T*
     return cache;
 }
 
+// The sprite manager's key colour comes from the window resources.
+u32 WindowColour(u32 id) {
+    return cQNWinResourceManager::GetInstance()->GetColorById(id);
+}
+
 // The file name and extension of the program, for the assertion box's caption.
 bool ProgramFileName(std::string* out) {
     std::string path = plat::GetModuleFileName();
@@ -67,12 +73,26 @@ u32 QNGetTickCount() {
     return g_ticks;
 }
 
-cQNFrameworkW95::cQNFrameworkW95() {
+cQNFrameworkW95::cQNFrameworkW95()
+    : m_mainWindow(cQNWinManager::GetInstance(), cQNWinManager::GetInstance()->GetKeyboardState()),
+      m_display(&m_mainWindow) {
+    m_mainWindow.SetDisplay(&m_display);
     m_soundSystem = new (std::nothrow) cQNSoundSystem();
+    QNSpriteManager()->SetColorSource(&WindowColour);
     g_instance = plat::GetInstanceHandle();
 }
 
 cQNFrameworkW95::~cQNFrameworkW95() {
+    // The windows go before the display they draw through; the system window, which goes
+    // with the main window, no longer asks this framework to quit.
+    m_mainWindow.SetClosing(true);
+    m_mainWindow.DestroyAllChildren();
+    // The window manager lives on after this framework: its cursors hold pictures and the
+    // display of this one, which go now.
+    cQNWinManager* manager = cQNWinManager::GetInstance();
+    if (manager->GetFramework() == this) {
+        manager->Shutdown();
+    }
     if (g_debugStreamCache && g_debugStreamCache != &m_debugStream) {
         g_debugStreamCache->Release();
     }
@@ -202,7 +222,7 @@ void cQNFrameworkW95::StartServices() {
 
 void cQNFrameworkW95::StopServices() {
     if (cIQNDisplay* display = GetDisplay()) {
-        if (cQNWinMainW95* window = display->GetMainWindowObject()) {
+        if (cIQNMainWindow* window = display->GetMainWindowObject()) {
             window->SetClosing(true);
         }
     }

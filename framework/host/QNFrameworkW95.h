@@ -8,6 +8,7 @@
 #include "framework/core/QNFramework.h"
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/graphics/QNFontManager.h"
+#include "framework/windows/QNWinMainW95.h"
 #include "platform/PlatTypes.h"
 
 class cQNFrameworkW95 : public cQNFramework {
@@ -35,6 +36,7 @@ public:
 
     cQNDisplayW95* GetMemberDisplay() { return &m_display; }
     cQNFontManager* GetMemberFontManager() { return &m_fontManager; }
+    cQNWinMainW95* GetMainWindowObject() { return &m_mainWindow; }
     cQNDebugStreamW95* GetMemberDebugStream() { return &m_debugStream; }
 
 protected:
@@ -48,6 +50,8 @@ private:
 
     cQNDebugStreamW95 m_debugStream;
     cQNDirectoriesW95 m_directories;
+    // Made before the display that drives it, and gone after it.
+    cQNWinMainW95 m_mainWindow;
     cQNDisplayW95 m_display;
     cQNCOMW95 m_com;
     cQNFontManager m_fontManager;

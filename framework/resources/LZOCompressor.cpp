@@ -1,5 +1,7 @@
 #include "LZOCompressor.h"
 
+#include "QNByteOrder.h"
+
 #include <lzo/lzo1x.h>
 
 #include <cstring>
@@ -9,17 +11,6 @@ namespace {
 
 constexpr u32 kHeader = 8;
 constexpr u32 kAlignment = 16;
-
-void PutU32(u8* at, u32 value) {
-    at[0] = static_cast<u8>(value);
-    at[1] = static_cast<u8>(value >> 8);
-    at[2] = static_cast<u8>(value >> 16);
-    at[3] = static_cast<u8>(value >> 24);
-}
-
-u32 GetU32(const u8* at) {
-    return u32{at[0]} | (u32{at[1]} << 8) | (u32{at[2]} << 16) | (u32{at[3]} << 24);
-}
 
 // The library's documented worst case for LZO1X-1.
 u64 LibraryBound(u64 length) {
@@ -92,8 +83,8 @@ bool cLZOCompressor::Compress(const u8* src, u32 srcLength, u8* dst, u32* dstLen
     if (block > room) {
         return false;
     }
-    PutU32(m_scratch.get(), srcLength);
-    PutU32(m_scratch.get() + 4, static_cast<u32>(block));
+    QNPutU32(m_scratch.get(), srcLength);
+    QNPutU32(m_scratch.get() + 4, static_cast<u32>(block));
     std::memcpy(dst, m_scratch.get(), static_cast<size_t>(block));
     *dstLength = static_cast<u32>(block);
     return true;
@@ -131,11 +122,11 @@ u32 cLZOCompressor::MaxCompressedSize(u32 length) {
 }
 
 u32 cLZOCompressor::GetCompressedSize(const u8* block) {
-    return block ? GetU32(block + 4) : 0;
+    return block ? QNGetU32(block + 4) : 0;
 }
 
 u32 cLZOCompressor::GetUncompressedSize(const u8* block) {
-    return block ? GetU32(block) : 0;
+    return block ? QNGetU32(block) : 0;
 }
 
 void cLZOCompressor::GetVersionText(cIQNString* out) {

@@ -1,54 +1,21 @@
 #include "QNDBSegment.h"
 
-#include "framework/core/QNDirectoriesW95.h"
-#include "framework/core/QNFramework.h"
-
-namespace {
-
-const char* DataDirectory() {
-    cIQNFramework* framework = QNFrameworkCached();
-    cIQNDirectories* directories = framework ? framework->GetDirectories() : nullptr;
-    const char* data = directories ? directories->GetDataDirectory() : nullptr;
-    return data ? data : "";
-}
-
-const char* PluginDirectory() {
-    cIQNFramework* framework = QNFrameworkCached();
-    cIQNDirectories* directories = framework ? framework->GetDirectories() : nullptr;
-    const char* plugin = directories ? directories->GetPluginDirectory() : nullptr;
-    return plugin ? plugin : "";
-}
-
-std::string LanguageName() {
-    cIQNFramework* framework = QNFrameworkCached();
-    cIQNLocale* locale = framework ? framework->GetLocale() : nullptr;
-    cQNString name;
-    if (locale) {
-        locale->GetLanguageName(name, 0);
-    }
-    return name.Text();
-}
-
-} // namespace
+#include "QNResourcePaths.h"
 
 void QNExpandSegmentPath(cIQNString* path, bool literalPath, bool dataInFront, cQNString* out) {
     std::string text = path ? std::string(path->Data(), path->Length()) : std::string();
     if (!literalPath) {
         static const std::string kData = "%DataDirectory%";
         static const std::string kPlugin = "%PluginDirectory%";
-        static const std::string kLanguage = "%Language%";
         size_t at = text.find(kData);
         if (at != std::string::npos) {
-            text = DataDirectory() + text.substr(at + kData.size());
+            text = QNDataDirectoryText() + text.substr(at + kData.size());
         } else if ((at = text.find(kPlugin)) != std::string::npos) {
-            text = PluginDirectory() + std::string("PlugIn\\") + text.substr(at + kPlugin.size());
+            text = QNPluginDirectoryText() + "PlugIn\\" + text.substr(at + kPlugin.size());
         } else if (dataInFront) {
-            text = DataDirectory() + text;
+            text = QNDataDirectoryText() + text;
         }
-        at = text.find(kLanguage);
-        if (at != std::string::npos) {
-            text.replace(at, kLanguage.size(), LanguageName());
-        }
+        QNExpandLanguage(&text);
     }
     *out = cQNString(text);
 }

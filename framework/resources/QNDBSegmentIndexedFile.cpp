@@ -1,7 +1,6 @@
 #include "QNDBSegmentIndexedFile.h"
 
-#include "framework/core/QNDirectoriesW95.h"
-#include "framework/core/QNFramework.h"
+#include "QNByteOrder.h"
 
 #include "platform/PlatFiles.h"
 
@@ -21,35 +20,24 @@ constexpr u32 kMoveBlock = 256 * 1024;
 // Chunks of small writes grow to this size before a new one starts.
 constexpr size_t kChunkSize = 64 * 1024;
 
-void PutU32(u8* at, u32 value) {
-    at[0] = static_cast<u8>(value);
-    at[1] = static_cast<u8>(value >> 8);
-    at[2] = static_cast<u8>(value >> 16);
-    at[3] = static_cast<u8>(value >> 24);
-}
-
-u32 GetU32(const u8* at) {
-    return u32{at[0]} | (u32{at[1]} << 8) | (u32{at[2]} << 16) | (u32{at[3]} << 24);
-}
-
 void PutEntry(u8* at, const sQNResKey& key, u32 offset, u32 size) {
-    PutU32(at, key.group);
-    PutU32(at + 4, key.instance);
-    PutU32(at + 8, key.type);
-    PutU32(at + 12, offset);
-    PutU32(at + 16, size);
+    QNPutU32(at, key.group);
+    QNPutU32(at + 4, key.instance);
+    QNPutU32(at + 8, key.type);
+    QNPutU32(at + 12, offset);
+    QNPutU32(at + 16, size);
 }
 
 sQNResKey EntryKey(const u8* at) {
     sQNResKey key;
-    key.group = GetU32(at);
-    key.instance = GetU32(at + 4);
-    key.type = GetU32(at + 8);
+    key.group = QNGetU32(at);
+    key.instance = QNGetU32(at + 4);
+    key.type = QNGetU32(at + 8);
     return key;
 }
 
 bool EntryIsDeleted(const u8* at) {
-    return GetU32(at + 12) == kDeleted || GetU32(at + 16) == kDeleted;
+    return QNGetU32(at + 12) == kDeleted || QNGetU32(at + 16) == kDeleted;
 }
 
 } // namespace
@@ -256,7 +244,7 @@ bool cQNDBSegmentIndexedFile::LoadIndex() {
         return true;
     }
     u8 magic[4];
-    if (size == 0xFFFFFFFF || !m_file.Read(magic, 4) || GetU32(magic) != kQNIndexedFileMagic) {
+    if (size == 0xFFFFFFFF || !m_file.Read(magic, 4) || QNGetU32(magic) != kQNIndexedFileMagic) {
         return false;
     }
     std::vector<u8> block(kIndexBlock);
@@ -276,7 +264,7 @@ bool cQNDBSegmentIndexedFile::LoadIndex() {
             }
             ++count;
             if (!EntryIsDeleted(entry)) {
-                m_index.try_emplace(key, sEntry{GetU32(entry + 12), GetU32(entry + 16)});
+                m_index.try_emplace(key, sEntry{QNGetU32(entry + 12), QNGetU32(entry + 16)});
             }
         }
         // The file ended inside an entry or before the terminator.
@@ -383,7 +371,7 @@ bool cQNDBSegmentIndexedFile::BeginAccess(bool write) {
         // that a failure or a crash leaves an empty file or an empty segment, never a
         // magic alone (which no Open accepts).
         std::vector<u8> head(m_file.GetSize() == 0 ? 4 + kIndexBlock : 4, 0);
-        PutU32(head.data(), kQNIndexedFileMagic);
+        QNPutU32(head.data(), kQNIndexedFileMagic);
         ok = m_file.SeekToBegin() == 0 && m_file.Write(head.data(), static_cast<u32>(head.size()));
         if (!ok) {
             if (head.size() > 4) {
@@ -522,7 +510,13 @@ bool cQNDBSegmentIndexedFile::DoCloseRecord(cIQNDBRecord** record) {
         return false;
     }
     *record = nullptr;
-    const bool stored = !own->IsNew() || AppendIndexEntry(own);
+    // A record that replaces another while nothing else is in use leaves no dead space;
+    // otherwise (or when that cannot be written) it is appended and the old entry marked.
+    bool stored = !own->IsNew();
+    if (!stored && m_accessCount == 1 && m_writable && m_index.count(*own->GetKey()) > 0) {
+        stored = ReplaceInCopy(own);
+    }
+    stored = stored || AppendIndexEntry(own);
     own->Release();
     EndAccess();
     return stored;
@@ -675,6 +669,13 @@ bool cQNDBSegmentIndexedFile::MoveDataUp(u64 from, u64 shift, u64 fileSize) {
 
 bool cQNDBSegmentIndexedFile::ReplaceFile(const Index& entries, u64 dataStart,
                                           std::initializer_list<sRange> ranges) {
+    std::string tempPath;
+    return WriteBeside(entries, dataStart, ranges, &tempPath) && RenameOver(tempPath);
+}
+
+bool cQNDBSegmentIndexedFile::WriteBeside(const Index& entries, u64 dataStart,
+                                          std::initializer_list<sRange> ranges,
+                                          std::string* tempPath) {
     const u64 headSize = 4 + u64{kEntrySize} * (entries.size() + 1);
     u64 total = dataStart;
     for (const sRange& range : ranges) {
@@ -683,16 +684,15 @@ bool cQNDBSegmentIndexedFile::ReplaceFile(const Index& entries, u64 dataStart,
     if (dataStart < headSize || total > kOffsetLimit) {
         return false;
     }
-    std::string tempPath;
-    if (!plat::MakeTempFileBeside(m_path.Text(), "KX_", &tempPath)) {
+    if (!plat::MakeTempFileBeside(m_path.Text(), "KX_", tempPath)) {
         return false;
     }
-    cQNString tempName(tempPath);
+    cQNString tempName(*tempPath);
     cQNFile out(&tempName);
     bool ok = out.Open(kQNFileWrite, kQNFileTruncateExisting, 0);
     if (ok) {
         std::vector<u8> head(static_cast<size_t>(headSize), 0);
-        PutU32(head.data(), kQNIndexedFileMagic);
+        QNPutU32(head.data(), kQNIndexedFileMagic);
         u8* at = head.data() + 4;
         for (const auto& [key, entry] : entries) {
             PutEntry(at, key, entry.offset, entry.size);
@@ -730,20 +730,27 @@ bool cQNDBSegmentIndexedFile::ReplaceFile(const Index& entries, u64 dataStart,
     if (out.IsOpen() && !out.Close()) {
         ok = false;
     }
-    if (ok) {
-        // The segment's own handle would keep the rename from replacing the file.
-        if (wasOpen) {
-            m_file.Close();
-        }
-        // A rename that stands although the folder could not be flushed has replaced the
-        // file all the same: the caller must then take the new index.
-        ok = plat::ReplaceFileByRename(tempPath, m_path.Text()) || !QNFileExists(&tempName);
-        // A file that cannot be opened again leaves the accesses without a file: their
-        // reads and writes fail and say so.
-        if (wasOpen) {
-            m_file.Open(m_writable ? kQNFileRead | kQNFileWrite : kQNFileRead, kQNFileOpenExisting,
-                        kQNFileShareRead);
-        }
+    if (!ok) {
+        QNDeleteFile(&tempName);
+    }
+    return ok;
+}
+
+bool cQNDBSegmentIndexedFile::RenameOver(const std::string& tempPath) {
+    cQNString tempName(tempPath);
+    // The segment's own handle would keep the rename from replacing the file.
+    const bool wasOpen = m_file.IsOpen();
+    if (wasOpen) {
+        m_file.Close();
+    }
+    // A rename that stands although the folder could not be flushed has replaced the file
+    // all the same: the caller must then take the new index.
+    const bool ok = plat::ReplaceFileByRename(tempPath, m_path.Text()) || !QNFileExists(&tempName);
+    // A file that cannot be opened again leaves the accesses without a file: their reads and
+    // writes fail and say so.
+    if (wasOpen) {
+        m_file.Open(m_writable ? kQNFileRead | kQNFileWrite : kQNFileRead, kQNFileOpenExisting,
+                    kQNFileShareRead);
     }
     if (!ok) {
         QNDeleteFile(&tempName);
@@ -821,13 +828,31 @@ bool cQNDBSegmentIndexedFile::DoDeleteRecord(const sQNResKey* key) {
 // the original: until the rename the original stays whole, and on any failure the file
 // and the index are as they were.
 bool cQNDBSegmentIndexedFile::Compact(const sQNResKey* key) {
-    auto removed = m_index.find(*key);
     if (!BeginAccess(true)) {
         return false;
     }
-    const u64 start = removed->second.offset;
     const u64 fileSize = OpenFileSize();
     EndAccess();
+    Index compacted;
+    u64 dataStart = 0;
+    sRange kept[2];
+    if (!PlanCompaction(key, fileSize, &compacted, &dataStart, kept) ||
+        !ReplaceFile(compacted, dataStart, {kept[0], kept[1]})) {
+        return false;
+    }
+    m_index = std::move(compacted);
+    m_lowestKnown = false;
+    m_entryCount = static_cast<u32>(m_index.size());
+    return true;
+}
+
+bool cQNDBSegmentIndexedFile::PlanCompaction(const sQNResKey* key, u64 fileSize, Index* compacted,
+                                             u64* dataStart, sRange kept[2]) {
+    auto removed = m_index.find(*key);
+    if (removed == m_index.end()) {
+        return false;
+    }
+    const u64 start = removed->second.offset;
 
     // The range to remove runs to the next record, taking the dead space behind it.
     u64 stop = fileSize;
@@ -861,7 +886,7 @@ bool cQNDBSegmentIndexedFile::Compact(const sQNResKey* key) {
         const u64 cut = std::clamp(offset, cutFrom, cutTo) - cutFrom;
         return outStart + (offset - copyFrom) - cut;
     };
-    Index compacted;
+    compacted->clear();
     for (auto it = m_index.begin(); it != m_index.end(); ++it) {
         if (it == removed) {
             continue;
@@ -870,14 +895,48 @@ bool cQNDBSegmentIndexedFile::Compact(const sQNResKey* key) {
         if (offset > kOffsetLimit) {
             return false;
         }
-        compacted.emplace(it->first, sEntry{static_cast<u32>(offset), it->second.size});
+        compacted->emplace(it->first, sEntry{static_cast<u32>(offset), it->second.size});
     }
-    if (!ReplaceFile(compacted, outStart,
-                     {{copyFrom, std::min(cutFrom, fileSize)}, {cutTo, fileSize}})) {
+    *dataStart = outStart;
+    kept[0] = {copyFrom, std::min(cutFrom, fileSize)};
+    kept[1] = {cutTo, fileSize};
+    return true;
+}
+
+// The file that deleting the old record and then storing the new one writes: the old record
+// compacted away as a delete does when nothing is in use, then the new one appended, both in
+// a file written beside the segment. Only the rename replaces the segment, so until then the stored
+// record stays whole; on any failure the segment is as it was.
+bool cQNDBSegmentIndexedFile::ReplaceInCopy(cIQNDBSerialRecord* record) {
+    const sQNResKey key = *record->GetKey();
+    Index compacted;
+    u64 dataStart = 0;
+    sRange kept[2];
+    std::string tempPath;
+    if (!PlanCompaction(&key, OpenFileSize(), &compacted, &dataStart, kept) ||
+        !WriteBeside(compacted, dataStart, {kept[0], kept[1]}, &tempPath)) {
         return false;
     }
-    m_index = std::move(compacted);
+    cQNString tempName(tempPath);
+    Index stored;
+    u32 entries = 0;
+    bool ok = false;
+    {
+        cQNDBSegmentIndexedFile copy;
+        if (copy.Open(0, &tempName, true) && copy.BeginAccess(true)) {
+            ok = copy.AppendIndexEntry(record);
+            ok = copy.EndAccess() && ok;
+        }
+        stored = copy.m_index;
+        entries = copy.m_entryCount;
+        copy.Close();
+    }
+    if (!ok || !RenameOver(tempPath)) {
+        QNDeleteFile(&tempName);
+        return false;
+    }
+    m_index = std::move(stored);
+    m_entryCount = entries;
     m_lowestKnown = false;
-    m_entryCount = remaining;
     return true;
 }

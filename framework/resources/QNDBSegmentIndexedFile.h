@@ -161,6 +161,11 @@ private:
     // segment's file stays whole; on any failure it is as it was and no temporary file is
     // left. An open file object is closed for the rename and opened again as it was.
     bool ReplaceFile(const Index& entries, u64 dataStart, std::initializer_list<sRange> ranges);
+    // ReplaceFile's two steps: the file written beside the segment (removed again on a
+    // failure), then renamed over it.
+    bool WriteBeside(const Index& entries, u64 dataStart, std::initializer_list<sRange> ranges,
+                     std::string* tempPath);
+    bool RenameOver(const std::string& tempPath);
     // Moves the bytes [from, fileSize) up by shift, raises every offset by shift and drops
     // the deleted entries, in a file written beside the segment; the index and the records
     // open for reading follow only once it has replaced the segment.
@@ -168,6 +173,13 @@ private:
     // Overwrites the live entries of the key among the first slots with 0xFF bytes.
     bool MarkDeleted(const sQNResKey* key, u32 slots);
     bool Compact(const sQNResKey* key);
+    // What a compaction without the key writes: the index, where the data begins, and the
+    // two ranges of the file that it keeps.
+    bool PlanCompaction(const sQNResKey* key, u64 fileSize, Index* compacted, u64* dataStart,
+                        sRange kept[2]);
+    // Stores a record that replaces one of the index where deleting the old one and then
+    // appending the new one would put it (nothing else being in use).
+    bool ReplaceInCopy(cIQNDBSerialRecord* record);
     // The lowest record offset (none: the largest u64), kept between appends.
     u64 LowestOffset();
 

@@ -1,5 +1,7 @@
 #include "QNLZCompressor.h"
 
+#include "QNByteOrder.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -8,15 +10,16 @@
 
 namespace {
 
-constexpr i32 kHashSize = 65536;
 constexpr i32 kWindow = 131072;
 constexpr i32 kWindowMask = kWindow - 1;
 constexpr i32 kMaxMatch = 1028;
 constexpr u32 kMaxLiteralRun = 112;
+constexpr i32 kNone = -1;
 
-// The number of equal bytes at a and b, at most limit; both ranges lie in the input.
-inline i32 MatchLength(const u8* a, const u8* b, i32 limit) {
-    i32 length = 0;
+// The first position at or after from where a and b differ, at most limit; the bytes below
+// limit lie in the input on both sides.
+inline i32 ExtendMatch(const u8* a, const u8* b, i32 from, i32 limit) {
+    i32 length = from;
     while (length + 8 <= limit) {
         u64 x;
         u64 y;
@@ -33,22 +36,129 @@ inline i32 MatchLength(const u8* a, const u8* b, i32 limit) {
     return length;
 }
 
+// The byte length of the code that carries a match of length bytes whose distance minus 1
+// is o.
+inline i32 CopyCost(i32 o, i32 length) {
+    return 4 - ((o < 16384) & (length <= 67)) - ((o < 1024) & (length <= 10));
+}
+
+// The encoder's candidates are the entered positions of the window that share the three
+// bytes at p; the walk answers the nearest whose length (up to maxLength) minus the cost of
+// its code is greatest and above 0. The cost never falls as the distance grows, and length
+// minus cost never falls as the length grows, so a farther candidate wins only by being
+// longer: the winner is the nearest position of its own match length.
+//
+// The finder keeps the entered positions of each hash in a binary tree ordered by the bytes
+// that follow them, with every position above the older ones (each entry becomes the root,
+// splitting the tree around itself). Then the nearest position that shares at least k bytes
+// with p lies on the path that the entry of p walks, for every k, and the path meets
+// positions from the newest to the oldest: scoring the path in that order with the walk's
+// own rule gives the walk's answer. A position that shares all of maxLength bytes with p
+// takes its place in the tree: no later search can tell the two apart, and the newer one is
+// nearer.
 class cEncoder {
 public:
-    cEncoder(const u8* src, i32 length, i32* head, i32* chain)
-        : m_src(src), m_length(length), m_head(head), m_chain(chain) {}
+    // head has 2^hashBits entries, all kNone; tree two slots for each position of a window
+    // (or of the input, when it is shorter).
+    cEncoder(const u8* src, i32 length, i32* head, u32 hashBits, i32* tree)
+        : m_src(src), m_length(length), m_head(head), m_hashShift(32 - hashBits), m_tree(tree) {}
 
-    // The hash of the three bytes at i; a byte beyond the input counts as 0.
+    // Which tree the three bytes at i go into; a byte beyond the input counts as 0. Any
+    // function of the three bytes serves: this one spreads them well.
     u32 Hash(i32 i) const {
         u32 b0 = m_src[i];
         u32 b1 = i + 1 < m_length ? m_src[i + 1] : 0;
         u32 b2 = i + 2 < m_length ? m_src[i + 2] : 0;
-        return ((b1 << 4) ^ ((b0 << 8) | b2)) & 0xFFFF;
+        return ((b0 | (b1 << 8) | (b2 << 16)) * 2654435761u) >> m_hashShift;
     }
 
-    void Enter(i32 position, u32 hash) {
-        m_chain[position & kWindowMask] = m_head[hash];
-        m_head[hash] = position;
+    struct sMatch {
+        i32 length = 2;
+        i32 cost = 2;
+        i32 distance = 0;
+    };
+
+    // Enters p into its tree. With best, every position the entry meets is scored as the
+    // candidate walk scores it.
+    void Enter(i32 p, u32 hash, i32 maxLength, sMatch* best) {
+        // At the last two positions no match exists, now or later.
+        if (maxLength < 3) {
+            return;
+        }
+        // Far enough from the end, eight bytes can be read at any length below the limit.
+        if (m_length - p >= kMaxMatch + 8) {
+            if (best) {
+                Enter<true, true>(p, hash, kMaxMatch, best);
+            } else {
+                Enter<false, true>(p, hash, kMaxMatch, best);
+            }
+        } else if (best) {
+            Enter<true, false>(p, hash, maxLength, best);
+        } else {
+            Enter<false, false>(p, hash, maxLength, best);
+        }
+    }
+
+    template <bool kScore, bool kRoomy> void Enter(i32 p, u32 hash, i32 maxLength, sMatch* best) {
+        const u8* const cp = m_src + p;
+        const i32 lowest = std::max(p - (kWindow - 1), 0);
+        i32 current = m_head[hash];
+        m_head[hash] = p;
+        // Where the next position smaller (larger) than p goes, and what p shares with the
+        // position last put on that side.
+        i32* toSmaller = m_tree + 2 * (p & kWindowMask);
+        i32* toLarger = toSmaller + 1;
+        i32 sharedSmaller = 0;
+        i32 sharedLarger = 0;
+        while (current >= lowest) {
+            i32* const node = m_tree + 2 * (current & kWindowMask);
+            const u8* const q = m_src + current;
+            // The next step goes to one of the two below: fetch both while this one compares.
+            __builtin_prefetch(m_tree + 2 * (std::max(node[0], 0) & kWindowMask));
+            __builtin_prefetch(m_tree + 2 * (std::max(node[1], 0) & kWindowMask));
+            // Every position between the two sides shares at least the lesser of them.
+            i32 length = std::min(sharedSmaller, sharedLarger);
+            if constexpr (kRoomy) {
+                u64 x;
+                u64 y;
+                std::memcpy(&x, q + length, 8);
+                std::memcpy(&y, cp + length, 8);
+                // The eight bytes lie in the input; the length stops at maxLength.
+                if (x == y) {
+                    length = ExtendMatch(q, cp, std::min(length + 8, maxLength), maxLength);
+                } else {
+                    length = std::min(length + std::countr_zero(x ^ y) / 8, maxLength);
+                }
+            } else if (q[length] == cp[length]) {
+                length = ExtendMatch(q, cp, length + 1, maxLength);
+            }
+            if (kScore && length > best->length) {
+                const i32 o = p - current - 1;
+                const i32 cost = CopyCost(o, length);
+                if (length - cost > best->length - best->cost) {
+                    best->length = length;
+                    best->cost = cost;
+                    best->distance = o + 1;
+                }
+            }
+            if (length == maxLength) {
+                // p takes the place of a position it cannot be told apart from.
+                *toSmaller = node[0];
+                *toLarger = node[1];
+                return;
+            }
+            // A smaller position goes below p, and the search goes on among the larger ones
+            // under it (its slot 1); a larger one the other way round.
+            const bool smaller = q[length] < cp[length];
+            *(smaller ? toSmaller : toLarger) = current;
+            toSmaller = smaller ? node + 1 : toSmaller;
+            toLarger = smaller ? toLarger : node;
+            sharedSmaller = smaller ? length : sharedSmaller;
+            sharedLarger = smaller ? sharedLarger : length;
+            current = node[smaller];
+        }
+        *toSmaller = kNone;
+        *toLarger = kNone;
     }
 
     u8* Run(u8* out, bool fast) {
@@ -57,54 +167,33 @@ public:
         i32 p = 0;
         u32 pending = 0;
         while (p < n) {
-            i32 bestLength = 2;
-            i32 bestCost = 2;
-            i32 bestDistance = 0;
+            sMatch best;
             const i32 maxLength = std::min(kMaxMatch, n - p);
-            const u32 hash = Hash(p);
-            const i32 lowest = std::max(p - (kWindow - 1), 0);
-            for (i32 q = m_head[hash]; q >= lowest; q = m_chain[q & kWindowMask]) {
-                // Once the best match is as long as allowed nothing can be longer (this also
-                // keeps the next read inside the input).
-                if (bestLength >= maxLength) {
-                    break;
+            // A literal goes on at the next position: fetch what the coming entries read.
+            if (p + 4 < n) {
+                const i32 next = m_head[Hash(p + 2)];
+                if (next >= 0) {
+                    __builtin_prefetch(m_tree + 2 * (next & kWindowMask));
+                    __builtin_prefetch(src + next);
                 }
-                if (src[p + bestLength] != src[q + bestLength]) {
-                    continue;
-                }
-                const i32 length = MatchLength(src + p, src + q, maxLength);
-                if (length <= bestLength) {
-                    continue;
-                }
-                const i32 o = p - q - 1;
-                const i32 cost = (o < 1024 && length <= 10)    ? 2
-                                 : (o < 16384 && length <= 67) ? 3
-                                                               : 4;
-                if (length - cost > bestLength - bestCost) {
-                    bestLength = length;
-                    bestCost = cost;
-                    bestDistance = o + 1;
-                    if (length >= kMaxMatch) {
-                        break;
-                    }
-                }
+                __builtin_prefetch(m_head + Hash(p + 4));
             }
-            if (bestCost < bestLength) {
+            Enter(p, Hash(p), maxLength, &best);
+            if (best.cost < best.length) {
+                if (fast && p + best.length + 2 < n) {
+                    __builtin_prefetch(m_head + Hash(p + best.length));
+                }
                 out = Literals(out, p, pending);
-                out = Copy(out, bestLength, bestDistance, bestCost, p, pending);
+                out = Copy(out, best.length, best.distance, best.cost, p, pending);
                 pending = 0;
                 if (fast) {
-                    Enter(p, hash);
-                    p += bestLength;
+                    p += best.length;
                 } else {
-                    const i32 end = p + bestLength;
-                    Enter(p, hash);
-                    for (++p; p < end; ++p) {
-                        Enter(p, Hash(p));
+                    for (const i32 end = p + best.length; ++p < end;) {
+                        Enter(p, Hash(p), std::min(kMaxMatch, n - p), nullptr);
                     }
                 }
             } else {
-                Enter(p, hash);
                 ++p;
                 ++pending;
             }
@@ -158,7 +247,8 @@ private:
     const u8* m_src;
     i32 m_length;
     i32* m_head;
-    i32* m_chain;
+    u32 m_hashShift;
+    i32* m_tree;
 };
 
 u32 BigEndian24(const u8* at) {
@@ -171,13 +261,18 @@ u32 QNCompress(const u8* src, i32 length, u8* dst, const u32* fast) {
     if (length < 0 || static_cast<u32>(length) >= kQNLZMaxLength || !dst || (length > 0 && !src)) {
         return 0;
     }
-    std::unique_ptr<i32[]> head(new (std::nothrow) i32[kHashSize]);
-    // Not cleared: an entry is read only after it has been written.
-    std::unique_ptr<i32[]> chain(new (std::nothrow) i32[kWindow]);
-    if (!head || !chain) {
+    // About two trees for each position of the window (fewer for a short input), so that
+    // few positions of other bytes share a tree.
+    const u32 hashBits = std::clamp<u32>(std::bit_width(static_cast<u32>(length)) + 1, 10, 18);
+    const size_t heads = size_t{1} << hashBits;
+    std::unique_ptr<i32[]> head(new (std::nothrow) i32[heads]);
+    // Not cleared: a slot is read only after its position was entered.
+    const size_t slots = static_cast<size_t>(std::min(length, kWindow));
+    std::unique_ptr<i32[]> tree(new (std::nothrow) i32[2 * std::max<size_t>(slots, 1)]);
+    if (!head || !tree) {
         return 0;
     }
-    std::fill(head.get(), head.get() + kHashSize, -1);
+    std::fill(head.get(), head.get() + heads, kNone);
     const u32 size = static_cast<u32>(length);
     u8* out = dst;
     *out++ = 0x10;
@@ -185,7 +280,7 @@ u32 QNCompress(const u8* src, i32 length, u8* dst, const u32* fast) {
     *out++ = static_cast<u8>(size >> 16);
     *out++ = static_cast<u8>(size >> 8);
     *out++ = static_cast<u8>(size);
-    cEncoder encoder(src, length, head.get(), chain.get());
+    cEncoder encoder(src, length, head.get(), hashBits, tree.get());
     out = encoder.Run(out, fast && *fast != 0);
     return static_cast<u32>(out - dst);
 }
@@ -323,8 +418,7 @@ u32 QNBlockUnpackedSize(const u8* block, u32 blockLength) {
     if (!block || blockLength < 4) {
         return 0;
     }
-    const u32 claimed =
-        u32{block[0]} | (u32{block[1]} << 8) | (u32{block[2]} << 16) | (u32{block[3]} << 24);
+    const u32 claimed = QNGetU32(block);
     return claimed < 4 || claimed > blockLength ? 0 : QNUnpackedSize(block + 4, claimed - 4);
 }
 
@@ -366,10 +460,7 @@ bool cQNLZCompressor::Compress(const u8* src, u32 srcLength, u8* dst, u32* dstLe
         return false;
     }
     const u32 block = streamLength + 4;
-    dst[0] = static_cast<u8>(block);
-    dst[1] = static_cast<u8>(block >> 8);
-    dst[2] = static_cast<u8>(block >> 16);
-    dst[3] = static_cast<u8>(block >> 24);
+    QNPutU32(dst, block);
     *dstLength = block;
     return true;
 }
@@ -400,7 +491,7 @@ u32 cQNLZCompressor::GetCompressedSize(const u8* block) {
     if (!block) {
         return 0;
     }
-    return u32{block[0]} | (u32{block[1]} << 8) | (u32{block[2]} << 16) | (u32{block[3]} << 24);
+    return QNGetU32(block);
 }
 
 u32 cQNLZCompressor::GetUncompressedSize(const u8* block) {

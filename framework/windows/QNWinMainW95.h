@@ -1,57 +1,80 @@
-// The main window: the program's one system window, which the display creates and
-// presents into. The window tree and its events come with the window toolkit.
+// The main window: the program's one system window and the root of the window tree. Its
+// procedure turns the system's mouse, key and activation messages into window events
+// for the window manager; the display drives it through cIQNMainWindow.
 #pragma once
 
-#include "framework/core/QNString.h"
-#include "framework/core/QNTypes.h"
-#include "framework/graphics/QNRect.h"
+#include "QNWin.h"
+
+#include "framework/graphics/IQNMainWindow.h"
 #include "platform/PlatTypes.h"
 
 class cIQNDisplay;
-class cQNBuffer;
-class cQNWinManager;
 
-class cQNWinMainW95 {
+// Style flags of the windowed form.
+enum : u32 {
+    kQNMainStyleCaption = 0x2,
+    kQNMainStyleThinBorder = 0x4,
+    kQNMainStyleSysMenu = 0x8,
+    kQNMainStyleMinimizeBox = 0x10,
+    kQNMainStyleMaximizeBox = 0x20,
+    kQNMainStyleDefault = 0x1B,
+    kQNMainWindowId = 0xA3460DEB,
+};
+
+class cQNWinMainW95 : public cIQNMainWindow, public cQNWin {
 public:
-    // Made by the display in its own constructor; the system window comes with Init.
-    cQNWinMainW95(cQNWinManager* manager, cIQNDisplay* display);
-    cQNWinMainW95(const cQNWinMainW95&) = delete;
-    cQNWinMainW95& operator=(const cQNWinMainW95&) = delete;
-    virtual ~cQNWinMainW95();
+    // Made with the framework object; the system window comes with Init.
+    cQNWinMainW95(cQNWinManager* manager, cQNKeyboardState* keyboard);
+    ~cQNWinMainW95() override;
 
-    // Creates the system window at the display's window rect, in its full-screen or
-    // windowed form; false when it cannot be made (nothing is left then).
-    virtual bool Init();
-    // Destroys the system window when there is one; true.
-    virtual bool Shutdown();
+    // The display it presents through (the framework's own).
+    void SetDisplay(cIQNDisplay* display) { m_display = display; }
+    cIQNDisplay* GetDisplay() const { return m_display; }
 
-    // The buffer that the window tree paints into: the display buffer. No reference.
-    void SetDisplayBuffer(cQNBuffer* buffer) { m_displayBuffer = buffer; }
-    cQNBuffer* GetDisplayBuffer() const { return m_displayBuffer; }
+    // Both parts.
+    bool QueryInterface(u32 iid, void** out) override;
+    u32 AddRef() override;
+    u32 Release() override;
 
-    // Tells the display buffer where the client area lies on the screen.
-    void OnMoveOrSize();
-    bool SetFullScreenStyle();
-    bool SetWindowedStyle();
-    // Asks the window tree to redraw everything (there is none yet).
-    void InvalidateAll();
+    // cIQNMainWindow
+    bool ReservedA() override;
+    bool ReservedB() override;
+    cIQNWin* GetWindow() override;
+    u32 GetStyleFlags() override;
+    void OnMoveOrSize() override;
+    void InvalidateAll() override;
+    bool SetWindowedStyle() override;
+    bool SetFullScreenStyle() override;
+    void SetDisplayBuffer(cQNBuffer* buffer) override;
+    void SuspendPainting() override;
+    void ResumePainting() override;
+    void SetClosing(bool closing) override;
+    bool InitWindow() override;
+    bool ShutdownWindow() override;
+    void UpdateWindows() override;
+    void GetMousePosition(i32* x, i32* y) override;
 
-    // From the framework's stop on, every window message gets the default handling.
-    void SetClosing(bool closing) { m_closing = closing; }
+    // The window part.
+    bool DoMessage(const sQNMessage* event) override;
+    bool Init() override;
+    bool Shutdown() override;
+    u32 SetFlags(u32 mask, bool on) override;
+    void SetCaption(cIQNString* caption) override;
+    bool Paint() override;
+    void Center(const sQNRect* rect) override;
+
     bool IsClosing() const { return m_closing; }
-
-    // The title, in the language's code page.
-    void SetCaption(const char* text, u32 length);
-    const cQNString& GetCaption() const { return m_title; }
-
-    // The client position of the last mouse-move or wheel message.
+    bool IsPaintingSuspended() const { return m_paintingSuspended; }
     i32 GetMouseX() const { return m_mouseX; }
     i32 GetMouseY() const { return m_mouseY; }
-    const sQNRect& GetRect() const { return m_rect; }
+    const cQNString& GetTitle() const { return m_title; }
     plat::WindowHandle GetHandle() const { return m_handle; }
-    cQNWinManager* GetManager() const { return m_manager; }
+    u32 GetWheelMessage() const { return m_wheelMessage; }
 
-    // The procedure of the system window.
+    // The system message as a window event; false (and type 0) for other messages.
+    bool TranslateToEvent(sQNMessage* out, u32 message, plat::Word wParam, plat::Word lParam);
+
+    // The procedure of the class "Quarn".
     static plat::Word WindowProc(plat::WindowHandle window, u32 message, plat::Word wParam,
                                  plat::Word lParam);
 
@@ -60,15 +83,19 @@ protected:
                                  plat::Word lParam);
 
 private:
-    cQNWinManager* m_manager;
-    cIQNDisplay* m_display;
-    cQNBuffer* m_displayBuffer = nullptr;
-    plat::WindowHandle m_handle = nullptr;
-    sQNRect m_rect{0, 0, 0, 0};
+    bool CreateSystemWindow();
+    void DestroySystemWindow();
+    u32 WindowStyle();
+
+    cIQNDisplay* m_display = nullptr;
+    u32 m_styleFlags = 0;
     cQNString m_title;
     i32 m_mouseX = 0;
     i32 m_mouseY = 0;
+    bool m_paintingSuspended = false;
     bool m_closing = false;
+    u32 m_wheelMessage = 0xFFFFFFFF;
+    plat::WindowHandle m_handle = nullptr;
 };
 
 // The handle of the system window; null before the main window is created.

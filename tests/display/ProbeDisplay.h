@@ -29,9 +29,13 @@ public:
         Display()->SetRequestedMode(&mode);
         Display()->SetWindowed(windowed);
         m_started = Display()->Init();
+        // The main window is made hidden; the application shows it once the display runs.
+        if (m_started) {
+            m_framework->GetMainWindowObject()->Show();
+        }
     }
     ~cProbeDisplay() {
-        if (cQNWinMainW95* window = Display()->GetMainWindowObject()) {
+        if (cIQNMainWindow* window = Display()->GetMainWindowObject()) {
             window->SetClosing(true);
         }
         Display()->Shutdown();
@@ -56,6 +60,7 @@ public:
                 if (message.message == plat::kMsgQuit) {
                     return static_cast<i32>(static_cast<u32>(message.wParam));
                 }
+                plat::TranslateMessage(&message);
                 plat::DispatchMessage(&message);
                 continue;
             }

@@ -3,7 +3,9 @@
 # bits for windowed16):
 #   xvfb-check.sh windowed|windowed16|surface|fullscreen|program <display_probe> <Voxwright>
 #   xvfb-check.sh fonts <font_probe> <Voxwright>
-# VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot.
+#   xvfb-check.sh windows <window_probe> <Voxwright>
+# VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
+# VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
 # Screenshots of the root window show what reached the screen. Nothing here may raise a
 # message box: under Xvfb it would wait for a click.
 set -euo pipefail
@@ -27,6 +29,9 @@ tmp=$(mktemp -d)
 pid=""
 holder=""
 cleanup() {
+  if [[ -n "${VOX_XVFB_SHOTS:-}" ]]; then
+    mkdir -p "$VOX_XVFB_SHOTS" && cp "$tmp"/*.png "$VOX_XVFB_SHOTS"/ 2>/dev/null || true
+  fi
   if [[ -n "$pid" ]]; then kill -KILL "$pid" 2>/dev/null || true; fi
   if [[ -n "$holder" ]]; then kill "$holder" 2>/dev/null || true; fi
   rm -rf "$tmp"
@@ -180,6 +185,42 @@ fonts)
   convert "$tmp/window.png" -crop "${rw}x${rh}+$((x + rx))+$((y + ry))" +repage -depth 8 \
     "$tmp/shot.ppm"
   "$probe" compare "$tmp/shot.ppm" "$tmp/dump.ppm" || fail "the paragraph differs from the buffer"
+  stop
+  ;;
+windows)
+  # Two windows side by side: a click turns the right one green, a key then red; the
+  # left one stays grey, and Alt+F4 closes nothing.
+  grey="99 101 99"
+  blue="0 0 206"
+  green="0 202 0"
+  red="206 0 0"
+  start "$probe"
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry window_probe)" ]]'
+  sleep 0.3
+  geo=$(geometry window_probe)
+  [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
+  IFS='+' read -r _ x y <<<"$geo"
+  leftAt="$((x + 200)) $((y + 300))"
+  rightAt="$((x + 600)) $((y + 300))"
+  shot first
+  near "$(pixel first $leftAt)" "$grey" || fail "the left window shows $(pixel first $leftAt)"
+  near "$(pixel first $rightAt)" "$blue" || fail "the right window shows $(pixel first $rightAt)"
+  xdotool mousemove $((x + 600)) $((y + 300)) click 1
+  sleep 0.5
+  shot clicked
+  near "$(pixel clicked $rightAt)" "$green" || fail "after the click the right window shows $(pixel clicked $rightAt)"
+  near "$(pixel clicked $leftAt)" "$grey" || fail "after the click the left window shows $(pixel clicked $leftAt)"
+  xdotool key a
+  sleep 0.5
+  shot keyed
+  near "$(pixel keyed $rightAt)" "$red" || fail "after the key the right window shows $(pixel keyed $rightAt)"
+  near "$(pixel keyed $leftAt)" "$grey" || fail "after the key the left window shows $(pixel keyed $leftAt)"
+  xdotool key alt+F4
+  sleep 0.5
+  kill -0 "$pid" 2>/dev/null || fail "Alt+F4 ended the program"
+  [[ -n "$(geometry window_probe)" ]] || fail "Alt+F4 closed the window"
+  shot after-alt-f4
   stop
   ;;
 *)

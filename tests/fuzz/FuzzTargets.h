@@ -16,6 +16,16 @@ int LZTarget(const uint8_t* data, size_t size);
 // reads and measures its extent; then creates, replaces and deletes records in it.
 int SegmentTarget(const uint8_t* data, size_t size);
 
+// A packed segment loaded from the input's parent record, each key of its directory read to
+// its end; then the same record as the sub-segment of a memory segment behind the input's
+// header record.
+int PackedTarget(const uint8_t* data, size_t size);
+
+// Walks the input as a chunk file (reads, finds, counts), reads every record of it through
+// the chunk-file segment, then deletes a chunk and compacts: the live chunks must come back
+// unchanged, or the file stay as it was.
+int ChunkTarget(const uint8_t* data, size_t size);
+
 // Reads the input as a BMP file and as a record of an image resource, and as a loader
 // image record, which is written again and must read back to the same pixels.
 int BMPTarget(const uint8_t* data, size_t size);
@@ -39,5 +49,16 @@ int FontTarget(const uint8_t* data, size_t size);
 // odd-sized reads, a rewind and reads again, never beyond the announced size.
 int WaveTarget(const uint8_t* data, size_t size);
 int XATarget(const uint8_t* data, size_t size);
+
+// Reads the input as a sprite description (as it is, and behind "BIN\r") with a started
+// manager; what reads is measured and written in the byte form, which must read back.
+int SpriteTarget(const uint8_t* data, size_t size);
+
+// Reads the input as a sprite index file registered with a started manager, asks it for
+// entries, removes it again: every entry it made goes back to the pool.
+int SpriteIndexTarget(const uint8_t* data, size_t size);
+// Reads the input as a cursor file (".cur" or ".ani") and as one cursor resource, checking
+// that every picture, step and hotspot it answers lies inside what it says it holds.
+int CursorTarget(const uint8_t* data, size_t size);
 
 } // namespace voxfuzz

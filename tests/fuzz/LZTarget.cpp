@@ -1,6 +1,7 @@
 #include "FuzzTargets.h"
 
 #include "framework/resources/QNLZCompressor.h"
+#include "tests/resources/LZLiteralWalk.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,12 +33,17 @@ int LZTarget(const uint8_t* data, size_t size) {
         std::abort();
     }
 
-    // Packed in both modes, the input comes back.
+    // Packed in both modes, the input comes back, in the bytes the plain walk writes.
     std::vector<u8> stream(compressor.MaxCompressedSize(length));
     std::vector<u8> back(size + 1);
+    const std::vector<u8> input(data, data + size);
     for (u32 fast : {1u, 0u}) {
         const u32 packed = QNCompress(data, static_cast<i32>(length), stream.data(), &fast);
         if (packed < 6 || packed > stream.size()) {
+            std::abort();
+        }
+        if (std::vector<u8>(stream.begin(), stream.begin() + packed) !=
+            restest::LiteralWalkPack(input, fast != 0)) {
             std::abort();
         }
         u32 used = 0;

@@ -21,11 +21,16 @@ struct sTarget {
 const sTarget kTargets[] = {
     {"lz", voxfuzz::LZTarget},
     {"segment", voxfuzz::SegmentTarget},
+    {"packed", voxfuzz::PackedTarget},
+    {"chunk", voxfuzz::ChunkTarget},
     {"bmp", voxfuzz::BMPTarget},
     {"palette", voxfuzz::PaletteTarget},
     {"imagefile", voxfuzz::ImageFileTarget},
     {"span", voxfuzz::SpanTarget},
+    {"sprite", voxfuzz::SpriteTarget},
+    {"spriteindex", voxfuzz::SpriteIndexTarget},
     {"font", voxfuzz::FontTarget},
+    {"cursor", voxfuzz::CursorTarget},
     {"wave", voxfuzz::WaveTarget},
     {"xa", voxfuzz::XATarget},
 };

@@ -268,9 +268,9 @@ TEST_F(MainWindowTest, CreationSetsTheScreenRectAndTheWindowKeepsItsMessages) {
     Buffer().GetScreenRect(&rect);
     EXPECT_EQ(rect.right, 800);
     EXPECT_EQ(rect.bottom, 600);
-    cQNWinMainW95* window = Display().GetMainWindowObject();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->GetDisplayBuffer(), &Buffer());
+    cQNWinMainW95* window = m_framework->GetMainWindowObject();
+    ASSERT_EQ(Display().GetMainWindowObject(), window);
+    EXPECT_EQ(window->GetOwnBuffer(), static_cast<cQNBuffer*>(&Buffer()));
     plat::WindowHandle handle = QNGetMainWindowHandle();
     ASSERT_NE(handle, nullptr);
 
@@ -290,7 +290,8 @@ TEST_F(MainWindowTest, CreationSetsTheScreenRectAndTheWindowKeepsItsMessages) {
     EXPECT_EQ(window->GetMouseY(), 599);
 
     // A caption in the code page reaches the system as UTF-8.
-    window->SetCaption("Caf\xE9", 4);
+    cQNString caption("Caf\xE9");
+    window->SetCaption(&caption);
     EXPECT_EQ(m_script->title, "Caf\xC3\xA9");
 
     // A paint message presents a frame.

@@ -151,4 +151,22 @@ TEST_F(PlatQueue, RecordsForNoOrAnUnknownWindowAreDropped) {
     EXPECT_EQ(plat::DispatchMessage(&thread), 0u);
 }
 
+TEST_F(PlatQueue, RemovingOneWindowsResultsKeepsTheRestInOrder) {
+    int a = 0;
+    int b = 0;
+    plat::WindowHandle w = &a;
+    plat::PostMessage(w, 0x700, 1, 10);
+    plat::PostMessage(w, 0x700, 2, 20);
+    plat::PostMessage(&b, 0x700, 1, 30);
+    plat::PostMessage(w, 0x701, 1, 40);
+    plat::PostMessage(w, 0x700, 1, 50);
+    EXPECT_EQ(plat::RemoveMessages(w, 0x700, 1), 2u);
+    std::vector<Word> left;
+    Message m;
+    while (plat::PeekMessage(&m, nullptr, 0, 0, true)) {
+        left.push_back(m.lParam);
+    }
+    EXPECT_EQ(left, (std::vector<Word>{20, 30, 40}));
+}
+
 } // namespace

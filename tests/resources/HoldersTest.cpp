@@ -1,13 +1,16 @@
 // The holders of localised strings and images and the accessor of the resource manager.
 #include "ResourceTestSupport.h"
 
+#include "framework/graphics/QNFont.h"
 #include "framework/graphics/QNImageLoader.h"
 #include "framework/resources/QNDBSegmentDirectory.h"
 #include "framework/resources/QNDBSegmentIndexedFile.h"
+#include "framework/resources/QNEllipsizeText.h"
 #include "framework/resources/QNImageRef.h"
 #include "framework/resources/QNLocalizedString.h"
 #include "framework/resources/QNStringResource.h"
 
+#include "tests/support/FontFiles.h"
 #include "tests/support/ImageFixture.h"
 #include "tests/support/TempFolder.h"
 
@@ -16,6 +19,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -42,16 +48,19 @@ protected:
         restest::EnsureEditorClasses();
     }
 
-    // A string table of instances 1 "Open" and 2 "Save" in kGroup, registered with the
-    // manager with the string factory.
-    void AddStringTable() {
+    // A string table of kGroup (by default instances 1 "Open" and 2 "Save"), registered
+    // with the manager with the string factory.
+    void AddStringTable(const std::vector<std::pair<u32, std::string>>& strings = {{1, "Open"},
+                                                                                   {2, "Save"}}) {
         const std::string host = m_folder.Path() + "/strings.ixf";
         cQNString path(Win(host));
         {
             cQNDBSegmentIndexedFile writer;
             ASSERT_TRUE(writer.Create(&path));
-            ASSERT_TRUE(PutRecord(&writer, Key(kQNResTypeString, kGroup, 1), StringRecord("Open")));
-            ASSERT_TRUE(PutRecord(&writer, Key(kQNResTypeString, kGroup, 2), StringRecord("Save")));
+            for (const auto& [instance, text] : strings) {
+                ASSERT_TRUE(PutRecord(&writer, Key(kQNResTypeString, kGroup, instance),
+                                      StringRecord(text)));
+            }
         }
         auto* segment = new cQNDBSegmentIndexedFile();
         segment->AddRef();
@@ -74,7 +83,20 @@ protected:
         return count;
     }
 
+    // A bitmapped font read from the file made of f.
+    std::unique_ptr<cQNFont> LoadFont(const voxtest::sFbfFile& f) {
+        const std::string host = m_folder.Path() + "/font" + std::to_string(++m_fonts) + ".fbf";
+        EXPECT_TRUE(voxtest::WriteFileBytes(host, f.Bytes()));
+        cQNString path(Win(host));
+        auto font = std::make_unique<cQNFont>(&path, true);
+        if (!font->Init()) {
+            return nullptr;
+        }
+        return font;
+    }
+
     voxtest::TempFolder m_folder;
+    int m_fonts = 0;
 };
 
 TEST_F(HoldersTest, StringHoldersFetchCopyAndShareTheCachedText) {
@@ -213,6 +235,80 @@ TEST_F(HoldersTest, AnImageTravelsFromItsFolderToTheScreenInTheDisplaysLayout) {
         Stop();
         SetUp();
     }
+}
+
+constexpr u32 kEllipsis = 0x646;
+
+// The tests' font: every byte a cell 3 wide with an advance of 6, so that n bytes measure
+// 6n - 3 and the ellipsis "..." measures 15.
+TEST_F(HoldersTest, EllipsizingCutsATextToAWidthInAFont) {
+    ASSERT_TRUE(StartImages(plat::kLayout565));
+    AddStringTable({{kEllipsis, "..."}});
+    std::unique_ptr<cQNFont> font = LoadFont(voxtest::MakeTestFbf(1));
+    ASSERT_TRUE(font);
+
+    struct sCase {
+        const char* text;
+        i32 width;
+        const char* want;
+    } cases[] = {
+        {"Open file", 51, "Open file"},  // fits exactly
+        {"Open file", 500, "Open file"}, // fits with room
+        {"Open file", 2, "Open file"},   // not even "O" fits
+        {"Open file", 0, "Open file"},
+        {"Open file", -7, "Open file"},
+        {"", 10, ""},
+        {"Open file", 42, "Open..."},  // 7 fit; 5 fit beside the ellipsis, "Open " trimmed
+        {"Ab    cdefgh", 47, "Ab..."}, // every trailing blank goes
+        {"Open file", 15, ""},         // 3 fit, but the ellipsis alone takes all 15
+        {"Open file", 9, ""},          // 2 fit, the ellipsis is wider
+        {"Open file", 16, "..."},      // nothing fits beside the ellipsis
+        {"Open file", 21, "O..."},
+    };
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " in " + std::to_string(c.width));
+        cQNString text(c.text);
+        QNEllipsizeText(&text, c.width, font.get());
+        EXPECT_EQ(text.Text(), c.want);
+    }
+    cQNString text("Open file");
+    QNEllipsizeText(&text, 10, nullptr);
+    QNEllipsizeText(nullptr, 10, font.get());
+    EXPECT_EQ(text.Text(), "Open file");
+}
+
+TEST_F(HoldersTest, AMissingEllipsisCutsTheTextBare) {
+    ASSERT_TRUE(StartImages(plat::kLayout565));
+    AddStringTable();
+    std::unique_ptr<cQNFont> font = LoadFont(voxtest::MakeTestFbf(1));
+    ASSERT_TRUE(font);
+    for (const auto& [width, want] : {std::pair<i32, const char*>{40, "Open fi"},
+                                      {28, "Open"}, // "Open " trimmed
+                                      {3, "O"}}) {
+        cQNString text("Open file");
+        QNEllipsizeText(&text, width, font.get());
+        EXPECT_EQ(text.Text(), want) << width;
+    }
+}
+
+// A font may give its dots negative advances: the ellipsis then measures less than
+// nothing, and the room beside it would pass the largest width.
+TEST_F(HoldersTest, AnEllipsisOfNegativeWidthLeavesTheRoomClamped) {
+    ASSERT_TRUE(StartImages(plat::kLayout565));
+    AddStringTable({{kEllipsis, "..."}});
+    voxtest::sFbfFile f = voxtest::MakeTestFbf(1);
+    f.glyphs['.'].advance = -32768;
+    f.glyphs['W'].advance = 32767;
+    std::unique_ptr<cQNFont> font = LoadFont(f);
+    ASSERT_TRUE(font);
+    ASSERT_LT(font->GetTextRect("...", 3).right, 0);
+
+    constexpr i32 kWidth = std::numeric_limits<i32>::max();
+    // The largest count of "W" whose 32767 (k - 1) + 3 stays within kWidth.
+    const size_t fit = static_cast<size_t>((kWidth - 3) / 32767 + 1);
+    cQNString text(std::string(fit + 10, 'W'));
+    QNEllipsizeText(&text, kWidth, font.get());
+    EXPECT_EQ(text.Text(), std::string(fit, 'W') + "...");
 }
 
 } // namespace

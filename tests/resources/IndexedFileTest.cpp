@@ -25,12 +25,14 @@
 namespace {
 
 using restest::Bytes;
+using restest::Cat;
 using restest::GetRecord;
 using restest::Key;
 using restest::PutRecord;
 using restest::ReadHostFile;
 using restest::Serial;
 using restest::Text;
+using restest::U32s;
 using restest::Win;
 using restest::WriteHostFile;
 
@@ -42,24 +44,6 @@ struct Fixture {
     std::string host = folder.Path() + "/segment.ixf";
     cQNString path = cQNString(Win(host));
 };
-
-std::vector<u8> U32s(std::initializer_list<u32> values) {
-    std::vector<u8> bytes;
-    for (u32 v : values) {
-        for (int i = 0; i < 4; ++i) {
-            bytes.push_back(static_cast<u8>(v >> (8 * i)));
-        }
-    }
-    return bytes;
-}
-
-std::vector<u8> Cat(std::initializer_list<std::vector<u8>> parts) {
-    std::vector<u8> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
 
 // A hand-made file: the magic, entries {group, instance, type, offset, size}, then more.
 std::vector<u8> Entry(u32 group, u32 instance, u32 type, u32 offset, u32 size) {
@@ -421,6 +405,123 @@ TEST(QNDBSegmentIndexedFile, ReplacementHappensOnClose) {
 
 // Whichever write of a close fails, the key reads its old or its new bytes and every other
 // record is whole: the bytes go before the entry and the entry before the mark.
+// A whole file as the writer places it: the entries from slot 0, the terminator, zeros up
+// to dataStart, then the data.
+std::vector<u8> Placed(const std::vector<std::vector<u8>>& entries, u32 dataStart,
+                       const std::vector<u8>& data) {
+    std::vector<u8> file = kMagic;
+    for (const auto& entry : entries) {
+        file = Cat({file, entry});
+    }
+    file = Cat({file, kTerminator});
+    file.resize(dataStart, 0);
+    return Cat({file, data});
+}
+
+// Replaced while nothing else is in use, a record takes the place that deleting the old one
+// and appending the new one gives: no dead bytes, no marked slot, however often it is saved.
+TEST(QNDBSegmentIndexedFile, AReplacementWhileNothingIsInUseLeavesNoDeadSpace) {
+    Fixture f;
+    const sQNResKey a = Key(kType, 3, 1), b = Key(kType, 3, 2), c = Key(kType, 3, 3);
+    const auto bytesA = std::vector<u8>(10, 'A'), bytesB = std::vector<u8>(20, 'B'),
+               bytesC = std::vector<u8>(30, 'C'), newB = std::vector<u8>(5, 'b');
+    {
+        cQNDBSegmentIndexedFile segment;
+        ASSERT_TRUE(segment.Open(0, &f.path, true));
+        ASSERT_TRUE(PutRecord(&segment, a, bytesA));
+        ASSERT_TRUE(PutRecord(&segment, b, bytesB));
+        ASSERT_TRUE(PutRecord(&segment, c, bytesC));
+        ASSERT_TRUE(PutRecord(&segment, b, newB));
+        EXPECT_EQ(segment.GetEntryCount(), 3u);
+        std::vector<u8> back;
+        ASSERT_TRUE(GetRecord(&segment, b, &back));
+        EXPECT_EQ(back, newB);
+    }
+    const auto expected = Placed({Entry(3, 1, kType, 20484, 10), Entry(3, 3, kType, 20494, 30),
+                                  Entry(3, 2, kType, 20524, 5)},
+                                 20484, Cat({bytesA, bytesC, newB}));
+    ASSERT_EQ(expected.size(), 20529u);
+    EXPECT_EQ(ReadHostFile(f.host), expected);
+    EXPECT_EQ(restest::FolderNames(f.folder.Path()), std::vector<std::string>{"segment.ixf"});
+
+    // Saved again and again, the file keeps its size.
+    cQNDBSegmentIndexedFile segment;
+    ASSERT_TRUE(segment.Open(0, &f.path, true));
+    EXPECT_EQ(segment.GetEntryCount(), 3u);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(PutRecord(&segment, a, std::vector<u8>(10, static_cast<u8>(i))));
+    }
+    EXPECT_EQ(ReadHostFile(f.host).size(), 20529u);
+    std::vector<u8> back;
+    ASSERT_TRUE(GetRecord(&segment, c, &back));
+    EXPECT_EQ(back, bytesC);
+
+    // Each failed write of that way leaves the stored record or stores the new one, in one
+    // whole file with nothing beside it.
+    for (u32 nth = 1; nth < 12; ++nth) {
+        const auto next = std::vector<u8>(12, static_cast<u8>('a' + nth));
+        ASSERT_TRUE(GetRecord(&segment, a, &back));
+        plat::FailNthWriteForTesting(nth);
+        const bool closed = PutRecord(&segment, a, next);
+        plat::FailNthWriteForTesting(0);
+        cQNDBSegmentIndexedFile again;
+        ASSERT_TRUE(again.Open(0, &f.path, true)) << nth;
+        std::vector<u8> stored;
+        ASSERT_TRUE(GetRecord(&again, a, &stored)) << nth;
+        EXPECT_EQ(stored, closed ? next : back) << nth;
+        ASSERT_TRUE(GetRecord(&again, c, &stored)) << nth;
+        EXPECT_EQ(stored, bytesC) << nth;
+        EXPECT_EQ(restest::FolderNames(f.folder.Path()), std::vector<std::string>{"segment.ixf"})
+            << nth;
+    }
+    // On a full disk neither way can store it: the file stays as it was.
+    const auto before = ReadHostFile(f.host);
+    plat::SetDiskFullForTesting(true);
+    EXPECT_FALSE(PutRecord(&segment, a, std::vector<u8>(40, 'z')));
+    plat::SetDiskFullForTesting(false);
+    EXPECT_EQ(ReadHostFile(f.host), before);
+    EXPECT_EQ(restest::FolderNames(f.folder.Path()), std::vector<std::string>{"segment.ixf"});
+}
+
+// At the growth point the new record still takes the place of a delete and an append: the
+// old record goes first, so the index does not grow and the reopened file counts 1023
+// entries.
+TEST(QNDBSegmentIndexedFile, AReplacementAtTheGrowthPointTakesTheDeleteAndAppendPlacement) {
+    Fixture f;
+    cQNDBSegmentIndexedFile segment;
+    ASSERT_TRUE(segment.Open(0, &f.path, true));
+    for (u32 i = 0; i < 1023; ++i) {
+        ASSERT_TRUE(PutRecord(&segment, Key(kType, 4, i), U32s({i})));
+    }
+    const std::vector<u8> replacement = Text("replaced");
+    ASSERT_TRUE(PutRecord(&segment, Key(kType, 4, 500), replacement));
+    EXPECT_EQ(segment.GetEntryCount(), 1023u);
+
+    std::vector<std::vector<u8>> entries;
+    std::vector<u8> data;
+    for (u32 i = 0; i < 1023; ++i) {
+        if (i != 500) {
+            entries.push_back(Entry(4, i, kType, static_cast<u32>(20484 + data.size()), 4));
+            data = Cat({data, U32s({i})});
+        }
+    }
+    entries.push_back(Entry(4, 500, kType, static_cast<u32>(20484 + data.size()), 8));
+    EXPECT_EQ(ReadHostFile(f.host), Placed(entries, 20484, Cat({data, replacement})));
+
+    cQNDBSegmentIndexedFile reopened;
+    ASSERT_TRUE(reopened.Open(0, &f.path, true));
+    EXPECT_EQ(reopened.GetEntryCount(), 1023u);
+    std::vector<u8> back;
+    ASSERT_TRUE(GetRecord(&reopened, Key(kType, 4, 500), &back));
+    EXPECT_EQ(back, replacement);
+    for (u32 i = 0; i < 1023; i += 73) {
+        if (i != 500) {
+            ASSERT_TRUE(GetRecord(&reopened, Key(kType, 4, i), &back));
+            EXPECT_EQ(back, U32s({i}));
+        }
+    }
+}
+
 TEST(QNDBSegmentIndexedFile, EveryFailedWriteOfACloseLeavesAWholeFile) {
     const sQNResKey key = Key(kType, 6, 1);
     const sQNResKey other = Key(kType, 6, 2);

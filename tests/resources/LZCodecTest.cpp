@@ -1,7 +1,9 @@
 // The LZ codec: the byte-exact encoder in both modes against its vectors and an
 // independent reference encoder, the bounded decoder against hostile streams, and the
 // compressor object.
+#include "LZLiteralWalk.h"
 #include "ResourceTestSupport.h"
+#include "bench/CodecInputs.h"
 
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNCOMModule.h"
@@ -10,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace {
 
 using restest::Bytes;
+using restest::Cat;
 using restest::ReadHostFile;
 using restest::Text;
 
@@ -44,14 +48,6 @@ bool Unpack(const std::vector<u8>& stream, std::vector<u8>* out, u32* consumed =
     }
     out->assign(guarded.begin() + 32, guarded.begin() + 32 + size);
     return answer == size && used == stream.size();
-}
-
-std::vector<u8> Cat(std::initializer_list<std::vector<u8>> parts) {
-    std::vector<u8> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
 }
 
 std::vector<u8> Range(int from, int to) {
@@ -263,6 +259,79 @@ TEST(QNLZCodec, EncoderMatchesTheReferenceEncoder) {
             std::vector<u8> back;
             EXPECT_TRUE(Unpack(expected, &back));
             EXPECT_TRUE(back == input) << name;
+        }
+    }
+}
+
+// The codec's finder answers what the plain walk over every candidate answers, on inputs of
+// every kind: long chains of real matches, runs, far copies across the window, the end.
+TEST(QNLZCodec, EncoderWritesWhatThePlainWalkWrites) {
+    std::mt19937 random(11);
+    auto bytes = [&](size_t size, u32 alphabet) {
+        std::vector<u8> out(size);
+        for (auto& b : out) {
+            b = static_cast<u8>('a' + random() % alphabet);
+        }
+        return out;
+    };
+    // Runs of a two-byte pixel with short tails, as sprites are.
+    auto pixels = [&](size_t size) {
+        std::vector<u8> out;
+        while (out.size() < size) {
+            const u8 a = static_cast<u8>(random() % 4), b = static_cast<u8>(0xF0 + random() % 3);
+            for (u32 n = random() % 900; n > 0; --n) {
+                out.push_back(a);
+                out.push_back(b);
+            }
+            for (u32 n = random() % 12; n > 0; --n) {
+                out.push_back(static_cast<u8>(random()));
+            }
+        }
+        out.resize(size);
+        return out;
+    };
+    struct Case {
+        std::string name;
+        std::vector<u8> input;
+    };
+    std::vector<Case> cases = {
+        {"random", bytes(30000, 256)},
+        {"two letters", bytes(12000, 2)},
+        {"three letters", bytes(12000, 3)},
+        {"text", ReferenceInput("text_64k")},
+        {"mixed past the window", ReferenceInput("mixed_256k")},
+        {"pixel runs", pixels(60000)},
+        {"one byte", std::vector<u8>(5000, 'z')},
+        {"bench random, shortened", codecinputs::RandomBytes(20000)},
+        {"bench words, shortened", codecinputs::Words(60000)},
+        {"bench picture, 40 rows", codecinputs::Picture(380, 420)},
+        {"bench two letters, shortened", codecinputs::TwoLetters(12000)},
+        {"abc repeated", {}},
+    };
+    for (int i = 0; i < 3000; ++i) {
+        cases.back().input.push_back(static_cast<u8>("abc"[i % 3]));
+    }
+    // Copies of one block that differ only around the longest match's end, each behind a
+    // few bytes of its own: a search starts at each copy, and its comparisons near the end.
+    const auto block = bytes(1100, 256);
+    cases.push_back({"near twins", {}});
+    for (u32 k = 0; k < 200; ++k) {
+        const auto separator = bytes(6, 256);
+        cases.back().input.insert(cases.back().input.end(), separator.begin(), separator.end());
+        auto copy = block;
+        copy[1016 + random() % 24] ^= static_cast<u8>(1 + random() % 255);
+        cases.back().input.insert(cases.back().input.end(), copy.begin(), copy.end());
+    }
+    // The ends of the input meet every limit: lengths 1 to 9 of each kind.
+    for (size_t size = 1; size < 10; ++size) {
+        cases.push_back({"short " + std::to_string(size), bytes(size, 2)});
+    }
+    for (const Case& c : cases) {
+        for (bool fast : {true, false}) {
+            const u32 mode = fast ? 1 : 0;
+            const auto stream = Pack(c.input, &mode);
+            EXPECT_TRUE(stream == restest::LiteralWalkPack(c.input, fast))
+                << c.name << (fast ? " fast" : " thorough") << ", " << stream.size() << " bytes";
         }
     }
 }

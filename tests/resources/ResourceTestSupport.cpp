@@ -39,6 +39,24 @@ std::vector<u8> Text(const std::string& text) {
     return std::vector<u8>(text.begin(), text.end());
 }
 
+std::vector<u8> U32s(std::initializer_list<u32> values) {
+    std::vector<u8> bytes;
+    for (u32 v : values) {
+        for (int i = 0; i < 4; ++i) {
+            bytes.push_back(static_cast<u8>(v >> (8 * i)));
+        }
+    }
+    return bytes;
+}
+
+std::vector<u8> Cat(std::initializer_list<std::vector<u8>> parts) {
+    std::vector<u8> all;
+    for (const auto& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
 std::vector<u8> ReadHostFile(const std::string& hostPath) {
     std::ifstream in(hostPath, std::ios::binary | std::ios::ate);
     if (!in) {

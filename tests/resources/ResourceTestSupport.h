@@ -12,6 +12,9 @@ namespace restest {
 sQNResKey Key(u32 type, u32 group, u32 instance);
 std::vector<u8> Bytes(std::initializer_list<int> values);
 std::vector<u8> Text(const std::string& text);
+// The little-endian bytes of each value, and parts joined.
+std::vector<u8> U32s(std::initializer_list<u32> values);
+std::vector<u8> Cat(std::initializer_list<std::vector<u8>> parts);
 
 std::vector<u8> ReadHostFile(const std::string& hostPath);
 void WriteHostFile(const std::string& hostPath, const std::vector<u8>& bytes);

@@ -49,7 +49,7 @@ void DisplayFixture::Stop() {
         return;
     }
     m_stopped = true;
-    if (cQNWinMainW95* window = Display().GetMainWindowObject()) {
+    if (cIQNMainWindow* window = Display().GetMainWindowObject()) {
         window->SetClosing(true);
     }
     Display().Shutdown();

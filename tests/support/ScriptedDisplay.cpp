@@ -14,6 +14,8 @@ plat::DisplayGuid Guid(plat::u8 n) {
 
 cScriptedDisplay::cScriptedDisplay() {
     plat::SetDisplaySystemForTesting(this);
+    // Each script decides afresh whether the main window's class registers.
+    plat::ResetWindowClassesForTesting();
 }
 
 cScriptedDisplay::~cScriptedDisplay() {

@@ -35,6 +35,9 @@ public:
     bool failEnumeration = false;
     bool failWindow = false;
     bool failFullScreen = false;
+    bool failClassRegistration = false;
+    bool failRectAdjustment = false;
+    plat::SurfaceRect workArea{0, 0, 1920, 1040};
     plat::u32 layout = plat::kLayout565;
 
     // What happened.
@@ -48,6 +51,13 @@ public:
     plat::u32 height = 0;
     int updates = 0;
     int captureReleases = 0;
+    int captures = 0;
+    bool windowVisible = false;
+    int shows = 0;
+    plat::i32 windowX = 0;
+    plat::i32 windowY = 0;
+    bool textInput = false;
+    void* pointerShown = nullptr;
     bool cursorVisible = true;
     std::vector<plat::u16> screen;
     plat::u16 Pixel(plat::u32 x, plat::u32 y) const { return screen[y * width + x]; }
@@ -80,6 +90,24 @@ public:
     // Only close requests: the other events are the system's.
     bool PushEvent(plat::WindowEvent event, plat::i32 x, plat::i32 y) override;
     std::string GetRendererName() override { return "scripted"; }
+
+    bool AllowWindowClass(const std::string&) override { return !failClassRegistration; }
+    bool AllowRectAdjustment() override { return !failRectAdjustment; }
+    void ShowWindow(bool show) override {
+        windowVisible = show;
+        shows += show ? 1 : 0;
+    }
+    bool GetWorkArea(plat::SurfaceRect* out) override {
+        *out = workArea;
+        return true;
+    }
+    void MoveWindow(plat::i32 x, plat::i32 y) override {
+        windowX = x;
+        windowY = y;
+    }
+    void SetCapture() override { ++captures; }
+    void SetTextInput(bool on) override { textInput = on; }
+    void ShowPointer(void* pointer) override { pointerShown = pointer; }
 
 private:
     const sScriptedDriver* Find(const plat::DisplayGuid& guid) const;

@@ -1,0 +1,60 @@
+// What the benchmarks that draw share: a framework with its display open in a window,
+// and a main that runs without a screen or a sound card whatever the environment says.
+#pragma once
+
+#include "framework/graphics/QNDisplayW95.h"
+#include "framework/host/QNFrameworkW95.h"
+#include "framework/host/QNRunFramework.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+// One framework with its display open in a window of the size, for as long as it lives
+// (without a screen unless the environment names a video driver).
+class cBenchDisplay {
+public:
+    cBenchDisplay(u32 width, u32 height, u32 bits = 32) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        m_framework = static_cast<cQNFrameworkW95*>(QNNewFramework());
+        QNSetFramework(m_framework);
+        cQNCommandLine line("\"C:\\Bench\\bench\"");
+        m_framework->SetCommandLine(&line);
+        const sQNDisplayMode mode{width, height, bits};
+        Display().SetRequestedMode(&mode);
+        Display().SetWindowed(true);
+        m_started = Display().Init();
+    }
+    ~cBenchDisplay() {
+        if (cIQNMainWindow* window = Display().GetMainWindowObject()) {
+            window->SetClosing(true);
+        }
+        Display().Shutdown();
+        QNDeleteFramework(m_framework);
+        QNSetFramework(nullptr);
+        cQNDisplayW95::ResetSettingsForTesting();
+    }
+    cBenchDisplay(const cBenchDisplay&) = delete;
+    cBenchDisplay& operator=(const cBenchDisplay&) = delete;
+
+    bool Started() const { return m_started; }
+    cQNFrameworkW95& Framework() { return *m_framework; }
+    cQNDisplayW95& Display() { return *m_framework->GetMemberDisplay(); }
+    cQNDisplayBuffer& Buffer() { return *Display().GetMemberDisplayBuffer(); }
+
+private:
+    cQNFrameworkW95* m_framework = nullptr;
+    bool m_started = false;
+};
+
+inline int RunHeadlessBenchmarks(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,102 @@
+// The user's keys, text and buttons from SDL, the mouse capture and text input.
+#include "PlatDisplay.h"
+#include "PlatKeyboard.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat {
+
+bool TranslateSdlInput(const SDL_Event& event, Uint32 windowId) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (event.key.windowID != windowId) {
+            return false;
+        }
+        TranslateKeyInput(static_cast<u32>(event.key.keysym.scancode),
+                          static_cast<u32>(event.key.keysym.sym), event.type == SDL_KEYDOWN,
+                          event.key.repeat != 0);
+        return true;
+    case SDL_TEXTINPUT:
+        if (event.text.windowID != windowId) {
+            return false;
+        }
+        TranslateTextInput(
+            std::string(event.text.text, strnlen(event.text.text, sizeof event.text.text)));
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.windowID != windowId) {
+            return false;
+        }
+        // Every press is a press: clicks counted by the system make no double clicks.
+        TranslateButtonInput(event.button.button, event.type == SDL_MOUSEBUTTONDOWN, event.button.x,
+                             event.button.y);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PushSdlInput(SDL_Window* window, const InputEvent& input) {
+    if (!window) {
+        return false;
+    }
+    const Uint32 id = SDL_GetWindowID(window);
+    SDL_Event event = {};
+    switch (input.kind) {
+    case InputEvent::Kind::KeyDown:
+    case InputEvent::Kind::KeyUp: {
+        const bool down = input.kind == InputEvent::Kind::KeyDown;
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.windowID = id;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = input.repeat ? 1 : 0;
+        event.key.keysym.scancode = static_cast<SDL_Scancode>(input.scancode);
+        event.key.keysym.sym = static_cast<SDL_Keycode>(input.keycode);
+        break;
+    }
+    case InputEvent::Kind::Text: {
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = id;
+        const size_t length = std::min(input.text.size(), sizeof event.text.text - 1);
+        std::memcpy(event.text.text, input.text.data(), length);
+        break;
+    }
+    case InputEvent::Kind::ButtonDown:
+    case InputEvent::Kind::ButtonUp: {
+        const bool down = input.kind == InputEvent::Kind::ButtonDown;
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = id;
+        event.button.button = static_cast<Uint8>(input.button);
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = input.x;
+        event.button.y = input.y;
+        break;
+    }
+    }
+    return SDL_PushEvent(&event) == 1;
+}
+
+void SeedSdlLockKeys() {
+    const SDL_Keymod mods = SDL_GetModState();
+    SeedLockKeys((mods & KMOD_CAPS) != 0, (mods & KMOD_NUM) != 0, (mods & KMOD_SCROLL) != 0);
+}
+
+void SetSdlCapture(bool on) {
+    SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
+void SetSdlTextInput(bool on) {
+    if (on) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+} // namespace plat

@@ -1,0 +1,80 @@
+// The windows tests' ground: a framework whose display runs on a scripted 16-bit screen,
+// its main window shown as the root, the window manager started; and a probe window that
+// fills its draw rect with its colour and logs every event it is handed.
+#pragma once
+
+#include "framework/windows/QNWin.h"
+#include "framework/windows/QNWinMainW95.h"
+#include "framework/windows/QNWinManager.h"
+#include "tests/support/DisplayFixture.h"
+
+#include <functional>
+#include <ostream>
+#include <vector>
+
+namespace voxtest {
+
+// An event as the receiving window's DoMessage saw it.
+struct sEvent {
+    cQNWin* window;
+    u32 type;
+    QNWord a = 0;
+    QNWord b = 0;
+    QNWord c = 0;
+    bool operator==(const sEvent& other) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const sEvent& event);
+
+QNWord W(const cQNWin* window);
+QNWord N(i32 value);
+
+class cProbeWin : public cQNWin {
+public:
+    explicit cProbeWin(std::vector<sEvent>* log = nullptr, u16 colour = 0);
+
+    bool DoMessage(const sQNMessage* event) override;
+    bool Init() override;
+    bool Draw() override;
+    bool OnKeyDown(u32 key, u32 modifiers) override;
+    bool OnLButtonDown(i32 x, i32 y, u32 buttons) override;
+    bool OnMouseMove(i32 x, i32 y, u32 buttons) override;
+    bool OnMouseWheel(i32 x, i32 y, u32 buttons, i32 amount) override;
+    bool OnChar(u8 character) override;
+
+    std::vector<sEvent>* log;
+    u16 fill;
+    bool initAnswer = true;
+    bool acceptKeys = true;
+    int draws = 0;
+    // The last handler arguments.
+    i32 x = 0;
+    i32 y = 0;
+    u32 buttons = 0;
+    i32 amount = 0;
+    // Runs before the base handles an event (null: nothing).
+    std::function<void(cProbeWin*, const sQNMessage*)> before;
+};
+
+class WindowsTest : public DisplayFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Starts the display with these options (SetUp starts it without any).
+    void Restart(const std::string& options);
+
+    cQNWinMainW95& Root() { return *m_framework->GetMainWindowObject(); }
+    cQNWinManager& Manager() { return *cQNWinManager::GetInstance(); }
+    // A probe window with the rect, added to the parent (none: left alone); the test keeps
+    // one reference until its end.
+    cProbeWin* Make(cQNWin* parent, const sQNRect& rect, u16 colour = 0);
+    // Keeps a reference to a window made elsewhere until the end.
+    cQNWin* Keep(cQNWin* window);
+    // Routes a mouse event at a root point; answers the route's answer.
+    bool Mouse(u32 type, i32 x, i32 y, u32 buttons = 0);
+    bool KeyEvent(u32 type, u32 key, u32 modifiers = 0);
+
+    std::vector<sEvent> m_log;
+    std::vector<cQNWin*> m_kept;
+};
+
+} // namespace voxtest
