@@ -31,6 +31,8 @@ const sTarget kTargets[] = {
     {"spriteindex", voxfuzz::SpriteIndexTarget},
     {"font", voxfuzz::FontTarget},
     {"cursor", voxfuzz::CursorTarget},
+    {"wave", voxfuzz::WaveTarget},
+    {"xa", voxfuzz::XATarget},
 };
 
 } // namespace
