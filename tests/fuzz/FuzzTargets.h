@@ -46,6 +46,10 @@ int SpanTarget(const uint8_t* data, size_t size);
 // breaks a fixed text, then draws it wrapped, flowing, clipped and with mnemonics into a
 // 64 x 48 buffer.
 int FontTarget(const uint8_t* data, size_t size);
+// Writes the input to a file and reads it as a WAVE file (or an XA file): Init, ReadAll,
+// odd-sized reads, a rewind and reads again, never beyond the announced size.
+int WaveTarget(const uint8_t* data, size_t size);
+int XATarget(const uint8_t* data, size_t size);
 
 // Reads the input as a sprite description (as it is, and behind "BIN\r") with a started
 // manager; what reads is measured and written in the byte form, which must read back.
