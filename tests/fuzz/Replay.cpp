@@ -33,6 +33,9 @@ const sTarget kTargets[] = {
     {"cursor", voxfuzz::CursorTarget},
     {"wave", voxfuzz::WaveTarget},
     {"xa", voxfuzz::XATarget},
+    {"codecbmp", voxfuzz::CodecBmpTarget},
+    {"codectga", voxfuzz::CodecTgaTarget},
+    {"plt", voxfuzz::PaletteLayoutTarget},
 };
 
 } // namespace
