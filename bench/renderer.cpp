@@ -12,6 +12,7 @@
 // primitive, glFinish a frame) for the ratio.
 #include "editor/model/BlockRenderer.h"
 #include "editor/model/Building.h"
+#include "editor/model/TextureEntry.h"
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/host/QNFrameworkW95.h"
@@ -26,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -64,6 +66,12 @@ public:
         if (m_device) {
             m_device->Release();
         }
+        if (m_texture) {
+            m_texture->Release();
+        }
+        if (m_textureTop) {
+            m_textureTop->Release();
+        }
         if (m_surface) {
             m_surface->Release();
         }
@@ -71,21 +79,70 @@ public:
     plat::Device3D* Device() { return m_device; }
     plat::Surface* Surface() { return m_surface; }
 
+    // A 64 x 64 texture of noise in seven levels.
+    plat::Texture* Texture() {
+        if (m_texture) {
+            return m_texture;
+        }
+        plat::SurfaceDesc desc;
+        desc.width = 64;
+        desc.height = 64;
+        desc.caps = plat::kSurfaceTexture | plat::kSurfaceMipMap | plat::kSurfaceComplex;
+        desc.mipMapCount = 7;
+        desc.hasPixelFormat = true;
+        desc.pixelFormat = {plat::kPixelRgb | plat::kPixelAlpha,
+                            32,
+                            0x00FF0000,
+                            0x0000FF00,
+                            0x000000FF,
+                            0xFF000000};
+        if (m_surfaces.CreateSurface(&desc, &m_textureTop) != plat::kSurfaceOk) {
+            return nullptr;
+        }
+        std::mt19937 random(5);
+        for (plat::Surface* level = m_textureTop; level;) {
+            plat::SurfaceDesc d;
+            level->GetSurfaceDesc(&d);
+            u8* bits = nullptr;
+            i32 pitch = 0;
+            level->Lock(&bits, &pitch);
+            for (u32 y = 0; y < d.height; ++y) {
+                for (u32 x = 0; x < d.width; ++x) {
+                    const u32 v = static_cast<u32>(random()) | 0xFF000000u;
+                    std::memcpy(bits + static_cast<i64>(y) * pitch + x * 4, &v, 4);
+                }
+            }
+            level->Unlock();
+            plat::Surface* next = nullptr;
+            if (level->GetAttachedSurface(plat::kSurfaceTexture | plat::kSurfaceMipMap, &next) !=
+                plat::kSurfaceOk) {
+                break;
+            }
+            level = next;
+        }
+        m_textureTop->QueryTexture(&m_texture);
+        return m_texture;
+    }
+
 private:
     plat::SurfaceDevice m_surfaces;
     plat::Surface* m_surface = nullptr;
     plat::Device3D* m_device = nullptr;
+    plat::Surface* m_textureTop = nullptr;
+    plat::Texture* m_texture = nullptr;
 };
 
 enum eShading { kOpaque, kBlended, kBilinear };
 
-void Prepare(plat::Device3D* d, eShading shading) {
+void Prepare(cDeviceTarget& t, eShading shading) {
+    plat::Device3D* d = t.Device();
     if (shading == kBlended) {
         d->SetRenderState(plat::kStateAlphaBlendEnable, 1);
         d->SetRenderState(plat::kStateSourceBlend, plat::kBlendOne);
         d->SetRenderState(plat::kStateDestBlend, plat::kBlendInverseSourceAlpha);
     }
     if (shading == kBilinear) {
+        d->SetTexture(0, t.Texture());
         d->SetTextureStageState(0, plat::kStageColorOp, plat::kOpAddSigned);
         d->SetTextureStageState(0, plat::kStageColorArg2, plat::kArgDiffuse);
         d->SetTextureStageState(0, plat::kStageMagFilter, plat::kFilterLinear);
@@ -105,7 +162,7 @@ void BM_SmallTriangles(benchmark::State& state) {
         state.SkipWithError("no device");
         return;
     }
-    Prepare(d, shading);
+    Prepare(t, shading);
     // Clockwise triangles with sides of 8 to 32 pixels, spread over the target.
     std::mt19937 random(3);
     std::uniform_real_distribution<float> at(0, kWidth - 40);
@@ -139,7 +196,11 @@ void BM_SmallTriangles(benchmark::State& state) {
     state.counters["triangles/s"] =
         benchmark::Counter(static_cast<double>(drawn), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SmallTriangles)->Arg(kOpaque)->Arg(kBlended)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallTriangles)
+    ->Arg(kOpaque)
+    ->Arg(kBlended)
+    ->Arg(kBilinear)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LargeSquare(benchmark::State& state) {
     const eShading shading = static_cast<eShading>(state.range(0));
@@ -149,7 +210,7 @@ void BM_LargeSquare(benchmark::State& state) {
         state.SkipWithError("no device");
         return;
     }
-    Prepare(d, shading);
+    Prepare(t, shading);
     const u32 colour = shading == kBlended ? 0x80604020 : 0xFF806040;
     const sVertex square[4] = {{100, 100, 0, kWidth, colour, 0, 0},
                                {356, 100, 0, kWidth, colour, 4, 0},
@@ -171,7 +232,11 @@ void BM_LargeSquare(benchmark::State& state) {
     state.counters["pixels/s"] = benchmark::Counter(
         static_cast<double>(state.iterations()) * 256 * 256, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_LargeSquare)->Arg(kOpaque)->Arg(kBlended)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LargeSquare)
+    ->Arg(kOpaque)
+    ->Arg(kBlended)
+    ->Arg(kBilinear)
+    ->Unit(benchmark::kMicrosecond);
 
 // The same 256 rows of 512 bytes the large square writes, with memset.
 void BM_LargeSquareMemset(benchmark::State& state) {
@@ -218,26 +283,58 @@ struct BuildingRelease {
 using BuildingRef = std::unique_ptr<cBuilding, BuildingRelease>;
 
 // Ground tiles under a 32 x 32 x 8 block of cubes (z 1 to 8), the top layer cycling
-// through the 16 shapes.
-BuildingRef MakeLot() {
+// through the 16 shapes; every face painted with the texture, every fourth face also with
+// the decal.
+BuildingRef MakeLot(cTextureEntry* texture, cTextureEntry* decal) {
     cBuilding* b = new cBuilding(32, 16);
     b->AddRef();
     b->FillGroundLayer();
-    sBlockCell cube;
-    cube.SetShape(0);
-    cube.SetZ(1);
-    b->FillBox({0, 0, 1}, {31, 31, 7}, cube);
-    u32 k = 0;
+    u32 faces = 0;
     for (i32 x = 0; x < 32; ++x) {
-        for (i32 y = 0; y < 32; ++y, ++k) {
-            sBlockCell top;
-            top.SetShape(k % 16);
-            top.SetRotation(k / 16 % 4);
-            top.SetZ(8);
-            b->SetCell({x, y, 8}, top);
+        for (i32 y = 0; y < 32; ++y) {
+            for (i32 z = 1; z <= 8; ++z) {
+                sBlockCell cell;
+                const u32 k = static_cast<u32>(x * 32 + y);
+                cell.SetShape(z == 8 ? k % 16 : 0);
+                cell.SetRotation(z == 8 ? k / 16 % 4 : 0);
+                cell.SetZ(static_cast<u32>(z));
+                for (u8 face = 0; face < kBlockPaintedFaces; ++face, ++faces) {
+                    b->SetFaceTextureParam(cell, face, texture, static_cast<u8>(k & 0x33));
+                    if (faces % 4 == 0) {
+                        b->SetFaceDecal(cell, face, decal);
+                    }
+                }
+                b->SetCell({x, y, z}, cell);
+            }
         }
     }
     return BuildingRef(b);
+}
+
+// A 64 x 64 picture made on the display: stones, or a ring on a transparent ground.
+cQNBuffer* MakePicture(cIQNDisplay* display, bool ring) {
+    cQNBuffer* image = nullptr;
+    display->CreateBuffer(&image);
+    if (!image || !image->Init(64, 64, sQNPixelFormat(10), nullptr, {}, 0, false) ||
+        !image->Lock(0x40)) {
+        return image;
+    }
+    for (u32 y = 0; y < 64; ++y) {
+        u32* row =
+            reinterpret_cast<u32*>(image->GetBits() + static_cast<u64>(y) * image->GetPitch());
+        for (u32 x = 0; x < 64; ++x) {
+            if (ring) {
+                const float dx = x - 31.5f, dy = y - 31.5f;
+                const bool on = std::abs(std::sqrt(dx * dx + dy * dy) - 20.0f) < 5.0f;
+                row[x] = on ? 0xFFE0C020 : 0x00000000;
+            } else {
+                const bool mortar = y % 16 == 0 || (x + (y / 16 % 2) * 16) % 32 == 0;
+                row[x] = mortar ? 0xFFC0C0B0 : 0xFF904838 + ((x * 7 + y * 3) % 9) * 0x020201;
+            }
+        }
+    }
+    image->Unlock(0x40);
+    return image;
 }
 
 // The lot in column order, x outer, each column bottom up.
@@ -323,13 +420,21 @@ private:
 
 void BM_LotFrame(benchmark::State& state) {
     const eFrame frame = static_cast<eFrame>(state.range(0));
+    cIQNDisplay* display = voxtest::ScriptedFramework()->GetMemberDisplay();
     cQNBuffer* target = nullptr;
-    voxtest::ScriptedFramework()->GetMemberDisplay()->CreateBuffer(&target);
+    display->CreateBuffer(&target);
     if (!target || !target->Init(kWidth, kHeight, sQNPixelFormat(7), nullptr, {}, 0, false)) {
         state.SkipWithError("no target");
         return;
     }
-    BuildingRef lot = MakeLot();
+    cTextureEntry texture, decal;
+    cQNBuffer* stones = MakePicture(display, false);
+    cQNBuffer* ring = MakePicture(display, true);
+    texture.SetImage(stones);
+    decal.SetImage(ring);
+    stones->Release();
+    ring->Release();
+    BuildingRef lot = MakeLot(&texture, &decal);
     auto r = std::make_unique<cBlockRenderer>();
     r->SetScale(8);
     r->SetTextureSlots(lot->GetTextureSlots());

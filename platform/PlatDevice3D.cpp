@@ -2,6 +2,7 @@
 
 #include "PlatDevice3DRaster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -78,10 +79,26 @@ bool ValidStageValue(u32 state, u32 value) {
     }
 }
 
-// Textures arrive with the texture chain; until then no handle is taken.
-void ReleaseTextureHandle(Texture*) {}
-void LoadTextureLevels(Texture*, raster::Texture* out) {
+void ReleaseTextureHandle(Texture* texture) {
+    texture->Release();
+}
+
+// The levels of a bound texture as the rasteriser reads them; none without a texture.
+void LoadTextureLevels(Texture* texture, raster::Texture* out) {
     out->levelCount = 0;
+    if (!texture) {
+        return;
+    }
+    const u32 count = std::min(texture->GetLevelCount(), raster::kMaxLevels);
+    for (u32 j = 0; j < count; ++j) {
+        TextureLevel level;
+        if (!texture->GetLevelPixels(j, &level) || !level.bits || level.width == 0 ||
+            level.height == 0) {
+            break;
+        }
+        out->levels[j] = {level.bits, level.pitch, level.width, level.height};
+        out->levelCount = j + 1;
+    }
 }
 
 } // namespace
@@ -321,10 +338,16 @@ i32 Device3D::GetTextureStageState(u32 stage, u32 state, u32* value) const {
 }
 
 i32 Device3D::SetTexture(u32 stage, Texture* texture) {
-    if (stage > 1 || texture) {
+    if (stage > 1) {
         return kSurfaceInvalidParams;
     }
-    m_textures[stage] = nullptr;
+    if (texture) {
+        texture->AddRef();
+    }
+    if (m_textures[stage]) {
+        ReleaseTextureHandle(m_textures[stage]);
+    }
+    m_textures[stage] = texture;
     if (m_recorder) {
         m_recorder->OnTexture(stage, texture);
     }

@@ -69,14 +69,23 @@ inline Colour SamplePoint(const Level& level, double u, double v) {
     return Unpack(Texel(level, x, y));
 }
 
+// Red and blue, and green and alpha, of a texel in two 32-bit lanes each, so that one
+// 64-bit product weighs two channels: weights add up to 65,536, so no lane overflows.
+inline u64 RedBlue(u32 t) {
+    return (t & 0xFFu) | static_cast<u64>(t & 0xFF0000u) << 16;
+}
+inline u64 GreenAlpha(u32 t) {
+    return ((t >> 8) & 0xFFu) | static_cast<u64>(t >> 24) << 32;
+}
+
 inline Colour SampleLinear(const Level& level, double u, double v) {
     const double s = u * level.width - 0.5;
     const double t = v * level.height - 0.5;
     // s and t lie in [-0.5, size - 0.5].
     i32 x0 = s < 0 ? -1 : static_cast<i32>(s);
     i32 y0 = t < 0 ? -1 : static_cast<i32>(t);
-    const u32 fx = static_cast<u32>((s - x0) * 256.0);
-    const u32 fy = static_cast<u32>((t - y0) * 256.0);
+    const u64 fx = static_cast<u64>((s - x0) * 256.0);
+    const u64 fy = static_cast<u64>((t - y0) * 256.0);
     const i32 w = static_cast<i32>(level.width);
     const i32 h = static_cast<i32>(level.height);
     i32 x1 = x0 + 1;
@@ -95,22 +104,26 @@ inline Colour SampleLinear(const Level& level, double u, double v) {
     }
     x0 = std::min(x0, w - 1);
     y0 = std::min(y0, h - 1);
-    const u32 t00 = Texel(level, static_cast<u32>(x0), static_cast<u32>(y0));
-    const u32 t10 = Texel(level, static_cast<u32>(x1), static_cast<u32>(y0));
-    const u32 t01 = Texel(level, static_cast<u32>(x0), static_cast<u32>(y1));
-    const u32 t11 = Texel(level, static_cast<u32>(x1), static_cast<u32>(y1));
-    const u32 w00 = (256 - fx) * (256 - fy);
-    const u32 w10 = fx * (256 - fy);
-    const u32 w01 = (256 - fx) * fy;
-    const u32 w11 = fx * fy;
-    u32 out[4];
-    for (u32 shift = 0, i = 0; i < 4; shift += 8, ++i) {
-        const u32 sum = ((t00 >> shift) & 0xFF) * w00 + ((t10 >> shift) & 0xFF) * w10 +
-                        ((t01 >> shift) & 0xFF) * w01 + ((t11 >> shift) & 0xFF) * w11;
-        out[i] = (sum + 32768) >> 16;
-    }
-    return {static_cast<i32>(out[2]), static_cast<i32>(out[1]), static_cast<i32>(out[0]),
-            static_cast<i32>(out[3])};
+    const u8* row0 = level.bits + static_cast<i64>(y0) * level.pitch;
+    const u8* row1 = level.bits + static_cast<i64>(y1) * level.pitch;
+    u32 t00, t10, t01, t11;
+    __builtin_memcpy(&t00, row0 + static_cast<size_t>(x0) * 4, 4);
+    __builtin_memcpy(&t10, row0 + static_cast<size_t>(x1) * 4, 4);
+    __builtin_memcpy(&t01, row1 + static_cast<size_t>(x0) * 4, 4);
+    __builtin_memcpy(&t11, row1 + static_cast<size_t>(x1) * 4, 4);
+    const u64 w00 = (256 - fx) * (256 - fy);
+    const u64 w10 = fx * (256 - fy);
+    const u64 w01 = (256 - fx) * fy;
+    const u64 w11 = fx * fy;
+    constexpr u64 kHalf = 32768u | static_cast<u64>(32768u) << 32;
+    const u64 rb = (RedBlue(t00) * w00 + RedBlue(t10) * w10 + RedBlue(t01) * w01 +
+                    RedBlue(t11) * w11 + kHalf) >>
+                   16;
+    const u64 ga = (GreenAlpha(t00) * w00 + GreenAlpha(t10) * w10 + GreenAlpha(t01) * w01 +
+                    GreenAlpha(t11) * w11 + kHalf) >>
+                   16;
+    return {static_cast<i32>((rb >> 32) & 0xFF), static_cast<i32>(ga & 0xFF),
+            static_cast<i32>(rb & 0xFF), static_cast<i32>((ga >> 32) & 0xFF)};
 }
 
 enum SampleMode : u32 { kSampleWhite, kSamplePoint, kSampleLinear };

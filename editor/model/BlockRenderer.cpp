@@ -1,9 +1,9 @@
 #include "BlockRenderer.h"
 
 #include "BlockShape.h"
+#include "ModelServices.h"
 #include "TextureEntry.h"
 
-#include "framework/core/QNFramework.h"
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDD3DSurface.h"
 #include "framework/graphics/QNDisplayW95.h"
@@ -140,8 +140,7 @@ void cBlockRenderer::ReleaseDevice() {
 }
 
 u32 cBlockRenderer::SetUpDevice() {
-    cIQNFramework* framework = QNFramework();
-    cIQNDisplay* display = framework ? framework->GetDisplay() : nullptr;
+    cIQNDisplay* display = ModelDisplay();
     if (!display) {
         return kRendererFailed;
     }
@@ -377,8 +376,7 @@ void cBlockRenderer::Draw(u32 type, u32 format, const void* vertices, u32 count)
 
 void cBlockRenderer::BindTexture(u32 stage, cTextureEntry* entry) {
     if (m_device) {
-        (void)entry; // the library's entries carry no texture yet
-        m_device->SetTexture(stage, nullptr);
+        m_device->SetTexture(stage, entry ? entry->GetTexture() : nullptr);
     }
     ++m_stats[kStatTextures];
 }

@@ -43,20 +43,12 @@ u32 Translucent(u32 colour, u32 flag) {
     return IsOpaque(colour) ? 0u : flag;
 }
 
-// Until the library's entries carry their images, every texture shows whole.
-float EntryWidth(const cTextureEntry*) {
-    return 16.0f;
-}
-float EntryHeight(const cTextureEntry*) {
-    return 16.0f;
-}
-
 // The texture corners of an entry and a parameter: the 16 x 16 cell (column p >> 4, row
 // p & 15), or the whole texture along a side of 16 pixels.
 void TextureCorners(const cTextureEntry* entry, u8 p, float u[4], float v[4]) {
     float uA = 0, uB = 1, vA = 0, vB = 1;
-    const float w = EntryWidth(entry);
-    const float h = EntryHeight(entry);
+    const float w = entry ? entry->GetWidth() : 16.0f;
+    const float h = entry ? entry->GetHeight() : 16.0f;
     if (w != 16.0f && w > 0) {
         uA = static_cast<float>(p & 0xF0) / w;
         uB = static_cast<float>((p & 0xF0) + 16) / w;

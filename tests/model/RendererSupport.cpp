@@ -19,6 +19,11 @@ void RendererTest::SetUp() {
 }
 
 void RendererTest::TearDown() {
+    ReleaseAll();
+    DisplayFixture::TearDown();
+}
+
+void RendererTest::ReleaseAll() {
     if (m_renderer) {
         m_renderer->SetTarget(nullptr);
         m_renderer.reset();
@@ -27,7 +32,7 @@ void RendererTest::TearDown() {
         buffer->Release();
     }
     m_buffers.clear();
-    DisplayFixture::TearDown();
+    m_target = nullptr;
 }
 
 void RendererTest::StartDisplay(u32 layout) {
@@ -49,6 +54,27 @@ cQNBuffer* RendererTest::MakeTarget(u32 width, u32 height, u16 background) {
     buffer->FillAll(background, nullptr);
     buffer->Unlock(1);
     return buffer;
+}
+
+cQNBuffer* RendererTest::MakeImage(u32 width, u32 height,
+                                   const std::function<u32(u32, u32)>& argb) {
+    cQNBuffer* image = nullptr;
+    EXPECT_TRUE(Display().CreateBuffer(&image));
+    if (!image) {
+        return nullptr;
+    }
+    m_buffers.push_back(image);
+    EXPECT_TRUE(image->Init(width, height, sQNPixelFormat(10), nullptr, {}, 0, false));
+    EXPECT_TRUE(image->Lock(0x40));
+    u8* bits = image->GetBits();
+    for (u32 y = 0; bits && y < height; ++y) {
+        u32* row = reinterpret_cast<u32*>(bits + static_cast<u64>(y) * image->GetPitch());
+        for (u32 x = 0; x < width; ++x) {
+            row[x] = argb(x, y);
+        }
+    }
+    image->Unlock(0x40);
+    return image;
 }
 
 cBlockRenderer& RendererTest::Attach(u32 width, u32 height, float scale, u16 background) {

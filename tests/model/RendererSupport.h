@@ -7,6 +7,7 @@
 #include "framework/graphics/QNBuffer.h"
 #include "tests/support/DisplayFixture.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,8 +26,12 @@ protected:
     void StartDisplay(u32 layout = 0);
     // A target of the display's format, filled with background; released at the end.
     cQNBuffer* MakeTarget(u32 width, u32 height, u16 background = 0);
+    // A 32-bit ARGB picture, released at the end.
+    cQNBuffer* MakeImage(u32 width, u32 height, const std::function<u32(u32 x, u32 y)>& argb);
     // The renderer on a new target, lit by set 0 at angle 0, at the scale.
     cBlockRenderer& Attach(u32 width, u32 height, float scale, u16 background = 0);
+    // The renderer and every buffer made go, before the display stops.
+    void ReleaseAll();
     std::vector<u16> Pixels(cQNBuffer* target);
     u16 At(cQNBuffer* target, u32 x, u32 y);
 

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -18,6 +20,7 @@ namespace {
 using namespace plat;
 using voxtest::cDeviceTarget;
 using voxtest::cGLReplay;
+using voxtest::cTestTexture;
 using voxtest::sVertex;
 
 constexpr u32 kSize = 64;
@@ -71,8 +74,14 @@ protected:
     void Compare(const std::vector<u16>& background, const std::vector<sVertex>& triangle,
                  const std::vector<std::pair<u32, u32>>& renderStates,
                  const std::vector<std::array<u32, 3>>& stageStates, i32 tolerance,
-                 Agreement* agreement, u32 coordSets = 0) {
+                 Agreement* agreement, u32 coordSets = 0,
+                 std::array<cTestTexture*, 2> textures = {nullptr, nullptr}) {
         cDeviceTarget device(kSize, kSize);
+        for (u32 stage = 0; stage < 2; ++stage) {
+            Texture* handle = textures[stage] ? textures[stage]->Handle() : nullptr;
+            ASSERT_EQ(device.Device()->SetTexture(stage, handle), kSurfaceOk);
+            m_gl->SetTexture(stage, handle);
+        }
         device.SetPixels(background);
         m_gl->SetPixels(background);
         for (auto [state, value] : renderStates) {
@@ -87,6 +96,9 @@ protected:
         const std::vector<u8> records = voxtest::Records(triangle, coordSets);
         m_gl->Draw(kPrimitiveTriangleList, voxtest::Format(coordSets), records.data(), 3);
         const std::vector<u16> mine = device.Pixels();
+        for (u32 stage = 0; stage < 2; ++stage) {
+            device.Device()->SetTexture(stage, nullptr);
+        }
         const std::vector<u16> theirs = m_gl->Pixels();
         for (u32 y = 0; y < kSize; ++y) {
             for (u32 x = 0; x < kSize; ++x) {
@@ -111,6 +123,11 @@ protected:
             m_gl->SetStageState(stage, kStageColorArg2, kArgCurrent);
             m_gl->SetStageState(stage, kStageAlphaArg1, kArgTexture);
             m_gl->SetStageState(stage, kStageAlphaArg2, kArgCurrent);
+            m_gl->SetStageState(stage, kStageTexCoordIndex, stage);
+            m_gl->SetStageState(stage, kStageMagFilter, kFilterPoint);
+            m_gl->SetStageState(stage, kStageMinFilter, kFilterPoint);
+            m_gl->SetStageState(stage, kStageMipFilter, kFilterNone);
+            m_gl->SetTexture(stage, nullptr);
         }
     }
 
@@ -204,6 +221,94 @@ TEST_F(Oracle, StageOperationsOnTheDiffuseColour) {
     }
     addSigned.Report("add signed");
     blendDiffuse.Report("blend diffuse alpha");
+}
+
+// Smooth and periodic: neighbouring texels, across the wrap too, differ by less than a
+// step, so that the two rasterisers' choice of a texel at a boundary does not show.
+u32 Smooth(u32 width, u32 height, u32 x, u32 y, u32 seed) {
+    const auto wave = [](u32 i, u32 n, u32 scale) { return scale * std::min(i, n - i); };
+    const u32 r = (wave(x, width, 3) + seed * 40) & 0xFF;
+    const u32 g = (wave(y, height, 3) + seed * 90) & 0xFF;
+    const u32 b = (wave((x + y) % width, width, 2) + 60) & 0xFF;
+    const u32 a = (wave(x, width, 3) + wave(y, height, 2)) & 0xFF;
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+u32 NoiseTexel(u32 level, u32 x, u32 y) {
+    u32 h = x * 73856093u ^ y * 19349663u ^ (level + 1) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h | 0xFF000000u;
+}
+
+// Texture coordinates over a random clockwise triangle: a smooth affine map of its own.
+void MapRandomly(std::mt19937& random, std::vector<sVertex>* t) {
+    std::uniform_real_distribution<float> shift(-3.0f, 3.0f);
+    std::uniform_real_distribution<float> scale(-0.05f, 0.05f);
+    const float u0 = shift(random), v0 = shift(random);
+    const float a = scale(random), b = scale(random), c = scale(random), d = scale(random);
+    for (sVertex& v : *t) {
+        v.u0 = u0 + a * v.x + b * v.y;
+        v.v0 = v0 + c * v.x + d * v.y;
+        v.u1 = v.v0 * 0.7f + 0.1f;
+        v.v1 = v.u0 * 1.3f;
+    }
+}
+
+TEST_F(Oracle, AddSignedAndDecalOverTexture) {
+    cDeviceTarget surfaces(1, 1);
+    cTestTexture texture(surfaces.Surfaces(), 32, 32, 1,
+                         [](u32, u32 x, u32 y) { return Smooth(32, 32, x, y, 1); });
+    cTestTexture decal(surfaces.Surfaces(), 16, 64, 1,
+                       [](u32, u32 x, u32 y) { return Smooth(16, 64, x, y, 2); });
+    std::mt19937 random(10);
+    Agreement addSigned, overTexture;
+    for (int i = 0; i < 60; ++i) {
+        std::vector<sVertex> t = RandomTriangle(random, i % 2 == 0);
+        MapRandomly(random, &t);
+        Compare(Noise(random), t, {},
+                {{0, kStageColorOp, kOpAddSigned}, {0, kStageColorArg2, kArgDiffuse}}, 1,
+                &addSigned, 1, {&texture, nullptr});
+        Compare(Noise(random), t, {},
+                {{0, kStageColorOp, kOpAddSigned},
+                 {0, kStageColorArg2, kArgDiffuse},
+                 {1, kStageColorOp, kOpBlendTextureAlpha},
+                 {1, kStageAlphaOp, kOpSelectArg1}},
+                1, &overTexture, 2, {&texture, &decal});
+    }
+    addSigned.Report("add signed over a texture");
+    overTexture.Report("decal over texture");
+}
+
+TEST_F(Oracle, BilinearAndTrilinearMinificationAtPowersOfTwo) {
+    cDeviceTarget surfaces(1, 1);
+    cTestTexture texture(surfaces.Surfaces(), 256, 256, 9, NoiseTexel);
+    struct Mode {
+        const char* name;
+        u32 mip;
+    };
+    for (const Mode& m :
+         {Mode{"bilinear minification", kFilterNone}, Mode{"bilinear, nearest level", kFilterPoint},
+          Mode{"trilinear minification", kFilterLinear}}) {
+        Agreement a;
+        for (u32 ratio : {2u, 4u, 8u}) {
+            // The square maps 64 pixels onto 64 x ratio texels, from a corner off the grid.
+            const float u0 = 0.137f, v0 = 0.291f;
+            const float span = static_cast<float>(ratio) * kSize / 256.0f;
+            std::vector<sVertex> quad = {
+                {-0.5f, -0.5f, 0, 0xFFFFFFFF, u0, v0},
+                {kSize - 0.5f, -0.5f, 0, 0xFFFFFFFF, u0 + span, v0},
+                {kSize - 0.5f, kSize - 0.5f, 0, 0xFFFFFFFF, u0 + span, v0 + span}};
+            const std::vector<std::array<u32, 3>> stages = {{0, kStageColorOp, kOpSelectArg1},
+                                                            {0, kStageMagFilter, kFilterLinear},
+                                                            {0, kStageMinFilter, kFilterLinear},
+                                                            {0, kStageMipFilter, m.mip}};
+            std::mt19937 random(ratio);
+            Compare(Noise(random), quad, {}, stages, 2, &a, 1, {&texture, nullptr});
+        }
+        a.Report(m.name);
+    }
 }
 
 } // namespace

@@ -138,6 +138,62 @@ i32 cDeviceTarget::Draw(u32 type, const std::vector<sVertex>& vertices, u32 coor
     return result;
 }
 
+cTestTexture::cTestTexture(SurfaceDevice& surfaces, u32 width, u32 height, u32 levels,
+                           const std::function<u32(u32, u32, u32)>& texel) {
+    SurfaceDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.caps = kSurfaceTexture | kSurfaceMipMap | kSurfaceComplex;
+    desc.mipMapCount = levels;
+    desc.hasPixelFormat = true;
+    desc.pixelFormat.flags = kPixelRgb | kPixelAlpha;
+    desc.pixelFormat.bitCount = 32;
+    desc.pixelFormat.redMask = 0x00FF0000;
+    desc.pixelFormat.greenMask = 0x0000FF00;
+    desc.pixelFormat.blueMask = 0x000000FF;
+    desc.pixelFormat.alphaMask = 0xFF000000;
+    EXPECT_EQ(surfaces.CreateSurface(&desc, &m_top), kSurfaceOk);
+    if (!m_top) {
+        return;
+    }
+    Surface* level = m_top;
+    for (u32 j = 0; level; ++j) {
+        SurfaceDesc d;
+        level->GetSurfaceDesc(&d);
+        u8* bits = nullptr;
+        i32 pitch = 0;
+        EXPECT_EQ(level->Lock(&bits, &pitch), kSurfaceOk);
+        for (u32 y = 0; y < d.height; ++y) {
+            for (u32 x = 0; x < d.width; ++x) {
+                const u32 v = texel(j, x, y);
+                std::memcpy(bits + static_cast<i64>(y) * pitch + x * 4, &v, 4);
+            }
+        }
+        level->Unlock();
+        Surface* next = nullptr;
+        if (level->GetAttachedSurface(kSurfaceTexture | kSurfaceMipMap, &next) != kSurfaceOk) {
+            break;
+        }
+        level = next;
+    }
+    EXPECT_EQ(m_top->QueryTexture(&m_handle), kSurfaceOk);
+}
+
+cTestTexture::~cTestTexture() {
+    Release();
+}
+
+void cTestTexture::Release() {
+    if (m_handle) {
+        m_handle->Release();
+        m_handle = nullptr;
+    }
+    if (m_top) {
+        m_top->Release();
+        m_top = nullptr;
+    }
+}
+
 std::vector<sVertex> Rect(float x0, float y0, float x1, float y1, u32 diffuse, float z) {
     return {{x0, y0, z, diffuse, 0, 0, 0, 0},
             {x1, y0, z, diffuse, 1, 0, 1, 0},

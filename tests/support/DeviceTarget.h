@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace voxtest {
@@ -58,6 +59,25 @@ private:
     plat::Surface* m_z = nullptr;
     plat::Device3D* m_device = nullptr;
     u32 m_width, m_height;
+};
+
+// A mip-mapped A8R8G8B8 texture of the surface device: level j's texel (x, y) is
+// texel(j, x, y). Both the chain's top and the handle are released at the end.
+class cTestTexture {
+public:
+    cTestTexture(plat::SurfaceDevice& surfaces, u32 width, u32 height, u32 levels,
+                 const std::function<u32(u32 level, u32 x, u32 y)>& texel);
+    ~cTestTexture();
+    cTestTexture(const cTestTexture&) = delete;
+    cTestTexture& operator=(const cTestTexture&) = delete;
+
+    plat::Texture* Handle() { return m_handle; }
+    // Let go of both before the device does.
+    void Release();
+
+private:
+    plat::Surface* m_top = nullptr;
+    plat::Texture* m_handle = nullptr;
 };
 
 // Draws a rectangle as a fan of its corners, clockwise from the top left.

@@ -350,8 +350,28 @@ unsigned cGLReplay::TextureName(Texture* texture) {
     if (found != m_names.end()) {
         return found->second;
     }
-    // The texture chain arrives with the library's textures.
-    return m_white;
+    const u32 levels = texture->GetLevelCount();
+    if (levels == 0) {
+        return m_white;
+    }
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    for (u32 j = 0; j < levels; ++j) {
+        TextureLevel level;
+        if (!texture->GetLevelPixels(j, &level)) {
+            break;
+        }
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, level.pitch / 4);
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(j), GL_RGBA8,
+                     static_cast<GLsizei>(level.width), static_cast<GLsizei>(level.height), 0,
+                     GL_BGRA, GL_UNSIGNED_BYTE, level.bits);
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels) - 1);
+    m_names[texture] = name;
+    return name;
 }
 
 } // namespace voxtest
