@@ -134,8 +134,13 @@ private:
 
 enum eShading { kOpaque, kBlended, kBilinear };
 
-void Prepare(cDeviceTarget& t, eShading shading) {
+// The device with the shading's states, or null (the run then fails).
+plat::Device3D* Prepare(cDeviceTarget& t, eShading shading, benchmark::State& state) {
     plat::Device3D* d = t.Device();
+    if (!d) {
+        state.SkipWithError("no device");
+        return nullptr;
+    }
     if (shading == kBlended) {
         d->SetRenderState(plat::kStateAlphaBlendEnable, 1);
         d->SetRenderState(plat::kStateSourceBlend, plat::kBlendOne);
@@ -148,6 +153,26 @@ void Prepare(cDeviceTarget& t, eShading shading) {
         d->SetTextureStageState(0, plat::kStageMagFilter, plat::kFilterLinear);
         d->SetTextureStageState(0, plat::kStageMinFilter, plat::kFilterLinear);
     }
+    return d;
+}
+
+// The records of the shading's vertex format: with its coordinates only when textured.
+std::vector<u8> Records(const sVertex* vertices, size_t count, eShading shading) {
+    const size_t stride = shading == kBilinear ? 28 : 20;
+    std::vector<u8> records;
+    for (size_t i = 0; i < count; ++i) {
+        const u8* b = reinterpret_cast<const u8*>(&vertices[i]);
+        records.insert(records.end(), b, b + stride);
+    }
+    return records;
+}
+
+u32 ColourOf(eShading shading) {
+    return shading == kBlended ? 0x80604020 : 0xFF806040;
+}
+
+u32 FormatOf(eShading shading) {
+    return shading == kBilinear ? kTextured : kFlat;
 }
 
 const char* ShadingName(eShading shading) {
@@ -157,12 +182,10 @@ const char* ShadingName(eShading shading) {
 void BM_SmallTriangles(benchmark::State& state) {
     const eShading shading = static_cast<eShading>(state.range(0));
     cDeviceTarget t;
-    plat::Device3D* d = t.Device();
+    plat::Device3D* d = Prepare(t, shading, state);
     if (!d) {
-        state.SkipWithError("no device");
         return;
     }
-    Prepare(t, shading);
     // Clockwise triangles with sides of 8 to 32 pixels, spread over the target.
     std::mt19937 random(3);
     std::uniform_real_distribution<float> at(0, kWidth - 40);
@@ -171,17 +194,13 @@ void BM_SmallTriangles(benchmark::State& state) {
     for (int i = 0; i < 4096; ++i) {
         const float x = at(random), y = at(random) * kHeight / kWidth;
         const float w = side(random), h = side(random);
-        const u32 colour = shading == kBlended ? 0x80604020 : 0xFF806040;
+        const u32 colour = ColourOf(shading);
         vertices.push_back({x, y, 0, kWidth, colour, 0, 0});
         vertices.push_back({x + w, y + h * 0.25f, 0, kWidth, colour, w / 16, 0.25f});
         vertices.push_back({x + w * 0.3f, y + h, 0, kWidth, colour, 0.3f, h / 16});
     }
-    const u32 format = shading == kBilinear ? kTextured : kFlat;
-    std::vector<u8> records;
-    for (const sVertex& v : vertices) {
-        const u8* b = reinterpret_cast<const u8*>(&v);
-        records.insert(records.end(), b, b + (format == kTextured ? 28 : 20));
-    }
+    const u32 format = FormatOf(shading);
+    const std::vector<u8> records = Records(vertices.data(), vertices.size(), shading);
     const u32 stride = format == kTextured ? 28 : 20;
     d->BeginScene();
     u64 drawn = 0;
@@ -205,23 +224,17 @@ BENCHMARK(BM_SmallTriangles)
 void BM_LargeSquare(benchmark::State& state) {
     const eShading shading = static_cast<eShading>(state.range(0));
     cDeviceTarget t;
-    plat::Device3D* d = t.Device();
+    plat::Device3D* d = Prepare(t, shading, state);
     if (!d) {
-        state.SkipWithError("no device");
         return;
     }
-    Prepare(t, shading);
-    const u32 colour = shading == kBlended ? 0x80604020 : 0xFF806040;
+    const u32 colour = ColourOf(shading);
     const sVertex square[4] = {{100, 100, 0, kWidth, colour, 0, 0},
                                {356, 100, 0, kWidth, colour, 4, 0},
                                {356, 356, 0, kWidth, colour, 4, 4},
                                {100, 356, 0, kWidth, colour, 0, 4}};
-    const u32 format = shading == kBilinear ? kTextured : kFlat;
-    std::vector<u8> records;
-    for (const sVertex& v : square) {
-        const u8* b = reinterpret_cast<const u8*>(&v);
-        records.insert(records.end(), b, b + (format == kTextured ? 28 : 20));
-    }
+    const u32 format = FormatOf(shading);
+    const std::vector<u8> records = Records(square, 4, shading);
     d->BeginScene();
     for (auto _ : state) {
         d->DrawPrimitive(plat::kPrimitiveTriangleFan, format, records.data(), 4);

@@ -136,9 +136,15 @@ Device3D::Device3D(Surface* target, Surface* zBuffer, bool layout555)
         m_zBuffer->HoldForDevice();
     }
     for (u32 s = 0; s < 2; ++s) {
-        m_stages[s] =
-            Stage{kOpDisable, kArgTexture,  kArgCurrent,  kOpDisable,   kArgTexture,  kArgCurrent,
-                  s,          kAddressWrap, kAddressWrap, kFilterPoint, kFilterPoint, kFilterNone};
+        u32* stage = m_stages[s];
+        stage[0] = 0;
+        stage[kStageColorOp] = stage[kStageAlphaOp] = kOpDisable;
+        stage[kStageColorArg1] = stage[kStageAlphaArg1] = kArgTexture;
+        stage[kStageColorArg2] = stage[kStageAlphaArg2] = kArgCurrent;
+        stage[kStageTexCoordIndex] = s;
+        stage[kStageAddress] = stage[kStageAddressU] = stage[kStageAddressV] = kAddressWrap;
+        stage[kStageMagFilter] = stage[kStageMinFilter] = kFilterPoint;
+        stage[kStageMipFilter] = kFilterNone;
     }
 }
 
@@ -242,98 +248,19 @@ i32 Device3D::SetTextureStageState(u32 stage, u32 state, u32 value) {
     if (m_recorder) {
         m_recorder->OnStageState(stage, state, value);
     }
-    Stage& s = m_stages[stage];
-    switch (state) {
-    case kStageColorOp:
-        s.colorOp = value;
-        break;
-    case kStageColorArg1:
-        s.colorArg1 = value;
-        break;
-    case kStageColorArg2:
-        s.colorArg2 = value;
-        break;
-    case kStageAlphaOp:
-        s.alphaOp = value;
-        break;
-    case kStageAlphaArg1:
-        s.alphaArg1 = value;
-        break;
-    case kStageAlphaArg2:
-        s.alphaArg2 = value;
-        break;
-    case kStageTexCoordIndex:
-        s.texCoordIndex = value;
-        break;
-    case kStageAddress:
-        s.addressU = value;
-        s.addressV = value;
-        break;
-    case kStageAddressU:
-        s.addressU = value;
-        break;
-    case kStageAddressV:
-        s.addressV = value;
-        break;
-    case kStageMagFilter:
-        s.magFilter = value;
-        break;
-    case kStageMinFilter:
-        s.minFilter = value;
-        break;
-    default:
-        s.mipFilter = value;
-        break;
+    u32* s = m_stages[stage];
+    if (state == kStageAddress) {
+        s[kStageAddressU] = s[kStageAddressV] = value;
     }
+    s[state] = value;
     return kSurfaceOk;
 }
 
 i32 Device3D::GetTextureStageState(u32 stage, u32 state, u32* value) const {
-    if (stage > 1 || !value) {
+    if (stage > 1 || !value || state == 0 || state >= kStageStateCount) {
         return kSurfaceInvalidParams;
     }
-    const Stage& s = m_stages[stage];
-    switch (state) {
-    case kStageColorOp:
-        *value = s.colorOp;
-        break;
-    case kStageColorArg1:
-        *value = s.colorArg1;
-        break;
-    case kStageColorArg2:
-        *value = s.colorArg2;
-        break;
-    case kStageAlphaOp:
-        *value = s.alphaOp;
-        break;
-    case kStageAlphaArg1:
-        *value = s.alphaArg1;
-        break;
-    case kStageAlphaArg2:
-        *value = s.alphaArg2;
-        break;
-    case kStageTexCoordIndex:
-        *value = s.texCoordIndex;
-        break;
-    case kStageAddress:
-    case kStageAddressU:
-        *value = s.addressU;
-        break;
-    case kStageAddressV:
-        *value = s.addressV;
-        break;
-    case kStageMagFilter:
-        *value = s.magFilter;
-        break;
-    case kStageMinFilter:
-        *value = s.minFilter;
-        break;
-    case kStageMipFilter:
-        *value = s.mipFilter;
-        break;
-    default:
-        return kSurfaceInvalidParams;
-    }
+    *value = m_stages[stage][state == kStageAddress ? kStageAddressU : state];
     return kSurfaceOk;
 }
 
@@ -451,12 +378,14 @@ i32 Device3D::DrawPrimitive(u32 type, u32 vertexFormat, const void* vertices, u3
     p.destBlend = m_destBlend;
     p.coordSets = coordSets;
     p.activeStages = 0;
-    for (u32 s = 0; s < 2 && m_stages[s].colorOp != kOpDisable; ++s) {
-        const Stage& st = m_stages[s];
+    for (u32 s = 0; s < 2 && m_stages[s][kStageColorOp] != kOpDisable; ++s) {
+        const u32* st = m_stages[s];
         LoadTextureLevels(m_textures[s], &textures[s]);
-        p.stages[s] = raster::Stage{st.colorOp,   st.colorArg1, st.colorArg2,     st.alphaOp,
-                                    st.alphaArg1, st.alphaArg2, st.texCoordIndex, st.magFilter,
-                                    st.minFilter, st.mipFilter, &textures[s]};
+        p.stages[s] =
+            raster::Stage{st[kStageColorOp],       st[kStageColorArg1], st[kStageColorArg2],
+                          st[kStageAlphaOp],       st[kStageAlphaArg1], st[kStageAlphaArg2],
+                          st[kStageTexCoordIndex], st[kStageMagFilter], st[kStageMinFilter],
+                          st[kStageMipFilter],     &textures[s]};
         p.activeStages = s + 1;
     }
 

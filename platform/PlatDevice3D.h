@@ -147,14 +147,6 @@ public:
 
 private:
     friend class SurfaceDevice;
-    struct Stage {
-        u32 colorOp, colorArg1, colorArg2;
-        u32 alphaOp, alphaArg1, alphaArg2;
-        u32 texCoordIndex;
-        u32 addressU, addressV;
-        u32 magFilter, minFilter, mipFilter;
-    };
-
     Device3D(Surface* target, Surface* zBuffer, bool layout555);
     ~Device3D();
     i32 ApplyRenderState(u32 state, u32 value);
@@ -167,7 +159,9 @@ private:
     bool m_blendEnable = false;
     u32 m_sourceBlend = kBlendOne;
     u32 m_destBlend = kBlendZero;
-    Stage m_stages[2];
+    // By state number; kStageAddress is kept as its two halves.
+    static constexpr u32 kStageStateCount = kStageMipFilter + 1;
+    u32 m_stages[2][kStageStateCount];
     Texture* m_textures[2] = {nullptr, nullptr};
     Device3DRecorder* m_recorder = nullptr;
 };

@@ -269,44 +269,46 @@ void cBlockRenderer::DrawFaceOutline(const sShapeFace& face, u32 colour) {
 
 // Texture coordinates --------------------------------------------------------------------------
 
+namespace {
+
+// The coordinates of one entry at the face's vertices, in a record's (u, v) fields.
+template <class Vertex>
+void PlaceCoords(Vertex* v, u32 count, const cTextureEntry* entry, u8 param, const u8* corners,
+                 float Vertex::*uField, float Vertex::*vField) {
+    float u[4], t[4];
+    TextureCorners(entry, param, u, t);
+    for (u32 i = 0; i < count && i < 4; ++i) {
+        const u32 k = corners ? corners[i] & 3 : i;
+        v[i].*uField = u[k];
+        v[i].*vField = t[k];
+    }
+}
+
+} // namespace
+
 void cBlockRenderer::SetFaceTexCoords(sTexturedPrimitive* primitive,
                                       const sPrimitiveTexture& request) {
-    float u[4], v[4];
-    TextureCorners(request.texture, request.textureParam, u, v);
-    for (u32 i = 0; i < VertexCount(primitive->flags) && i < 4; ++i) {
-        const u32 k = request.corners ? request.corners[i] & 3 : i;
-        primitive->v[i].u = u[k];
-        primitive->v[i].v = v[k];
-    }
+    PlaceCoords(primitive->v, VertexCount(primitive->flags), request.texture, request.textureParam,
+                request.corners, &sTexturedVertex::u, &sTexturedVertex::v);
     primitive->texture = request.texture;
     primitive->flags |= kPrimTexture;
 }
 
 void cBlockRenderer::SetFaceDecalCoords(sTexturedPrimitive* primitive,
                                         const sPrimitiveTexture& request) {
-    float u[4], v[4];
-    TextureCorners(request.decal, request.decalParam, u, v);
-    for (u32 i = 0; i < VertexCount(primitive->flags) && i < 4; ++i) {
-        const u32 k = request.corners ? request.corners[i] & 3 : i;
-        primitive->v[i].u = u[k];
-        primitive->v[i].v = v[k];
-    }
+    PlaceCoords(primitive->v, VertexCount(primitive->flags), request.decal, request.decalParam,
+                request.corners, &sTexturedVertex::u, &sTexturedVertex::v);
     primitive->texture = request.decal;
     primitive->flags |= kPrimDecal;
 }
 
 void cBlockRenderer::SetFaceDualCoords(sDualTexturedPrimitive* primitive,
                                        const sPrimitiveTexture& request) {
-    float u0[4], v0[4], u1[4], v1[4];
-    TextureCorners(request.texture, request.textureParam, u0, v0);
-    TextureCorners(request.decal, request.decalParam, u1, v1);
-    for (u32 i = 0; i < VertexCount(primitive->flags) && i < 4; ++i) {
-        const u32 k = request.corners ? request.corners[i] & 3 : i;
-        primitive->v[i].u0 = u0[k];
-        primitive->v[i].v0 = v0[k];
-        primitive->v[i].u1 = u1[k];
-        primitive->v[i].v1 = v1[k];
-    }
+    const u32 count = VertexCount(primitive->flags);
+    PlaceCoords(primitive->v, count, request.texture, request.textureParam, request.corners,
+                &sDualTexturedVertex::u0, &sDualTexturedVertex::v0);
+    PlaceCoords(primitive->v, count, request.decal, request.decalParam, request.corners,
+                &sDualTexturedVertex::u1, &sDualTexturedVertex::v1);
     primitive->texture = request.texture;
     primitive->decal = request.decal;
     primitive->flags |= kPrimTexture | kPrimDecal;

@@ -64,9 +64,16 @@ bool ReadsTexture(u32 op, u32 a1, u32 a2) {
 cGLReplay::cGLReplay(u32 width, u32 height) : m_width(width), m_height(height) {
     [[maybe_unused]] const sLeaksIgnored ignored;
     setenv("LP_NUM_THREADS", "0", 0);
+    m_render[kStateSourceBlend] = kBlendOne;
+    m_render[kStateDestBlend] = kBlendZero;
     for (u32 s = 0; s < 2; ++s) {
-        m_stages[s] = {kOpDisable,  kArgTexture, kArgCurrent,  kOpDisable,   kArgTexture,
-                       kArgCurrent, s,           kFilterPoint, kFilterPoint, kFilterNone};
+        u32* stage = m_stages[s];
+        stage[kStageColorOp] = stage[kStageAlphaOp] = kOpDisable;
+        stage[kStageColorArg1] = stage[kStageAlphaArg1] = kArgTexture;
+        stage[kStageColorArg2] = stage[kStageAlphaArg2] = kArgCurrent;
+        stage[kStageTexCoordIndex] = s;
+        stage[kStageMagFilter] = stage[kStageMinFilter] = kFilterPoint;
+        stage[kStageMipFilter] = kFilterNone;
     }
     OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGB_565, 0, 0, 0, nullptr);
     if (context) {
@@ -124,59 +131,14 @@ cGLReplay::~cGLReplay() {
 }
 
 void cGLReplay::SetRenderState(u32 state, u32 value) {
-    switch (state) {
-    case kStateAlphaBlendEnable:
-        m_blend = value != 0;
-        break;
-    case kStateSourceBlend:
-        m_source = value;
-        break;
-    case kStateDestBlend:
-        m_dest = value;
-        break;
-    default:
-        break;
+    if (state < kRenderStates) {
+        m_render[state] = value;
     }
 }
 
 void cGLReplay::SetStageState(u32 stage, u32 state, u32 value) {
-    if (stage > 1) {
-        return;
-    }
-    Stage& s = m_stages[stage];
-    switch (state) {
-    case kStageColorOp:
-        s.colorOp = value;
-        break;
-    case kStageColorArg1:
-        s.colorArg1 = value;
-        break;
-    case kStageColorArg2:
-        s.colorArg2 = value;
-        break;
-    case kStageAlphaOp:
-        s.alphaOp = value;
-        break;
-    case kStageAlphaArg1:
-        s.alphaArg1 = value;
-        break;
-    case kStageAlphaArg2:
-        s.alphaArg2 = value;
-        break;
-    case kStageTexCoordIndex:
-        s.texCoordIndex = value;
-        break;
-    case kStageMagFilter:
-        s.magFilter = value;
-        break;
-    case kStageMinFilter:
-        s.minFilter = value;
-        break;
-    case kStageMipFilter:
-        s.mipFilter = value;
-        break;
-    default:
-        break;
+    if (stage < 2 && state < kStageStates) {
+        m_stages[stage][state] = value;
     }
 }
 
@@ -189,8 +151,8 @@ void cGLReplay::SetTexture(u32 stage, Texture* texture) {
 void cGLReplay::ApplyStages(u32 coordSets, const unsigned char* base, u32 stride) {
     bool active = true;
     for (u32 unit = 0; unit < 2; ++unit) {
-        const Stage& s = m_stages[unit];
-        active = active && s.colorOp != kOpDisable;
+        const u32* s = m_stages[unit];
+        active = active && s[kStageColorOp] != kOpDisable;
         glActiveTexture(GL_TEXTURE0 + unit);
         glClientActiveTexture(GL_TEXTURE0 + unit);
         if (!active) {
@@ -199,17 +161,18 @@ void cGLReplay::ApplyStages(u32 coordSets, const unsigned char* base, u32 stride
             continue;
         }
         glEnable(GL_TEXTURE_2D);
-        const bool reads = ReadsTexture(s.colorOp, s.colorArg1, s.colorArg2) ||
-                           s.colorOp == kOpBlendTextureAlpha ||
-                           ReadsTexture(s.alphaOp, s.alphaArg1, s.alphaArg2);
+        const bool reads = ReadsTexture(s[kStageColorOp], s[kStageColorArg1], s[kStageColorArg2]) ||
+                           s[kStageColorOp] == kOpBlendTextureAlpha ||
+                           ReadsTexture(s[kStageAlphaOp], s[kStageAlphaArg1], s[kStageAlphaArg2]);
         const unsigned name = reads && m_textures[unit] ? TextureName(m_textures[unit]) : m_white;
         glBindTexture(GL_TEXTURE_2D, name);
-        const GLint mag = s.magFilter == kFilterLinear ? GL_LINEAR : GL_NEAREST;
-        GLint min = mag == GL_LINEAR && s.minFilter == kFilterLinear ? GL_LINEAR : GL_NEAREST;
-        const bool linear = s.minFilter == kFilterLinear;
-        if (s.mipFilter == kFilterPoint) {
+        const GLint mag = s[kStageMagFilter] == kFilterLinear ? GL_LINEAR : GL_NEAREST;
+        GLint min =
+            mag == GL_LINEAR && s[kStageMinFilter] == kFilterLinear ? GL_LINEAR : GL_NEAREST;
+        const bool linear = s[kStageMinFilter] == kFilterLinear;
+        if (s[kStageMipFilter] == kFilterPoint) {
             min = linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
-        } else if (s.mipFilter == kFilterLinear) {
+        } else if (s[kStageMipFilter] == kFilterLinear) {
             min = linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
         } else {
             min = linear ? GL_LINEAR : GL_NEAREST;
@@ -220,12 +183,12 @@ void cGLReplay::ApplyStages(u32 coordSets, const unsigned char* base, u32 stride
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, Source(s.colorArg1));
-        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, Source(s.colorArg2));
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_RGB, Source(s[kStageColorArg1]));
+        glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_RGB, Source(s[kStageColorArg2]));
         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_COLOR);
         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_RGB, GL_SRC_ALPHA);
-        switch (s.colorOp) {
+        switch (s[kStageColorOp]) {
         case kOpAddSigned:
             glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_ADD_SIGNED);
             break;
@@ -244,15 +207,15 @@ void cGLReplay::ApplyStages(u32 coordSets, const unsigned char* base, u32 stride
         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
         glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND2_ALPHA, GL_SRC_ALPHA);
-        switch (s.alphaOp) {
+        switch (s[kStageAlphaOp]) {
         case kOpSelectArg1:
             glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_REPLACE);
-            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, Source(s.alphaArg1));
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, Source(s[kStageAlphaArg1]));
             break;
         case kOpBlendDiffuseAlpha:
             glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_INTERPOLATE);
-            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, Source(s.alphaArg1));
-            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, Source(s.alphaArg2));
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, Source(s[kStageAlphaArg1]));
+            glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE1_ALPHA, Source(s[kStageAlphaArg2]));
             glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE2_ALPHA, GL_PRIMARY_COLOR);
             break;
         default:
@@ -260,7 +223,7 @@ void cGLReplay::ApplyStages(u32 coordSets, const unsigned char* base, u32 stride
             glTexEnvi(GL_TEXTURE_ENV, GL_SOURCE0_ALPHA, GL_PREVIOUS);
             break;
         }
-        const u32 set = s.texCoordIndex;
+        const u32 set = s[kStageTexCoordIndex];
         if (set < coordSets) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(2, GL_FLOAT, static_cast<GLsizei>(stride), base + 20 + set * 8);
@@ -283,9 +246,10 @@ void cGLReplay::Draw(u32 type, u32 vertexFormat, const void* vertices, u32 count
     }
     const u32 stride = 20 + 8 * coordSets;
     const unsigned char* base = static_cast<const unsigned char*>(vertices);
-    if (m_blend) {
+    if (m_render[kStateAlphaBlendEnable]) {
         glEnable(GL_BLEND);
-        glBlendFunc(BlendFactor(m_source), BlendFactor(m_dest));
+        glBlendFunc(BlendFactor(m_render[kStateSourceBlend]),
+                    BlendFactor(m_render[kStateDestBlend]));
     } else {
         glDisable(GL_BLEND);
     }

@@ -38,11 +38,6 @@ public:
     std::vector<u16> Pixels();
 
 private:
-    struct Stage {
-        u32 colorOp, colorArg1, colorArg2;
-        u32 alphaOp, alphaArg1, alphaArg2;
-        u32 texCoordIndex, magFilter, minFilter, mipFilter;
-    };
     void ApplyStages(u32 coordSets, const unsigned char* base, u32 stride);
     unsigned TextureName(plat::Texture* texture);
 
@@ -50,9 +45,11 @@ private:
     bool m_is565 = false;
     u32 m_width, m_height;
     std::vector<unsigned char> m_buffer;
-    bool m_blend = false;
-    u32 m_source = 0, m_dest = 0;
-    Stage m_stages[2];
+    // The device's states by their numbers.
+    static constexpr u32 kRenderStates = 4;
+    static constexpr u32 kStageStates = 14;
+    u32 m_render[kRenderStates] = {};
+    u32 m_stages[2][kStageStates] = {};
     plat::Texture* m_textures[2] = {nullptr, nullptr};
     std::map<plat::Texture*, unsigned> m_names;
     unsigned m_white = 0;
