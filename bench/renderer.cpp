@@ -84,18 +84,7 @@ public:
         if (m_texture) {
             return m_texture;
         }
-        plat::SurfaceDesc desc;
-        desc.width = 64;
-        desc.height = 64;
-        desc.caps = plat::kSurfaceTexture | plat::kSurfaceMipMap | plat::kSurfaceComplex;
-        desc.mipMapCount = 7;
-        desc.hasPixelFormat = true;
-        desc.pixelFormat = {plat::kPixelRgb | plat::kPixelAlpha,
-                            32,
-                            0x00FF0000,
-                            0x0000FF00,
-                            0x000000FF,
-                            0xFF000000};
+        plat::SurfaceDesc desc = plat::MipTextureDesc(64, 64, 7);
         if (m_surfaces.CreateSurface(&desc, &m_textureTop) != plat::kSurfaceOk) {
             return nullptr;
         }

@@ -296,6 +296,10 @@ struct TextureLevel {
     u32 height = 0;
 };
 
+// What SurfaceDevice::CreateSurface takes for a managed mip-mapped A8R8G8B8 texture of
+// the levels given (PlatTexture.cpp).
+SurfaceDesc MipTextureDesc(u32 width, u32 height, u32 levels);
+
 // The handle of a mip-mapped texture, which the 3-D device binds and samples. Counted;
 // made by Surface::QueryTexture of the chain's top level.
 class Texture {

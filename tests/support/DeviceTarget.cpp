@@ -140,18 +140,7 @@ i32 cDeviceTarget::Draw(u32 type, const std::vector<sVertex>& vertices, u32 coor
 
 cTestTexture::cTestTexture(SurfaceDevice& surfaces, u32 width, u32 height, u32 levels,
                            const std::function<u32(u32, u32, u32)>& texel) {
-    SurfaceDesc desc;
-    desc.width = width;
-    desc.height = height;
-    desc.caps = kSurfaceTexture | kSurfaceMipMap | kSurfaceComplex;
-    desc.mipMapCount = levels;
-    desc.hasPixelFormat = true;
-    desc.pixelFormat.flags = kPixelRgb | kPixelAlpha;
-    desc.pixelFormat.bitCount = 32;
-    desc.pixelFormat.redMask = 0x00FF0000;
-    desc.pixelFormat.greenMask = 0x0000FF00;
-    desc.pixelFormat.blueMask = 0x000000FF;
-    desc.pixelFormat.alphaMask = 0xFF000000;
+    SurfaceDesc desc = MipTextureDesc(width, height, levels);
     EXPECT_EQ(surfaces.CreateSurface(&desc, &m_top), kSurfaceOk);
     if (!m_top) {
         return;
