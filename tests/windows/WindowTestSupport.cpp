@@ -81,15 +81,6 @@ bool cProbeWin::OnChar(u8) {
     return true;
 }
 
-bool cRecordingSound::QueryInterface(u32 iid, void** out) {
-    if (!out || (iid != kIID_IQNSound && iid != kIID_IQNUnknown)) {
-        return false;
-    }
-    *out = static_cast<cIQNSound*>(this);
-    AddRef();
-    return true;
-}
-
 bool cRecordingSound::Play(i32 volume, bool loop, i32 mode) {
     plays.push_back({volume, loop, mode});
     return true;

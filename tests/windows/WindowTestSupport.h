@@ -3,6 +3,7 @@
 // fills its draw rect with its colour and logs every event it is handed.
 #pragma once
 
+#include "framework/sound/QNSnd.h"
 #include "framework/sound/QNSoundSystem.h"
 #include "framework/windows/QNWin.h"
 #include "framework/windows/QNWinMainW95.h"
@@ -70,11 +71,10 @@ public:
 
 // A sound of the sound system's registry that records its plays; it belongs to the test,
 // so its last Release only counts.
-class cRecordingSound : public cIQNSound {
+class cRecordingSound : public cQNSnd {
 public:
-    explicit cRecordingSound(u32 id) : id(id) {}
+    explicit cRecordingSound(u32 id) : id(id) { SetId(id); }
 
-    bool QueryInterface(u32 iid, void** out) override;
     u32 AddRef() override { return ++refs; }
     u32 Release() override {
         ++releases;
