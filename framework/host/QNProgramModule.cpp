@@ -9,6 +9,7 @@
 #include "framework/windows/QNWinBtn.h"
 #include "framework/windows/QNWinLabel.h"
 #include "framework/windows/QNWinPanel.h"
+#include "framework/windows/QNWinStdMsgBox.h"
 
 #include <new>
 
@@ -49,6 +50,7 @@ cIQNUnknown* CreatePaletteFactory() {
 void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinPanel, QNCreateWinPanel, 0);
     module->AddClass(kCLSID_QNWinLabel, QNCreateWinLabel, 0);
+    module->AddClass(kCLSID_QNWinStdMsgBox, QNCreateWinStdMsgBox, 0);
     module->AddClass(kCLSID_QNWinBtn, QNCreateWinBtn, 0);
     module->AddClass(kCLSID_QNWinBitmap, QNCreateWinBitmap, 0);
     module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
