@@ -21,7 +21,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t value) {
     Put16(out, value >> 16);
 }
 
-// BITMAPINFOHEADER of a bottom-up bitmap without compression.
+// The info header of a cursor's image: bottom-up, without compression.
 void PutInfoHeader(std::vector<uint8_t>& out, uint32_t width, uint32_t height, uint32_t bits,
                    uint32_t imageBytes) {
     Put32(out, 40);
@@ -31,8 +31,8 @@ void PutInfoHeader(std::vector<uint8_t>& out, uint32_t width, uint32_t height, u
     Put16(out, bits);
     Put32(out, 0);
     Put32(out, imageBytes);
-    Put32(out, 2835); // 72 dots per inch
-    Put32(out, 2835);
+    Put32(out, 0); // an icon's image gives no resolution
+    Put32(out, 0);
     Put32(out, 0);
     Put32(out, 0);
 }
