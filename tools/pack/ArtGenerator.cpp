@@ -83,8 +83,10 @@ bool ParseArgs(const std::string& text, Args* out, std::string* error) {
 // What a style draws with: the picture's cells, its arguments and the fonts.
 class cArt {
 public:
-    cArt(uint32_t w, uint32_t h, uint32_t columns, uint32_t rows, const Args& args)
-        : picture(w, h), m_args(args), m_columns(columns), m_rows(rows) {}
+    using Faces = std::map<int, std::unique_ptr<cTextFace>>;
+
+    cArt(uint32_t w, uint32_t h, uint32_t columns, uint32_t rows, const Args& args, Faces* faces)
+        : picture(w, h), m_args(args), m_columns(columns), m_rows(rows), m_faces(faces) {}
 
     sPicture picture;
     std::string error;
@@ -134,8 +136,8 @@ public:
     // The sans face of the art, bold, at a pixel size; every symbol must have a glyph.
     const cTextFace* Face(int size, bool bold = true) {
         const int key = size * 2 + (bold ? 1 : 0);
-        auto it = s_faces.find(key);
-        if (it == s_faces.end()) {
+        auto it = m_faces->find(key);
+        if (it == m_faces->end()) {
             std::string why;
             std::unique_ptr<cTextFace> face =
                 cTextFace::Open("DejaVu Sans", bold, size, "fonts-dejavu-core", &why);
@@ -143,7 +145,7 @@ public:
                 Fail(why);
                 return nullptr;
             }
-            it = s_faces.emplace(key, std::move(face)).first;
+            it = m_faces->emplace(key, std::move(face)).first;
         }
         return it->second.get();
     }
@@ -164,10 +166,8 @@ private:
     const Args& m_args;
     uint32_t m_columns;
     uint32_t m_rows;
-    static std::map<int, std::unique_ptr<cTextFace>> s_faces;
+    Faces* m_faces; // the fonts live for one run of the generator
 };
-
-std::map<int, std::unique_ptr<cTextFace>> cArt::s_faces;
 
 // ---- Faces -------------------------------------------------------------------------------
 
@@ -621,16 +621,6 @@ void StyleTitle(cArt& a) {
 
 // ---- Pictures of the editor --------------------------------------------------------------
 
-// An isometric block: the top, left and right faces of a box standing on (x, y).
-void IsoBlock(sPicture& p, double x, double y, double w, double h, uint32_t colour) {
-    const double q = w / 2;
-    FillPolygon(p, {{x, y - h}, {x + w, y - h - q}, {x + 2 * w, y - h}, {x + w, y - h + q}},
-                Shade(colour, 70));
-    FillPolygon(p, {{x, y - h}, {x + w, y - h + q}, {x + w, y + q}, {x, y}}, colour);
-    FillPolygon(p, {{x + w, y - h + q}, {x + 2 * w, y - h}, {x + 2 * w, y}, {x + w, y + q}},
-                Shade(colour, -50));
-}
-
 // A little town of blocks along the bottom of r.
 void Town(sPicture& p, const sRect& r, int unit, uint32_t seed) {
     const uint32_t colours[] = {Rgb(230, 196, 150), Rgb(190, 120, 100), Rgb(150, 170, 210),
@@ -851,6 +841,7 @@ bool ArtKey(const std::string& output, uint32_t* group, uint32_t* instance, std:
 
 void BuildArt(const std::vector<sEntry>& entries, cContext& context) {
     std::set<std::pair<uint32_t, uint32_t>> keys;
+    cArt::Faces faces;
     for (const sEntry& entry : entries) {
         const std::vector<std::string>& f = entry.fields;
         if (f.size() != 5) {
@@ -888,7 +879,7 @@ void BuildArt(const std::vector<sEntry>& entries, cContext& context) {
             context.Fail(&entry, error);
             continue;
         }
-        cArt art(w, h, columns, rows, args);
+        cArt art(w, h, columns, rows, args, &faces);
         style->second(art);
         if (!art.error.empty()) {
             context.Fail(&entry, art.error);

@@ -1,4 +1,5 @@
 #include "PackBuilder.h"
+#include "PackDisplay.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -190,6 +191,7 @@ int main(int argc, char** argv) {
         }
         found->build(entries, context);
     }
+    CloseDisplay();
     if (context.Failed()) {
         return 1;
     }

@@ -176,6 +176,15 @@ void FillRoundRect(sPicture& p, const sRect& r, int radius, uint32_t c) {
     }
 }
 
+void IsoBlock(sPicture& p, double x, double y, double w, double h, uint32_t colour) {
+    const double q = w / 2;
+    FillPolygon(p, {{x, y - h}, {x + w, y - h - q}, {x + 2 * w, y - h}, {x + w, y - h + q}},
+                Shade(colour, 70));
+    FillPolygon(p, {{x, y - h}, {x + w, y - h + q}, {x + w, y + q}, {x, y}}, colour);
+    FillPolygon(p, {{x + w, y - h + q}, {x + 2 * w, y - h}, {x + 2 * w, y}, {x + w, y + q}},
+                Shade(colour, -50));
+}
+
 void Paste(sPicture& p, const sPicture& src, int x, int y) {
     for (uint32_t sy = 0; sy < src.height; ++sy) {
         for (uint32_t sx = 0; sx < src.width; ++sx) {

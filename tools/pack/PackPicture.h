@@ -75,6 +75,9 @@ struct sPoint {
 void FillPolygon(sPicture& p, const std::vector<sPoint>& points, uint32_t c);
 void FillEllipse(sPicture& p, const sRect& r, uint32_t c);
 void FillRoundRect(sPicture& p, const sRect& r, int radius, uint32_t c);
+// An isometric box standing with its front-left corner at (x, y): its top face, its left
+// face in the colour and its right face in shade, each side w wide and h high.
+void IsoBlock(sPicture& p, double x, double y, double w, double h, uint32_t colour);
 // Copies src (its key pixels left out) with its top-left at (x, y).
 void Paste(sPicture& p, const sPicture& src, int x, int y);
 sPicture Crop(const sPicture& p, const sRect& r);
