@@ -66,6 +66,26 @@ TEST_P(PackFonts, EachCodePageFontLoadsInItsLanguageAndDrawsItsScript) {
     }
 }
 
+// The list font draws the file dialog's control codes as small pictures, in its ramp: a
+// new colour recolours them like the letters.
+TEST_P(PackFonts, TheListFontDrawsItsIconCodesInTheFontsColour) {
+    ASSERT_TRUE(Fonts().Init());
+    cQNString path(packtest::WindowsDataFolder() + "Res\\Text\\English\\systemloadsave.fbf");
+    cIQNFont* font = Fonts().GetFontByFile(&path);
+    ASSERT_NE(font, nullptr);
+    cQNBuffer* target = Target(40, 30, 0);
+    const u16 ink = FromFile(0x07E0);
+    for (char code : {6, 12, 14, 15, 17, 18, 19, 30}) {
+        SCOPED_TRACE(int(code));
+        EXPECT_GT(font->GetCharWidth(static_cast<u8>(code)), 8);
+        EXPECT_GT(InkOf(font, target, std::string(1, code), ink), 15u);
+    }
+    for (char code : {1, 7, 10, 13, 29, 31}) {
+        EXPECT_EQ(InkOf(font, target, std::string(1, code), ink), 0u) << int(code);
+    }
+    Fonts().ReleaseFont(font);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, PackFonts, testing::Values(plat::kLayout565, plat::kLayout555),
                          voxtest::LayoutName);
 
