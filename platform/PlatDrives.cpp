@@ -1,5 +1,6 @@
 #include "PlatDrives.h"
 
+#include "PlatLibrary.h"
 #include "PlatPaths.h"
 
 #include <map>
@@ -22,6 +23,7 @@ std::mutex g_drivesLock;
 std::map<char, DriveInfo>& Drives() {
     static auto* drives =
         new std::map<char, DriveInfo>{{'C', DriveInfo{'C', kDriveFixed, "", "/"}}};
+    static const DeleteWithLibrary<std::map<char, DriveInfo>> cleanup{drives};
     return *drives;
 }
 

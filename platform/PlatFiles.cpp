@@ -1,6 +1,7 @@
 #include "PlatFiles.h"
 
 #include "PlatHostFiles.h"
+#include "PlatLibrary.h"
 #include "PlatPaths.h"
 
 #include <atomic>
@@ -44,6 +45,8 @@ FileHandle g_nextHandle = 0x100;
 
 std::unordered_map<FileHandle, std::shared_ptr<OpenFile>>& Handles() {
     static auto* handles = new std::unordered_map<FileHandle, std::shared_ptr<OpenFile>>;
+    static const DeleteWithLibrary<std::unordered_map<FileHandle, std::shared_ptr<OpenFile>>>
+        cleanup{handles};
     return *handles;
 }
 

@@ -1,6 +1,7 @@
 #include "PlatFind.h"
 
 #include "PlatFiles.h"
+#include "PlatLibrary.h"
 #include "PlatPaths.h"
 #include "PlatText.h"
 
@@ -80,6 +81,8 @@ FindHandle g_nextFind = 0x1000;
 
 std::unordered_map<FindHandle, std::shared_ptr<Snapshot>>& Finds() {
     static auto* finds = new std::unordered_map<FindHandle, std::shared_ptr<Snapshot>>;
+    static const DeleteWithLibrary<std::unordered_map<FindHandle, std::shared_ptr<Snapshot>>>
+        cleanup{finds};
     return *finds;
 }
 

@@ -4,6 +4,7 @@
 #include "PlatSystem.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <locale.h>
 #include <mutex>
 #include <strings.h>
@@ -60,7 +61,31 @@ bool ResolveInProgramFolder(const std::string& stem, std::string* hostPath) {
     return true;
 }
 
+// Whether the address lies in a loaded segment of the program itself, the first object
+// the dynamic loader lists.
+int InProgram(struct dl_phdr_info* info, size_t, void* data) {
+    auto* probe = static_cast<std::pair<uintptr_t, bool>*>(data);
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        if (segment.p_type == PT_LOAD && probe->first >= start &&
+            probe->first < start + segment.p_memsz) {
+            probe->second = true;
+        }
+    }
+    return 1; // the program only
+}
+
 } // namespace
+
+bool IsLibraryCopy() {
+    static const bool inLibrary = [] {
+        std::pair<uintptr_t, bool> probe{reinterpret_cast<uintptr_t>(&InProgram), false};
+        dl_iterate_phdr(InProgram, &probe);
+        return !probe.second;
+    }();
+    return inLibrary;
+}
 
 bool ResolveLibraryPath(const char* name, std::string* hostPath) {
     std::string stem;

@@ -33,6 +33,26 @@ std::string GetLastLibraryError();
 // the name or finds no such file.
 bool ResolveLibraryPath(const char* name, std::string* hostPath);
 
+// Whether this copy of the layer lives in a library loaded at run time rather than in the
+// program. Each module carries its own copy (its own file handles, drives and caches).
+bool IsLibraryCopy();
+
+// The tables that must outlive the program's static destruction are never destroyed in
+// the program; in a library's copy they go when the library is unloaded, after which none
+// of its code runs. Construct one right after the object it deletes.
+template <class T> struct DeleteWithLibrary {
+    T* object;
+    void (*release)(T*) = nullptr; // run before the delete
+    ~DeleteWithLibrary() {
+        if (IsLibraryCopy()) {
+            if (release) {
+                release(object);
+            }
+            delete object;
+        }
+    }
+};
+
 // Compares names without regard to ASCII letter case, both lowered first, as the C
 // locale's strcasecmp does: <0, 0 or >0.
 int CompareLibraryNames(const char* a, const char* b);

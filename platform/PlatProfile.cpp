@@ -2,6 +2,7 @@
 
 #include "PlatFiles.h"
 #include "PlatHostFiles.h"
+#include "PlatLibrary.h"
 #include "PlatPaths.h"
 #include "PlatText.h"
 
@@ -176,6 +177,7 @@ u64 g_useCounter = 0;
 
 std::unordered_map<std::string, CacheEntry>& Cache() {
     static auto* cache = new std::unordered_map<std::string, CacheEntry>;
+    static const DeleteWithLibrary<std::unordered_map<std::string, CacheEntry>> cleanup{cache};
     return *cache;
 }
 

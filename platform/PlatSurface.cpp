@@ -194,6 +194,10 @@ void Surface::Release() {
     if (m_frontOf) {
         return;
     }
+    if (IsMipLevel()) {
+        ReleaseMipLevel();
+        return;
+    }
     if (m_back) {
         m_back->m_frontOf = nullptr;
         m_back->Release();
@@ -577,6 +581,10 @@ i32 Surface::GetAttachedSurface(u32 caps, Surface** out) {
         return kSurfaceInvalidParams;
     }
     *out = nullptr;
+    if (IsMipLevel() && (caps & kSurfaceMipMap)) {
+        *out = m_mipNext;
+        return m_mipNext ? kSurfaceOk : kSurfaceNotFound;
+    }
     if (!m_back || (caps & kSurfaceBackBuffer) == 0) {
         return kSurfaceInvalidParams;
     }
@@ -670,6 +678,9 @@ i32 SurfaceDevice::CreateSurface(SurfaceDesc* desc, Surface** out) {
     }
     if (desc->caps & (kSurfaceVideoMemory | kSurfaceNonLocalVideoMemory)) {
         return kSurfaceNoVideoMemory;
+    }
+    if ((desc->caps & kSurfaceMipMap) && (desc->caps & kSurfaceTexture)) {
+        return CreateMipChain(desc, out);
     }
 
     SurfacePixelFormat format;

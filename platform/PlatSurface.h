@@ -21,6 +21,7 @@ enum : i32 {
     kSurfaceLost = 5,          // the memory was lost; Restore brings it back cleared
     kSurfaceOutOfMemory = 6,   // too large to allocate
     kSurfaceNoVideoMemory = 7, // video memory was asked for
+    kSurfaceNotFound = 8,      // no such attached surface (past a mip chain's last level)
 };
 
 // Device capabilities.
@@ -45,6 +46,14 @@ enum : u32 {
     kSurfaceFrontBuffer = 0x200,
     kSurfaceBackBuffer = 0x400,
     kSurfaceComplex = 0x800,
+    // With kSurfaceTexture and kSurfaceComplex: a mip-mapped texture (PlatTexture.cpp).
+    kSurfaceMipMap = 0x1000,
+};
+
+// Second caps (SurfaceDesc::caps2). Every surface lies in system memory, so a managed
+// texture is an ordinary one.
+enum : u32 {
+    kSurfaceCaps2TextureManage = 0x10,
 };
 
 // Pixel-format flags (SurfacePixelFormat::flags).
@@ -74,6 +83,8 @@ struct SurfaceDesc {
     u32 zBufferBits = 0;     // Z-buffers: 16
     u32 backBufferCount = 0; // flipping primaries: 1
     i32 pitch = 0;           // filled by the layer
+    u32 caps2 = 0;
+    u32 mipMapCount = 0; // mip-mapped textures: the levels from this one down
 };
 
 struct SurfaceRect {
@@ -115,6 +126,7 @@ enum : u32 {
 };
 
 class Surface;
+class Texture;
 struct BlitJob;
 
 // Clips the blits and fills of a primary surface to a window's client area: they are
@@ -147,7 +159,9 @@ public:
     Surface& operator=(const Surface&) = delete;
 
     // Destroys the surface; an attachment on either side is undone first. A flipping
-    // primary's back buffer goes with its front: releasing it alone does nothing.
+    // primary's back buffer goes with its front: releasing it alone does nothing. So does
+    // a lower level of a mip chain; the top takes the chain along once its texture handle
+    // is released too.
     void Release();
 
     // Locks nest; the memory stays where it is while the surface lives (a flip exchanges
@@ -192,7 +206,12 @@ public:
     // null or that buffer) and shows the new front; the back buffer then holds the frame
     // before.
     i32 Flip(Surface* target);
+    // kSurfaceBackBuffer: a flipping primary's back buffer. kSurfaceTexture |
+    // kSurfaceMipMap: a mip level's next level, kSurfaceNotFound after the last.
     i32 GetAttachedSurface(u32 caps, Surface** out);
+    // The texture handle of a mip chain's top level, with a reference for the caller; the
+    // handle keeps the chain alive until it is released.
+    i32 QueryTexture(Texture** out);
     bool IsPrimary() const { return (m_desc.caps & kSurfacePrimary) != 0; }
 
     // Primaries only; the surface holds a reference (null takes it away).
@@ -211,6 +230,7 @@ public:
 
 private:
     friend class SurfaceDevice;
+    friend class Texture;
     Surface() = default;
     ~Surface();
 
@@ -222,6 +242,10 @@ private:
     // client area (the source moving along; empty: nothing left), else it must lie inside.
     bool ScreenRect(SurfaceRect* rect, SurfaceRect* source, bool* empty) const;
     i32 ShowFront(const SurfaceRect& rect);
+    // Mip chains (PlatTexture.cpp).
+    bool IsMipLevel() const { return m_mipChain; }
+    void ReleaseMipLevel();
+    void DropChainHold();
     // What refuses any blit from src before its rects and effects are looked at.
     i32 BlitRefusal(Surface* src) const;
     // The key and the mirrors of a blit from src, or why it is refused.
@@ -244,6 +268,49 @@ private:
     Surface* m_frontOf = nullptr; // a back buffer's front surface
     Clipper* m_clipper = nullptr;
     std::vector<u16> m_palette;
+    // A mip chain: every level has m_mipChain; lower levels know their top, the top holds
+    // the chain for its creator and for its texture handle.
+    bool m_mipChain = false;
+    bool m_mipReleased = false;
+    u32 m_chainHolds = 0;
+    Surface* m_mipNext = nullptr;
+    Surface* m_mipTop = nullptr;
+    Texture* m_texture = nullptr;
+};
+
+// One level of a texture as the 3-D device reads it: A8R8G8B8 words, rows pitch bytes
+// apart.
+struct TextureLevel {
+    const u8* bits = nullptr;
+    i32 pitch = 0;
+    u32 width = 0;
+    u32 height = 0;
+};
+
+// The handle of a mip-mapped texture, which the 3-D device binds and samples. Counted;
+// made by Surface::QueryTexture of the chain's top level.
+class Texture {
+public:
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    u32 AddRef();
+    u32 Release();
+
+    Surface* GetSurface() const { return m_top; }
+    u32 GetLevelCount() const;
+    // Level j, 0 the top; null past the last.
+    Surface* GetLevel(u32 j) const;
+    // The pixels of level j, valid while the chain lives; false past the last.
+    bool GetLevelPixels(u32 j, TextureLevel* out) const;
+
+private:
+    friend class Surface;
+    explicit Texture(Surface* top) : m_top(top) {}
+    ~Texture() = default;
+
+    Surface* m_top;
+    u32 m_count = 1;
 };
 
 enum : u32 {
@@ -277,6 +344,8 @@ public:
 
 private:
     i32 CreatePrimary(SurfaceDesc* desc, Surface** out);
+    // Mip-mapped textures (PlatTexture.cpp).
+    i32 CreateMipChain(SurfaceDesc* desc, Surface** out);
     i32 MakeSurface(SurfaceDesc* desc, const SurfacePixelFormat& format, Surface** out);
     SurfacePixelFormat Format16() const;
 

@@ -1,5 +1,7 @@
 #include "PlatText.h"
 
+#include "PlatLibrary.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -36,9 +38,20 @@ struct Converter {
 
 std::mutex g_convertersLock;
 
-// Never destroyed: the descriptors stay open for conversions during static destruction.
-std::map<std::pair<u32, bool>, Converter>& Converters() {
-    static auto* converters = new std::map<std::pair<u32, bool>, Converter>;
+using ConverterMap = std::map<std::pair<u32, bool>, Converter>;
+
+// Never destroyed in the program: the descriptors stay open for conversions during static
+// destruction.
+ConverterMap& Converters() {
+    static auto* converters = new ConverterMap;
+    static const DeleteWithLibrary<ConverterMap> cleanup{
+        converters, [](ConverterMap* map) {
+            for (auto& [key, c] : *map) {
+                if (c.cd != reinterpret_cast<iconv_t>(-1)) {
+                    iconv_close(c.cd);
+                }
+            }
+        }};
     return *converters;
 }
 

@@ -24,4 +24,13 @@ void KillTimer(u32 id);
 // True on the thread that runs the timer procedures.
 bool IsTimerThread();
 
+// The timer thread always keeps its times to the millisecond: raising the system's timer
+// resolution for a period has nothing to do, and succeeds.
+inline bool BeginTimerPeriod(u32) {
+    return true;
+}
+inline bool EndTimerPeriod(u32) {
+    return true;
+}
+
 } // namespace plat

@@ -5,6 +5,7 @@
 #include "framework/core/QNTypes.h"
 
 class cIQNDisplay;
+class cTextureLibrary;
 
 class cEditorApp : public cQNApp {
 public:
@@ -19,9 +20,23 @@ public:
 
     bool PreInit();
     void RegisterLibraries();
+    // The second start-up stage, as far as it stands: the texture library.
+    bool InitStage2();
+    // The 16 x 16 colour textures of category 3.
+    void CreateColorTextures(cTextureLibrary* library);
+    cTextureLibrary* GetTextureLibrary() const { return m_textureLibrary; }
     // The display mode, device and window style from the command line.
     void ReadCommandLineOptions();
+
+private:
+    cTextureLibrary* m_textureLibrary = nullptr; // owned, deleted at shut-down
 };
+
+// The colours of the generated colour textures, in their order.
+struct sEditorColor {
+    u16 red, green, blue;
+};
+extern const sEditorColor kEditorColorTextures[230];
 
 // The display mode the editor asks for: {width, height, depth}.
 struct sEditorDisplayMode {

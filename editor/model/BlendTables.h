@@ -1,9 +1,13 @@
-// The editor's blend tables, filled once at start-up with the display's pixel format.
+// The blend and brightness tables through which 16-bit pixels are mixed and shaded
+// channel by channel. Their storage lies with the row-span images that read them
+// (QNGetMixTable, QNGetLevelTable).
 #pragma once
 
 #include "framework/graphics/QNPixelFormat.h"
 
-// For the layouts 5 and 7 fills the mix table of the span images' translucent and
-// coloured draws (the same values for both) and answers true; any other format fills
-// nothing and answers false.
+// The brightness factors of the 32 levels, as single-precision values.
+extern const float kBlendLevelFactors[32];
+
+// Fills both tables for the 16-bit display formats 5 and 7 (the tables are the same for
+// both) and answers true; any other format fills nothing and answers false.
 bool BuildBlendTables(const sQNPixelFormat& format);

@@ -1,12 +1,12 @@
 #include "Building.h"
 
 #include "BlockShape.h"
+#include "ModelServices.h"
 
 #include "framework/core/QNFramework.h"
 #include "framework/core/QNMessageServer.h"
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
-#include "framework/host/QNRunFramework.h"
 #include "framework/resources/QNLocalizedString.h"
 
 #include <algorithm>
@@ -188,10 +188,7 @@ void cBuilding::Reset() {
 }
 
 void cBuilding::MakeThumbnail() {
-    if (!QNFramework()) {
-        return;
-    }
-    cIQNDisplay* display = QNGetDisplay();
+    cIQNDisplay* display = ModelDisplay();
     cQNBuffer* buffer = nullptr;
     if (!display || !display->CreateBuffer(&buffer) || !buffer) {
         return;

@@ -98,6 +98,7 @@ sQNRect AtCorner(const sQNRect* at, const sQNRect& src) {
 }
 
 QNMixTable g_mixTable = {};
+QNLevelTable g_levelTable = {};
 
 } // namespace
 
@@ -133,6 +134,10 @@ bool QNSpanBlockIsValid(const void* block, u32 size) {
 
 QNMixTable& QNGetMixTable() {
     return g_mixTable;
+}
+
+QNLevelTable& QNGetLevelTable() {
+    return g_levelTable;
 }
 
 u16 QNSpanMix(u16 s, u16 d, u32 t, bool layout555) {

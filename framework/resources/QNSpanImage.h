@@ -27,6 +27,11 @@ bool QNSpanBlockIsValid(const void* block, u32 size);
 using QNMixTable = u8[32][32][32];
 QNMixTable& QNGetMixTable();
 
+// The level table: entry [c][l] is the 5-bit channel c at brightness level l (0 to 31).
+// Filled with the mix table.
+using QNLevelTable = u8[32][32];
+QNLevelTable& QNGetLevelTable();
+
 class cQNSpanImage : public cIQNBuffer {
 public:
     cQNSpanImage();

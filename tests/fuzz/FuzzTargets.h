@@ -41,10 +41,15 @@ int ImageFileTarget(const uint8_t* data, size_t size);
 // Takes the input's first eight bytes as draw rectangles and the rest as a span block: a
 // valid block is read pixel by pixel, drawn in every way and converted.
 int SpanTarget(const uint8_t* data, size_t size);
+
 // Loads the input as a ".fbf" font and then as a ".fon" font on a display; measures and
 // breaks a fixed text, then draws it wrapped, flowing, clipped and with mnemonics into a
 // 64 x 48 buffer.
 int FontTarget(const uint8_t* data, size_t size);
+// Writes the input to a file and reads it as a WAVE file (or an XA file): Init, ReadAll,
+// odd-sized reads, a rewind and reads again, never beyond the announced size.
+int WaveTarget(const uint8_t* data, size_t size);
+int XATarget(const uint8_t* data, size_t size);
 
 // Reads the input as a sprite description (as it is, and behind "BIN\r") with a started
 // manager; what reads is measured and written in the byte form, which must read back.
@@ -56,5 +61,13 @@ int SpriteIndexTarget(const uint8_t* data, size_t size);
 // Reads the input as a cursor file (".cur" or ".ani") and as one cursor resource, checking
 // that every picture, step and hotspot it answers lies inside what it says it holds.
 int CursorTarget(const uint8_t* data, size_t size);
+
+// Decodes the input with the image codec's decoder as a ".bmp" or a ".tga" file; a refusal
+// leaves no image, a success a whole one (bitmaps opaque).
+int CodecBmpTarget(const uint8_t* data, size_t size);
+int CodecTgaTarget(const uint8_t* data, size_t size);
+
+// Parses the input as a palette layout ".plt".
+int PaletteLayoutTarget(const uint8_t* data, size_t size);
 
 } // namespace voxfuzz

@@ -31,6 +31,11 @@ const sTarget kTargets[] = {
     {"spriteindex", voxfuzz::SpriteIndexTarget},
     {"font", voxfuzz::FontTarget},
     {"cursor", voxfuzz::CursorTarget},
+    {"wave", voxfuzz::WaveTarget},
+    {"xa", voxfuzz::XATarget},
+    {"codecbmp", voxfuzz::CodecBmpTarget},
+    {"codectga", voxfuzz::CodecTgaTarget},
+    {"plt", voxfuzz::PaletteLayoutTarget},
 };
 
 } // namespace

@@ -3,12 +3,14 @@
 #include "framework/core/QNFramework.h"
 #include "framework/host/QNFrameworkW95.h"
 #include "framework/host/QNRunFramework.h"
+#include "framework/sound/QNSoundSystem.h"
 #include "tests/support/ChildProcess.h"
 
 #include "platform/PlatQueue.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 namespace {
@@ -273,3 +275,27 @@ TEST(RunRoutine, StopServicesThrowsTheShutdownMessage) {
 }
 
 } // namespace
+
+// The sound system starts after the display; without the system's audio it stays not
+// initialised and the run goes on as before.
+TEST(RunRoutine, StartsTheSoundSystemOrRunsSilently) {
+    for (const char* driver : {"dummy", "nosuch"}) {
+        SCOPED_TRACE(driver);
+        TestAppOptions options;
+        options.onTick = [](u32) {
+            cQNSoundSystem* sound = QNGetSoundSystem();
+            ChildLog(sound && sound->IsInitialized() ? "sound on" : "sound off");
+            QNFramework()->Quit(0);
+        };
+        auto result = RunInChild([&] {
+            setenv("SDL_AUDIODRIVER", driver, 1);
+            voxtest::RegisterTestApp(options);
+            return voxtest::RunWithLine("prog") & 0xFF;
+        });
+        ASSERT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(
+            Has(Lines(result.log), std::string(driver) == "dummy" ? "sound on" : "sound off"))
+            << result.log;
+    }
+}

@@ -347,3 +347,91 @@ std::string CompareSnapshots(const Snapshot& expected, const Snapshot& actual, b
 }
 
 } // namespace modeltest
+
+namespace modeltest {
+
+cFormatDisplay::cFormatDisplay(u32 code)
+    : voxtest::cTestDisplay(voxtest::sDisplaySwitches{false, false, false, code == 5}),
+      m_code(code) {}
+
+sQNPixelFormat* cFormatDisplay::GetPixelFormat(sQNPixelFormat* out) {
+    if (out) {
+        *out = sQNPixelFormat(m_code);
+    }
+    return out;
+}
+
+void ModelDisplayTest::TearDown() {
+    Drop();
+}
+
+void ModelDisplayTest::Drop() {
+    for (cQNBuffer* buffer : m_buffers) {
+        buffer->Release();
+    }
+    m_buffers.clear();
+    QNBufferSystemResetForTesting();
+    if (m_framework) {
+        QNSetFramework(nullptr);
+        m_framework.reset();
+    }
+    m_display.reset();
+}
+
+void ModelDisplayTest::UseDisplay(u32 code) {
+    Drop();
+    m_display = std::make_unique<cFormatDisplay>(code);
+    m_framework = std::make_unique<cDisplayFramework>();
+    m_framework->SetDisplay(m_display.get());
+    QNSetFramework(m_framework.get());
+    QNBufferSystemStartup(m_display.get());
+}
+
+cQNBuffer* ModelDisplayTest::Make(u32 width, u32 height, u32 code, const std::vector<u32>& pixels) {
+    cQNBuffer* buffer = Keep(new cQNBuffer());
+    EXPECT_TRUE(buffer->Init(width, height, sQNPixelFormat(code), nullptr, sQNZFormat{}, 0, false));
+    if (!pixels.empty()) {
+        SetPixels(buffer, pixels);
+    }
+    return buffer;
+}
+
+void SetPixels(cQNBuffer* buffer, const std::vector<u32>& pixels) {
+    const u32 width = buffer->GetWidth();
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(width) * buffer->GetHeight());
+    ASSERT_TRUE(buffer->Lock(0x40));
+    u8* bits = buffer->GetBits();
+    for (u32 i = 0; i < pixels.size(); ++i) {
+        u8* row = bits + static_cast<size_t>(i / width) * buffer->GetPitch();
+        if (buffer->GetBytesPerPixel() == 4) {
+            reinterpret_cast<u32*>(row)[i % width] = pixels[i];
+        } else {
+            reinterpret_cast<u16*>(row)[i % width] = static_cast<u16>(pixels[i]);
+        }
+    }
+    EXPECT_TRUE(buffer->Unlock(0x40));
+}
+
+std::vector<u32> PixelsOf(cQNBuffer* buffer) {
+    std::vector<u32> out;
+    EXPECT_TRUE(buffer->Lock(0x40));
+    const u8* bits = buffer->GetBits();
+    for (u32 y = 0; bits && y < buffer->GetHeight(); ++y) {
+        const u8* row = bits + static_cast<size_t>(y) * buffer->GetPitch();
+        for (u32 x = 0; x < buffer->GetWidth(); ++x) {
+            out.push_back(buffer->GetBytesPerPixel() == 4 ? reinterpret_cast<const u32*>(row)[x]
+                                                          : reinterpret_cast<const u16*>(row)[x]);
+        }
+    }
+    EXPECT_TRUE(buffer->Unlock(0x40));
+    return out;
+}
+
+cQNBuffer* ModelDisplayTest::Keep(cQNBuffer* buffer) {
+    if (buffer) {
+        m_buffers.push_back(buffer);
+    }
+    return buffer;
+}
+
+} // namespace modeltest

@@ -73,3 +73,60 @@ Snapshot TakeSnapshot(const cBuilding& building);
 std::string CompareSnapshots(const Snapshot& expected, const Snapshot& actual, bool indices);
 
 } // namespace modeltest
+
+#include "framework/host/QNFrameworkW95.h"
+#include "tests/support/TestDisplay.h"
+
+#include <gtest/gtest.h>
+
+namespace modeltest {
+
+// A test display that answers a pixel format of its own: 5 or 7 (its 16-bit surfaces in
+// that layout) or another code, such as 10 for a 32-bit display.
+class cFormatDisplay : public voxtest::cTestDisplay {
+public:
+    explicit cFormatDisplay(u32 code);
+    sQNPixelFormat* GetPixelFormat(sQNPixelFormat* out) override;
+
+private:
+    u32 m_code;
+};
+
+// A framework object whose display is such a test display, without a screen.
+class cDisplayFramework : public cQNFrameworkW95 {
+public:
+    cIQNDisplay* GetDisplay() override { return m_display; }
+    void SetDisplay(cIQNDisplay* display) { m_display = display; }
+
+private:
+    cIQNDisplay* m_display = nullptr;
+};
+
+// The pixels of a 16- or 32-bit buffer, row by row, and back.
+void SetPixels(cQNBuffer* buffer, const std::vector<u32>& pixels);
+std::vector<u32> PixelsOf(cQNBuffer* buffer);
+
+// Each test runs on such a framework (in-process, one at a time); buffers made through
+// the fixture are released at the end.
+class ModelDisplayTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+
+    // The framework and buffer system on a new display of that format code.
+    void UseDisplay(u32 code);
+    cFormatDisplay& Display() { return *m_display; }
+
+    // A buffer of the format code with these pixels (16- or 32-bit values, row by row).
+    cQNBuffer* Make(u32 width, u32 height, u32 code, const std::vector<u32>& pixels = {});
+    // Keeps a buffer made elsewhere until the end; null stays null.
+    cQNBuffer* Keep(cQNBuffer* buffer);
+
+private:
+    void Drop();
+
+    std::unique_ptr<cFormatDisplay> m_display;
+    std::unique_ptr<cDisplayFramework> m_framework;
+    std::vector<cQNBuffer*> m_buffers;
+};
+
+} // namespace modeltest

@@ -37,11 +37,16 @@ TEST(PlatEvent, ManualPulsesWakeAllWaitersAndAutomaticOnesOne) {
         };
         std::thread first(waiter);
         std::thread second(waiter);
-        std::this_thread::sleep_for(200ms); // both are waiting by now
+        // A pulse keeps no state: it must find both waiting.
+        ASSERT_TRUE(WaitUntil([&] { return plat::CountEventWaitersForTesting(event) == 2; }));
         EXPECT_TRUE(plat::PulseEvent(event));
-        ASSERT_TRUE(WaitUntil([&] { return woken.load() >= 1; }));
-        std::this_thread::sleep_for(30ms);
-        EXPECT_EQ(woken.load(), manual ? 2 : 1);
+        if (manual) {
+            EXPECT_TRUE(WaitUntil([&] { return woken.load() == 2; }));
+        } else {
+            ASSERT_TRUE(WaitUntil([&] { return woken.load() >= 1; }));
+            std::this_thread::sleep_for(30ms);
+            EXPECT_EQ(woken.load(), 1);
+        }
         while (woken.load() < 2) {
             plat::PulseEvent(event);
             std::this_thread::sleep_for(1ms);
