@@ -423,53 +423,15 @@ void DrawPixelMap(sPicture& p, const sPixelMap& map, int x, int y, int scale) {
 
 // ---- The bitmap --------------------------------------------------------------------------
 
-namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t value) {
-    out.push_back(static_cast<uint8_t>(value));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
-
-} // namespace
-
 std::vector<uint8_t> EncodeBmp24(const sPicture& p) {
-    const uint32_t row = (p.width * 3 + 3) / 4 * 4;
-    const uint32_t imageBytes = row * p.height;
-    std::vector<uint8_t> out;
-    out.reserve(54 + imageBytes);
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, 54 + imageBytes);
-    Put32(out, 0);
-    Put32(out, 54);
-    Put32(out, 40);
-    Put32(out, p.width);
-    Put32(out, p.height);
-    Put16(out, 1);
-    Put16(out, 24);
-    Put32(out, 0);
-    Put32(out, imageBytes);
-    Put32(out, 2835); // 72 dots per inch
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
-    for (uint32_t y = p.height; y-- > 0;) {
-        for (uint32_t x = 0; x < p.width; ++x) {
-            uint32_t c = p.At(static_cast<int>(x), static_cast<int>(y));
-            if ((c >> 24) == 0) {
-                c = kKeyColour;
-            }
-            out.push_back(static_cast<uint8_t>(c));
-            out.push_back(static_cast<uint8_t>(c >> 8));
-            out.push_back(static_cast<uint8_t>(c >> 16));
+    imagewrite::sImage keyed = p;
+    for (uint32_t& c : keyed.pixels) {
+        if ((c >> 24) == 0) {
+            c = kKeyColour;
         }
-        out.resize(out.size() + (row - p.width * 3), 0);
     }
+    std::vector<uint8_t> out;
+    imagewrite::WriteBmp(keyed, imagewrite::sBmpOptions{24, false}, &out);
     return out;
 }
 

@@ -3,6 +3,8 @@
 // recipes, and the one 24-bit bitmap form every picture of the pack is written in.
 #pragma once
 
+#include "tools/imagewrite/ImageWrite.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,14 +40,10 @@ struct sRect {
     sRect Offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
 };
 
-struct sPicture {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint32_t> pixels;
-
+// The image writers' picture, magenta until drawn.
+struct sPicture : imagewrite::sImage {
     sPicture() = default;
-    sPicture(uint32_t w, uint32_t h, uint32_t fill = kKeyColour)
-        : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
+    sPicture(uint32_t w, uint32_t h, uint32_t fill = kKeyColour) : sImage(w, h, fill) {}
     bool Inside(int x, int y) const {
         return x >= 0 && y >= 0 && x < static_cast<int>(width) && y < static_cast<int>(height);
     }
@@ -125,8 +123,9 @@ bool ParsePixelMap(const std::string& text, sPixelMap* out, std::string* error);
 // Draws the map's opaque pixels, each as a scale x scale square.
 void DrawPixelMap(sPicture& p, const sPixelMap& map, int x, int y, int scale = 1);
 
-// The 24-bit uncompressed bottom-up bitmap with its 54-byte header: every picture and
-// cursor twin of the pack. Transparent pixels are written as the key colour.
+// The 24-bit uncompressed bottom-up bitmap with its 54-byte header (the image writers'
+// "bmp24"): every picture and cursor twin of the pack. Transparent pixels are written as
+// the key colour.
 std::vector<uint8_t> EncodeBmp24(const sPicture& picture);
 
 } // namespace pack
