@@ -215,7 +215,17 @@ void Surface::Release() {
         m_attachedZ->m_attachedTo = nullptr;
         m_attachedZ = nullptr;
     }
+    if (m_deviceHolds > 0) {
+        m_released = true;
+        return;
+    }
     delete this;
+}
+
+void Surface::DropDeviceHold() {
+    if (--m_deviceHolds == 0 && m_released) {
+        delete this;
+    }
 }
 
 i32 Surface::Lock(u8** bits, i32* pitch) {

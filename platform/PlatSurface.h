@@ -128,6 +128,7 @@ enum : u32 {
 class Surface;
 class Texture;
 struct BlitJob;
+class Device3D;
 
 // Clips the blits and fills of a primary surface to a window's client area: they are
 // clipped, not refused as off-screen blits outside their surface are. Counted: the
@@ -161,7 +162,8 @@ public:
     // Destroys the surface; an attachment on either side is undone first. A flipping
     // primary's back buffer goes with its front: releasing it alone does nothing. So does
     // a lower level of a mip chain; the top takes the chain along once its texture handle
-    // is released too.
+    // is released too. The memory of a surface that a 3-D device still holds goes when the
+    // device lets go.
     void Release();
 
     // Locks nest; the memory stays where it is while the surface lives (a flip exchanges
@@ -230,9 +232,14 @@ public:
 
 private:
     friend class SurfaceDevice;
+    friend class Device3D;
     friend class Texture;
     Surface() = default;
     ~Surface();
+
+    // A 3-D device keeps its target and Z-buffer until it lets go.
+    void HoldForDevice() { ++m_deviceHolds; }
+    void DropDeviceHold();
 
     bool IsZBuffer() const { return (m_desc.caps & kSurfaceZBuffer) != 0; }
     bool IsScreen() const { return IsPrimary() && !m_bits; }
@@ -268,6 +275,8 @@ private:
     Surface* m_frontOf = nullptr; // a back buffer's front surface
     Clipper* m_clipper = nullptr;
     std::vector<u16> m_palette;
+    u32 m_deviceHolds = 0;
+    bool m_released = false; // released while a device held it
     // A mip chain: every level has m_mipChain; lower levels know their top, the top holds
     // the chain for its creator and for its texture handle.
     bool m_mipChain = false;
@@ -286,6 +295,10 @@ struct TextureLevel {
     u32 width = 0;
     u32 height = 0;
 };
+
+// What SurfaceDevice::CreateSurface takes for a managed mip-mapped A8R8G8B8 texture of
+// the levels given (PlatTexture.cpp).
+SurfaceDesc MipTextureDesc(u32 width, u32 height, u32 levels);
 
 // The handle of a mip-mapped texture, which the 3-D device binds and samples. Counted;
 // made by Surface::QueryTexture of the chain's top level.
@@ -338,6 +351,9 @@ public:
     // be this device's; without a main window they are refused.
     i32 CreateSurface(SurfaceDesc* desc, Surface** out);
     i32 CreateClipper(Clipper** out);
+    // A 3-D device on a 16-bit colour surface with memory (5-6-5 or 5-5-5); Z-buffers,
+    // textures, primaries, other depths and a lost surface are refused (PlatDevice3D).
+    i32 CreateDevice3D(Surface* target, Device3D** out);
 
     // Every creation asked for, successful or not.
     u32 GetCreateRequestCount() const { return m_createRequests; }

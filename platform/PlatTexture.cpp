@@ -34,6 +34,23 @@ u32 LevelSide(u32 side, u32 level) {
 
 } // namespace
 
+SurfaceDesc MipTextureDesc(u32 width, u32 height, u32 levels) {
+    SurfaceDesc desc;
+    desc.width = width;
+    desc.height = height;
+    desc.caps = kSurfaceTexture | kSurfaceMipMap | kSurfaceComplex;
+    desc.caps2 = kSurfaceCaps2TextureManage;
+    desc.mipMapCount = levels;
+    desc.hasPixelFormat = true;
+    desc.pixelFormat.flags = kPixelRgb | kPixelAlpha;
+    desc.pixelFormat.bitCount = 32;
+    desc.pixelFormat.redMask = 0x00FF0000;
+    desc.pixelFormat.greenMask = 0x0000FF00;
+    desc.pixelFormat.blueMask = 0x000000FF;
+    desc.pixelFormat.alphaMask = 0xFF000000;
+    return desc;
+}
+
 i32 SurfaceDevice::CreateMipChain(SurfaceDesc* desc, Surface** out) {
     if ((desc->caps & kSurfaceComplex) == 0 || desc->mipMapCount == 0 ||
         desc->mipMapCount > MaxLevels(desc->width, desc->height)) {

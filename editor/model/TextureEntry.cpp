@@ -111,19 +111,7 @@ void cTextureEntry::MakeTexture() {
     const u32 height = m_image->GetHeight();
     const u32 levels = LevelCount(width);
 
-    plat::SurfaceDesc desc;
-    desc.width = width;
-    desc.height = height;
-    desc.caps = plat::kSurfaceTexture | plat::kSurfaceMipMap | plat::kSurfaceComplex;
-    desc.caps2 = plat::kSurfaceCaps2TextureManage;
-    desc.mipMapCount = levels;
-    desc.hasPixelFormat = true;
-    desc.pixelFormat.flags = plat::kPixelRgb | plat::kPixelAlpha;
-    desc.pixelFormat.bitCount = 32;
-    desc.pixelFormat.redMask = 0x00FF0000;
-    desc.pixelFormat.greenMask = 0x0000FF00;
-    desc.pixelFormat.blueMask = 0x000000FF;
-    desc.pixelFormat.alphaMask = 0xFF000000;
+    plat::SurfaceDesc desc = plat::MipTextureDesc(width, height, levels);
     if (device->CreateSurface(&desc, &m_surface) != plat::kSurfaceOk || !m_surface) {
         m_surface = nullptr;
         return;

@@ -12,23 +12,6 @@ namespace {
 
 using namespace plat;
 
-SurfaceDesc TextureDesc(u32 w, u32 h, u32 levels) {
-    SurfaceDesc desc;
-    desc.width = w;
-    desc.height = h;
-    desc.caps = kSurfaceTexture | kSurfaceMipMap | kSurfaceComplex;
-    desc.caps2 = kSurfaceCaps2TextureManage;
-    desc.mipMapCount = levels;
-    desc.hasPixelFormat = true;
-    desc.pixelFormat.flags = kPixelRgb | kPixelAlpha;
-    desc.pixelFormat.bitCount = 32;
-    desc.pixelFormat.redMask = 0x00FF0000;
-    desc.pixelFormat.greenMask = 0x0000FF00;
-    desc.pixelFormat.blueMask = 0x000000FF;
-    desc.pixelFormat.alphaMask = 0xFF000000;
-    return desc;
-}
-
 Surface* Plain32(SurfaceDevice& device, u32 w, u32 h) {
     SurfaceDesc desc;
     desc.width = w;
@@ -81,7 +64,7 @@ TEST(MipTexture, ChainsHaveHalvedLevelsThatLockAndTakeTheirOwnSizeOfBlit) {
     SurfaceDevice device;
     for (const Case& c : cases) {
         const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h);
-        SurfaceDesc desc = TextureDesc(c.w, c.h, c.levels);
+        SurfaceDesc desc = MipTextureDesc(c.w, c.h, c.levels);
         Surface* top = nullptr;
         ASSERT_EQ(device.CreateSurface(&desc, &top), kSurfaceOk) << name;
         EXPECT_GE(desc.pitch, static_cast<i32>(c.w * 4)) << name;
@@ -136,11 +119,11 @@ TEST(MipTexture, RefusedRequestsAndOtherSurfacesStayAsTheyWere) {
         SurfaceDesc desc;
         i32 result;
     } cases[] = {
-        {"no levels", TextureDesc(64, 64, 0), kSurfaceInvalidParams},
-        {"more levels than halvings", TextureDesc(64, 64, 8), kSurfaceInvalidParams},
-        {"16 bits", TextureDesc(64, 64, 2), kSurfaceUnsupported},
-        {"not complex", TextureDesc(64, 64, 2), kSurfaceInvalidParams},
-        {"no size", TextureDesc(0, 64, 1), kSurfaceInvalidParams},
+        {"no levels", MipTextureDesc(64, 64, 0), kSurfaceInvalidParams},
+        {"more levels than halvings", MipTextureDesc(64, 64, 8), kSurfaceInvalidParams},
+        {"16 bits", MipTextureDesc(64, 64, 2), kSurfaceUnsupported},
+        {"not complex", MipTextureDesc(64, 64, 2), kSurfaceInvalidParams},
+        {"no size", MipTextureDesc(0, 64, 1), kSurfaceInvalidParams},
     };
     cases[2].desc.pixelFormat.bitCount = 16;
     cases[3].desc.caps &= ~kSurfaceComplex;
@@ -151,7 +134,7 @@ TEST(MipTexture, RefusedRequestsAndOtherSurfacesStayAsTheyWere) {
     }
 
     // A plain texture and an off-screen surface have no levels and no handle.
-    SurfaceDesc plain = TextureDesc(16, 16, 1);
+    SurfaceDesc plain = MipTextureDesc(16, 16, 1);
     plain.caps = kSurfaceTexture;
     Surface* texture = nullptr;
     ASSERT_EQ(device.CreateSurface(&plain, &texture), kSurfaceOk);
@@ -168,7 +151,7 @@ TEST(MipTexture, TheChainLivesWhileItsTopOrItsHandleIsHeld) {
     SurfaceDevice device;
     // Lower levels released alone do nothing; the top takes them along.
     {
-        SurfaceDesc desc = TextureDesc(8, 8, 4);
+        SurfaceDesc desc = MipTextureDesc(8, 8, 4);
         Surface* top = nullptr;
         ASSERT_EQ(device.CreateSurface(&desc, &top), kSurfaceOk);
         const auto levels = Walk(top);
@@ -181,7 +164,7 @@ TEST(MipTexture, TheChainLivesWhileItsTopOrItsHandleIsHeld) {
     }
     // The handle outlives the top, and the top the handle.
     for (bool topFirst : {true, false}) {
-        SurfaceDesc desc = TextureDesc(16, 4, 3);
+        SurfaceDesc desc = MipTextureDesc(16, 4, 3);
         Surface* top = nullptr;
         ASSERT_EQ(device.CreateSurface(&desc, &top), kSurfaceOk);
         Texture* handle = nullptr;
