@@ -39,13 +39,14 @@ std::string Lower(std::string text) {
 }
 
 // The pack is what its folders hold: "Res" and "Sys" of the data folder (the builder's
-// list of what it wrote lies beside them).
+// list of what it wrote lies beside them). An empty folder counts as an entry of its own.
 std::set<std::string> FilesOfThePack() {
     std::set<std::string> files;
     for (const char* top : {"Res", "Sys"}) {
         const std::filesystem::path root = std::filesystem::path(DataFolder()) / top;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-            if (entry.is_regular_file()) {
+            if (entry.is_regular_file() ||
+                (entry.is_directory() && std::filesystem::is_empty(entry.path()))) {
                 files.insert(std::filesystem::relative(entry.path(), DataFolder()).string());
             }
         }

@@ -2,6 +2,8 @@
 //   copy <TAB> output <TAB> source
 // "text": a text file of resources/ written with CR LF line ends (settings files).
 //   text <TAB> output <TAB> source
+// "folder": a folder of the pack that holds nothing yet.
+//   folder <TAB> output
 #include "PackBuilder.h"
 
 namespace pack {
@@ -34,8 +36,15 @@ void BuildCopies(const std::vector<sEntry>& entries, cContext& context) {
     }
 }
 
+void BuildFolders(const std::vector<sEntry>& entries, cContext& context) {
+    for (const sEntry& entry : entries) {
+        context.MakeFolder(entry.output);
+    }
+}
+
 const sRegisterGenerator g_copy("copy", BuildCopies);
 const sRegisterGenerator g_text("text", BuildCopies);
+const sRegisterGenerator g_folder("folder", BuildFolders);
 
 } // namespace
 } // namespace pack

@@ -118,6 +118,10 @@ bool cContext::Commit(const std::string& relative) {
     return true;
 }
 
+void cContext::MakeFolder(const std::string& relative) {
+    m_folders.push_back(relative);
+}
+
 void cContext::DropStage() {
     std::error_code error;
     std::filesystem::remove_all(m_stage, error);
@@ -140,7 +144,18 @@ bool cContext::Publish(const std::vector<std::string>& previous) {
             return false;
         }
     }
+    for (const std::string& relative : m_folders) {
+        std::filesystem::create_directories(Output(relative), error);
+        if (error) {
+            Fail(nullptr, "cannot make the folder " + Output(relative).string());
+            return false;
+        }
+    }
+    // A folder of the previous pack goes only when it is no longer listed and empty.
     std::vector<std::string> now = m_written;
+    for (const std::string& folder : m_folders) {
+        now.push_back(folder + "/");
+    }
     std::sort(now.begin(), now.end());
     for (const std::string& relative : previous) {
         if (!std::binary_search(now.begin(), now.end(), relative)) {
@@ -252,6 +267,9 @@ int main(int argc, char** argv) {
     if (!stamp.empty()) {
         std::string list;
         std::vector<std::string> written = context.Written();
+        for (const std::string& folder : context.Folders()) {
+            written.push_back(folder + "/");
+        }
         std::sort(written.begin(), written.end());
         for (const std::string& file : written) {
             list += file + "\n";

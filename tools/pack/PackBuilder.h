@@ -34,6 +34,9 @@ public:
     bool Write(const std::string& relative, const std::vector<uint8_t>& bytes);
     bool Write(const std::string& relative, const std::string& text);
     bool Commit(const std::string& relative);
+    // A folder the pack holds even when nothing lies in it (a resource folder the editor
+    // registers before any picture of it exists).
+    void MakeFolder(const std::string& relative);
 
     // Once every generator succeeded: moves each staged output into place unless the
     // file there already holds exactly its bytes (so unchanged outputs keep their times),
@@ -46,12 +49,14 @@ public:
     void Fail(const sEntry* entry, const std::string& message);
     bool Failed() const { return m_failed; }
     const std::vector<std::string>& Written() const { return m_written; }
+    const std::vector<std::string>& Folders() const { return m_folders; }
 
 private:
     std::filesystem::path m_sources;
     std::filesystem::path m_out;
     std::filesystem::path m_stage;
     std::vector<std::string> m_written;
+    std::vector<std::string> m_folders;
     bool m_failed = false;
 };
 
