@@ -524,6 +524,17 @@ void BuildTextures(const std::vector<sEntry>& entries, cContext& context) {
             continue;
         }
         const sRecipe& recipe = row->second;
+        // Paints are square powers of two; decals are whole cells of the palette's grid.
+        const bool paint = entry.output.rfind("Res/Paints/", 0) == 0;
+        const bool powerOfTwo = (recipe.width & (recipe.width - 1)) == 0;
+        if (paint ? recipe.width != recipe.height || !powerOfTwo || recipe.width < 16
+                  : recipe.width % 16 != 0 || recipe.height % 16 != 0) {
+            context.Fail(&entry, recipe.where + ": " + std::to_string(recipe.width) + "x" +
+                                     std::to_string(recipe.height) +
+                                     (paint ? " is not a square power of two of 16 or more"
+                                            : " is not whole cells of 16"));
+            continue;
+        }
         auto drawing = Recipes().find(recipe.name);
         if (drawing == Recipes().end()) {
             context.Fail(&entry, recipe.where + ": no recipe \"" + recipe.name + "\"");
