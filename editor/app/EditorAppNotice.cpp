@@ -9,7 +9,3 @@ bool cEditorApp::ShowSplash() {
 void cEditorApp::CreateInputMethodWindows() {}
 
 void cEditorApp::DestroyInputMethodWindows() {}
-
-void cEditorApp::StartToolTips() {}
-
-void cEditorApp::StopToolTips() {}

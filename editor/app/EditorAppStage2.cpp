@@ -11,6 +11,7 @@
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/windows/QNCursorManager.h"
+#include "framework/windows/QNToolTipManager.h"
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinResourceManager.h"
 
@@ -73,6 +74,31 @@ const sEditorColor kEditorColorTextures[230] = {
     {255, 255, 255}, {153, 101, 120}, {204, 135, 161}, {255, 168, 201}, {153, 50, 89},
     {204, 67, 119},  {255, 84, 148},  {153, 0, 57},    {204, 0, 76},    {255, 0, 96},
 };
+
+// The tooltips' font is window-resource font 0, also registered under its own id.
+void cEditorApp::StartToolTips() {
+    if (m_toolTips) {
+        return;
+    }
+    cIQNFramework* framework = QNFramework();
+    cQNWinResourceManager* resources = framework ? framework->GetWinResourceManager() : nullptr;
+    if (resources) {
+        resources->SetFont(0xA2CAE9DF, resources->GetFont(0));
+    }
+    m_toolTips = new (std::nothrow) cQNToolTipManager();
+    if (m_toolTips) {
+        m_toolTips->AddRef();
+        m_toolTips->Init(resources ? resources->GetFont(0xA2CAE9DF) : nullptr, 3, 1);
+    }
+}
+
+void cEditorApp::StopToolTips() {
+    if (m_toolTips) {
+        m_toolTips->Shutdown();
+        m_toolTips->Release();
+        m_toolTips = nullptr;
+    }
+}
 
 bool cEditorApp::InitStage2() {
     cIQNFramework* framework = QNFramework();
