@@ -4,10 +4,8 @@
 
 #include "EditorColorSettings.h"
 
-#include "editor/model/BlockRenderer.h"
 #include "editor/model/TextureLibrary.h"
 #include "framework/core/QNFramework.h"
-#include "framework/core/QNIniFile.h"
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/windows/QNCursorManager.h"
@@ -180,47 +178,7 @@ void cEditorApp::CreateColorTextures(cTextureLibrary* library) {
 }
 
 void cEditorApp::ReadColorConfig() {
-    // 1. The defaults; the preview lights keep the renderer's own.
-    for (u32 i = 0; i < kEditorColorCount; ++i) {
-        SetEditorColor(static_cast<eEditorColor>(i), kEditorColorKeys[i].defaultColor);
-    }
-    sLight* lights = cBlockRenderer::Lights();
-    const auto setLight = [lights](const sEditorLightKey& key, float r, float g, float b) {
-        const u32 count = key.light == 5 ? 2 : 1;
-        for (u32 n = 0; n < count; ++n) {
-            sLight& light = lights[EditorLightEntry(key.set, key.light + n)];
-            light.red = r;
-            light.green = g;
-            light.blue = b;
-        }
-    };
-    for (const sEditorLightKey& key : kEditorLightKeys) {
-        if (key.hasDefault) {
-            const float unit = 1.0f / 255.0f;
-            setLight(key, key.red * unit, key.green * unit, key.blue * unit);
-        }
-    }
-    SetEditorMaxZoom(5);
-    // 2 to 4. A value that does not parse keeps its default.
-    cQNIniFile settings(cQNString(m_dataFolder.Text() + "\\Sys\\VOXConfig.INI"));
-    const cQNString colors("Colors");
-    for (u32 i = 0; i < kEditorColorCount; ++i) {
-        cQNString value;
-        u32 colour = 0;
-        if (settings.ReadString(colors, cQNString(kEditorColorKeys[i].key), value) &&
-            ParseColorARGB(value.c_str(), colour)) {
-            SetEditorColor(static_cast<eEditorColor>(i), colour);
-        }
-    }
-    const cQNString lightSection("Lights");
-    for (const sEditorLightKey& key : kEditorLightKeys) {
-        cQNString value;
-        float r = 0, g = 0, b = 0;
-        if (settings.ReadString(lightSection, cQNString(key.key), value) &&
-            ParseLightRGB(value.c_str(), r, g, b)) {
-            setLight(key, r, g, b);
-        }
-    }
+    ReadEditorColorSettings(cQNString(m_dataFolder.Text() + "\\Sys\\VOXConfig.INI"));
 }
 
 void cEditorApp::MakeKeyColors() {

@@ -1,5 +1,8 @@
 #include "EditorColorSettings.h"
 
+#include "editor/model/BlockRenderer.h"
+#include "framework/core/QNIniFile.h"
+
 namespace {
 
 constexpr u32 Argb(u32 a, u32 r, u32 g, u32 b) {
@@ -150,3 +153,48 @@ u16 MakeBackgroundPixel(u32 formatCode, u32 argb, u32 displayColor) {
     }
     return static_cast<u16>(displayColor & 0xFFFF);
 }
+
+void ReadEditorColorSettings(const cQNString& file) {
+    // 1. The defaults; the preview lights keep the renderer's own.
+    for (u32 i = 0; i < kEditorColorCount; ++i) {
+        SetEditorColor(static_cast<eEditorColor>(i), kEditorColorKeys[i].defaultColor);
+    }
+    sLight* lights = cBlockRenderer::Lights();
+    const auto setLight = [lights](const sEditorLightKey& key, float r, float g, float b) {
+        const u32 count = key.light == 5 ? 2 : 1;
+        for (u32 n = 0; n < count; ++n) {
+            sLight& light = lights[EditorLightEntry(key.set, key.light + n)];
+            light.red = r;
+            light.green = g;
+            light.blue = b;
+        }
+    };
+    for (const sEditorLightKey& key : kEditorLightKeys) {
+        if (key.hasDefault) {
+            const float unit = 1.0f / 255.0f;
+            setLight(key, key.red * unit, key.green * unit, key.blue * unit);
+        }
+    }
+    SetEditorMaxZoom(5);
+    // 2 to 4. A value that does not parse keeps its default.
+    cQNIniFile settings(file);
+    const cQNString colors("Colors");
+    for (u32 i = 0; i < kEditorColorCount; ++i) {
+        cQNString value;
+        u32 colour = 0;
+        if (settings.ReadString(colors, cQNString(kEditorColorKeys[i].key), value) &&
+            ParseColorARGB(value.c_str(), colour)) {
+            SetEditorColor(static_cast<eEditorColor>(i), colour);
+        }
+    }
+    const cQNString lightSection("Lights");
+    for (const sEditorLightKey& key : kEditorLightKeys) {
+        cQNString value;
+        float r = 0, g = 0, b = 0;
+        if (settings.ReadString(lightSection, cQNString(key.key), value) &&
+            ParseLightRGB(value.c_str(), r, g, b)) {
+            setLight(key, r, g, b);
+        }
+    }
+}
+

@@ -5,6 +5,8 @@
 
 #include "framework/core/QNTypes.h"
 
+class cQNString;
+
 enum eEditorColor : u32 {
     kColorConstructSelectedBlock,
     kColorConstructLeftPlane,
@@ -75,3 +77,7 @@ bool ParseLightRGB(const char* text, float& r, float& g, float& b);
 // The 16-bit background pixel of an (r, g, b) for the display's format code: 5 (5-5-5) and
 // 7 (5-6-5) by their packing; any other code takes the display's own colour, cut to 16 bits.
 u16 MakeBackgroundPixel(u32 formatCode, u32 argb, u32 displayColor);
+
+// Sets every colour, the Construct and Texture lights and the maximum zoom to their
+// defaults, then takes each key of the file whose value parses.
+void ReadEditorColorSettings(const cQNString& file);

@@ -70,4 +70,8 @@ int CodecTgaTarget(const uint8_t* data, size_t size);
 // Parses the input as a palette layout ".plt".
 int PaletteLayoutTarget(const uint8_t* data, size_t size);
 
+// Reads the input as the registry file (the editor's language value) and as the colour
+// settings file; every light must stay within 0..1.
+int SettingsTarget(const uint8_t* data, size_t size);
+
 } // namespace voxfuzz

@@ -36,6 +36,7 @@ const sTarget kTargets[] = {
     {"codecbmp", voxfuzz::CodecBmpTarget},
     {"codectga", voxfuzz::CodecTgaTarget},
     {"plt", voxfuzz::PaletteLayoutTarget},
+    {"settings", voxfuzz::SettingsTarget},
 };
 
 } // namespace
