@@ -105,6 +105,56 @@ TEST(PackManifest, PicturesAreWholeTwentyFourBitBitmapsOfTheirSize) {
     }
 }
 
+// The pictures whose sizes the screens' layouts depend on, at the smallest screen of
+// 800 x 600: missing or misfit, they leave out the palettes, hang the tool bar's filling or
+// leave the browser without slots.
+TEST(PackManifest, PicturesFitTheRoomTheScreensGiveThem) {
+    std::map<std::pair<u32, u32>, packtest::sArt> art;
+    for (const packtest::sEntry& e : EntriesOf("art")) {
+        const packtest::sArt a = packtest::ArtOf(e);
+        art[{a.group, a.instance}] = a;
+    }
+    const u32 cbui = 0xC41602B3, esui = 0x83F0E3A4, main = 0x6410B233;
+    auto at = [&](u32 group, u32 instance) {
+        auto found = art.find({group, instance});
+        return found == art.end() ? packtest::sArt{} : found->second;
+    };
+    const i32 toolBarHeight = 600 - 34;
+    i32 headers = 0;
+    for (u32 header = 1; header <= 4; ++header) {
+        headers += static_cast<i32>(at(cbui, header).height);
+    }
+    // The browser's slot count: the frame F and n slots of 120 across the screen.
+    const packtest::sArt frame = at(esui, 2);
+    i32 slots = 800 / 112;
+    while (slots > 0 && static_cast<i32>(frame.width) + slots * 120 - 96 > 800) {
+        --slots;
+    }
+    struct sRule {
+        const char* what;
+        bool holds;
+    };
+    const sRule rules[] = {
+        {"the palettes get at least 96 below the four headers",
+         toolBarHeight - 192 - headers >= 96},
+        {"the filler of group 4 is above 0 high", at(cbui, 0x18).height > 0},
+        {"the overview background is the bar's 171 x 171",
+         at(cbui, 0xB0).width == 171 && at(cbui, 0xB0).height == 171},
+        {"lot plates 1 to 3 exist",
+         at(cbui, 0xC1).width > 0 && at(cbui, 0xC2).width > 0 && at(cbui, 0xC3).width > 0},
+        {"the notice holds both lines (H - 66 and H - 20)", at(main, 8).height > 66},
+        {"the mode bar's buttons fit its 34 pixels",
+         at(main, 0x10).height > 0 && at(main, 0x10).height <= 34 && at(main, 0x11).height > 0 &&
+             at(main, 0x11).height <= 34},
+        {"the browser frame exists and leaves room for slots", frame.width > 0 && slots > 0},
+        {"the browser background and file area exist",
+         at(esui, 1).width > 0 && at(esui, 9).width > 0 && at(esui, 12).width > 0},
+    };
+    for (const sRule& rule : rules) {
+        EXPECT_TRUE(rule.holds) << rule.what;
+    }
+}
+
 TEST(PackManifest, BothSpellingsOfTheCursorFolderOpenEveryCursor) {
     std::vector<std::string> names;
     for (const packtest::sEntry& e : EntriesOf("cursor")) {
