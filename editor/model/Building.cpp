@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -223,6 +224,55 @@ u32 cBuilding::Release() {
 
 void cBuilding::FailNextAllocationForTesting() {
     g_failNextAllocation = true;
+}
+
+// ---- Stored grids -------------------------------------------------------------------------
+
+bool cBuilding::LoadStoredGrid(const sStoredGrid& grid) {
+    const u32 count = grid.cellCount;
+    if (!m_usable || m_cellCount != 1 || m_layerCount != 0 || !grid.heads || !grid.cells ||
+        count == 0 || count >= kBlockPoolSize || grid.rotation > 3) {
+        return false;
+    }
+    // Every check runs before anything changes: a refused grid leaves the building whole.
+    std::vector<u8> reached(count, 0);
+    const u32 depth = static_cast<u32>(m_bounds.d);
+    u32 chained = 0;
+    for (u32 column = 0; column < m_N * m_N; ++column) {
+        i64 below = -1;
+        for (u32 index = grid.heads[column]; index != 0;) {
+            if (index >= count || reached[index]) {
+                return false;
+            }
+            const sBlockCell& cell = grid.cells[index];
+            const u32 z = cell.GetZ();
+            if (z >= depth || i64{z} <= below) {
+                return false;
+            }
+            reached[index] = 1;
+            ++chained;
+            below = z;
+            index = cell.GetNext();
+        }
+    }
+    std::memcpy(static_cast<void*>(m_pool.get()), grid.cells, sizeof(sBlockCell) * count);
+    for (u32 x = 0; x < m_N; ++x) {
+        std::memcpy(m_heads[x], grid.heads + x * m_N, sizeof(u32) * m_N);
+    }
+    // The pool from construction runs on from C.
+    m_freeHead = count;
+    for (u32 index = count - 1; index >= 1; --index) {
+        if (!reached[index]) {
+            PushFreeCell(index);
+        }
+    }
+    m_cellCount = chained + 1;
+    m_rotation = grid.rotation;
+    m_lotSize = grid.lotSize;
+    m_dirty.Fill(1);
+    ClearUndo();
+    m_modified = 0;
+    return true;
 }
 
 // ---- Pool ---------------------------------------------------------------------------------
