@@ -264,6 +264,8 @@ bool cEditorApp::DestroyMainFrame() {
     }
     if (m_mainWindow) {
         m_mainWindow->Hide();
+        // The main window outlives the display; the cursors it could hold must not.
+        m_mainWindow->SetCursor(nullptr, false);
     }
     DestroyInputMethodWindows();
     m_mainWindow = nullptr;

@@ -197,4 +197,3 @@ void ReadEditorColorSettings(const cQNString& file) {
         }
     }
 }
-
