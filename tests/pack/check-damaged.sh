@@ -3,7 +3,8 @@
 #   check-damaged.sh <program> <build folder>
 # Each case copies the program, its codec library and the pack into a folder of its own,
 # damages the copy, starts the editor without a screen and ends it with SIGTERM: it must
-# quit with 0 (a crash or a sanitizer report fails it) within the time given.
+# quit with 0 (a crash or a sanitizer report fails it) within the time given, and report
+# no missing resource twice. The intact copy reports none.
 set -euo pipefail
 program=$1
 build=$2
@@ -14,6 +15,7 @@ failures=0
 shared=Res/UI/Shared
 # name, then the damage as a shell command run inside the copy.
 cases=(
+  "intact|true"
   "no-string-table|rm -f Res/Text/English/VOXStringsMain.IXF"
   "string-table-cut-in-half|f=Res/Text/English/VOXStringsMain.IXF; [ ! -f \$f ] || truncate -s \$((\$(stat -c %s \$f) / 2)) \$f"
   "ten-byte-cursors|truncate -s 10 $shared/Cursors/arrow.cur $shared/Cursors/Eraser.cur $shared/Cursors/arrow.bmp"
@@ -38,6 +40,17 @@ run_case() { # name, damage
     tail -20 "$dir/out" >&2
     return 1
   fi
+  local twice
+  twice=$({ grep -i 'missing' "$dir/out" || true; } | sort | uniq -d | head -3)
+  if [[ -n "$twice" ]]; then
+    echo "check-damaged: $name: reported more than once: $twice" >&2
+    return 1
+  fi
+  if [[ $name == intact ]] && grep -qi 'missing' "$dir/out"; then
+    echo "check-damaged: the intact pack misses: $(grep -i missing "$dir/out" | head -3)" >&2
+    return 1
+  fi
+  return 0
 }
 
 # The cases run side by side; each is one process that mostly waits.
