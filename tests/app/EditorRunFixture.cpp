@@ -66,9 +66,15 @@ bool MapsLibrary(const char* name) {
 
 } // namespace
 
-cEditorFolder::cEditorFolder(bool withLibraries) {
+cEditorFolder::cEditorFolder(bool withLibraries, const std::string& sub)
+    : m_path(sub.empty() ? m_folder.Path() : m_folder.Path() + "/" + sub) {
     const fs::path build(VOX_BINARY_DIR);
-    fs::copy(build / "Res", fs::path(Path()) / "Res", fs::copy_options::recursive);
+    fs::create_directories(Path());
+    for (const char* part : {"Res", "Sys"}) {
+        if (fs::exists(build / part)) {
+            fs::copy(build / part, fs::path(Path()) / part, fs::copy_options::recursive);
+        }
+    }
     if (withLibraries) {
         for (const char* library : {"Graven.so", "VeldUI.so"}) {
             if (fs::exists(build / library)) {
@@ -79,7 +85,10 @@ cEditorFolder::cEditorFolder(bool withLibraries) {
 }
 
 void cEditorFolder::Write(const std::string& relative, const std::string& bytes) {
-    m_folder.MakeFile(relative, bytes);
+    const fs::path path = fs::path(Path()) / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
 }
 
 void cEditorFolder::Remove(const std::string& relative) {
@@ -93,13 +102,13 @@ void cEditorFolder::Cut(const std::string& relative, size_t n) {
 }
 
 void cEditorFolder::SetRegistry(const std::string& text) {
-    Write(".config/Voxwright/registry.ini", text);
+    m_folder.MakeFile(".config/Voxwright/registry.ini", text);
 }
 
 std::string cEditorFolder::Snapshot() const {
     std::string all;
     std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(Path())) {
+    for (const auto& entry : fs::recursive_directory_iterator(m_folder.Path())) {
         if (entry.is_regular_file() && !entry.is_symlink()) {
             files.push_back(entry.path());
         }

@@ -15,10 +15,11 @@ namespace voxtest {
 
 class cEditorFolder {
 public:
-    // The pack is copied; the libraries are linked unless left out.
-    explicit cEditorFolder(bool withLibraries = true);
+    // The pack is copied; the libraries are linked unless left out. The program folder may
+    // lie in a sub-folder of the temporary one.
+    explicit cEditorFolder(bool withLibraries = true, const std::string& sub = "");
 
-    const std::string& Path() const { return m_folder.Path(); }
+    const std::string& Path() const { return m_path; }
     // A path inside the program folder.
     std::string At(const std::string& relative) const { return Path() + "/" + relative; }
     void Write(const std::string& relative, const std::string& bytes);
@@ -27,12 +28,13 @@ public:
     void Cut(const std::string& relative, size_t n);
     // The registry file's text; without a call there is no registry file.
     void SetRegistry(const std::string& text);
-    std::string ConfigFolder() const { return Path() + "/.config"; }
+    std::string ConfigFolder() const { return m_folder.Path() + "/.config"; }
     // Every file's path and bytes, to tell whether a run changed any.
     std::string Snapshot() const;
 
 private:
     TempFolder m_folder;
+    std::string m_path;
 };
 
 struct sEditorRun {
