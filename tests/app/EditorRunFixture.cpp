@@ -37,12 +37,15 @@ public:
     bool DoMessage(const sQNMessage* message) override {
         cEditorApp* app = GetEditorApp();
         ChildLog("menu frame " + std::to_string(app && app->GetMainFrame() ? 1 : 0));
-        if (quit && message) {
+        if (onMenu) {
+            onMenu();
+        } else if (quit && message) {
             QNFramework()->Quit(0);
         }
         return true;
     }
     bool quit = true;
+    std::function<void()> onMenu;
 };
 
 cMenuTarget g_menu;
@@ -139,6 +142,7 @@ ChildResult RunEditor(const cEditorFolder& folder, const sEditorRun& run) {
         auto* commandLine = new cQNCommandLine(line.c_str());
         QNRegisterApplication(CreateEditorApp, DestroyEditorApp);
         g_menu.quit = run.quitOnMenu;
+        g_menu.onMenu = run.onMenu;
         cEditorApp::SetStartupObserver([&run](eEditorStartupPoint point, u32 count) {
             if (point == kStartupResourcesRegistered) {
                 QNFramework()->GetMessageServer()->AddNotification(&g_menu, kEditorCmdShowMenu);

@@ -43,6 +43,8 @@ struct sEditorRun {
     std::function<void(eEditorStartupPoint point, u32 count)> observer;
     // Ends the loop when the main frame's first command is delivered.
     bool quitOnMenu = true;
+    // Runs instead, when given, at that delivery.
+    std::function<void()> onMenu;
     // Otherwise the run ends by SIGTERM after this many milliseconds.
     u32 sigtermAfter = 1500;
 };
