@@ -145,6 +145,7 @@ void cEditorApp::NotifyStartup(eEditorStartupPoint point, u32 count) {
 }
 
 bool cEditorApp::Init() {
+    NotifyStartup(kStartupInitBegins);
     cIQNFramework* framework = QNFramework();
     cIQNDisplay* display = framework ? framework->GetDisplay() : nullptr;
     // 1. The folders.

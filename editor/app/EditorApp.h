@@ -24,6 +24,7 @@ struct sModelInfo;
 
 // Where the start-up stands, for an observer (tests and the start-up benchmark).
 enum eEditorStartupPoint : u32 {
+    kStartupInitBegins,
     kStartupResourcesRegistered,  // Init step 5 answered true
     kStartupTitleSet,             // step 6
     kStartupWaitCursorSet,        // step 8
