@@ -23,3 +23,11 @@ struct sQNPoint {
     i32 x;
     i32 y;
 };
+
+// Moves both corners by the point.
+inline void QNOffsetRect(sQNRect* rect, const sQNPoint& by) {
+    rect->left += by.x;
+    rect->top += by.y;
+    rect->right += by.x;
+    rect->bottom += by.y;
+}
