@@ -13,6 +13,7 @@
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/graphics/QNFontBase.h"
+#include "framework/resources/QNImageRef.h"
 #include "framework/resources/QNLocalizedString.h"
 #include "framework/resources/QNSpanImage.h"
 #include "framework/windows/QNCursor.h"
@@ -408,6 +409,25 @@ TEST(EditorStartup, HostileFilesStartTheEditorAndChangeNoFile) {
             EXPECT_EQ(LogValue(result.log, "main-cursor"), "stock");
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Without its picture the notice cannot start: the start-up goes on at once with the arrow.
+TEST(EditorStartup, WithoutItsPictureTheNoticeIsSkippedAndTheStartGoesOn) {
+    voxtest::cEditorFolder folder;
+    folder.Remove("Res/UI/Shared/6410B233_Main/00000008_notice.bmp");
+    voxtest::sEditorRun run;
+    run.observer = ObserveEverything;
+    const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+    ASSERT_TRUE(result.exited) << result.errorOut;
+    EXPECT_EQ(CountLines(result.log, "menu frame 1"), 1u) << result.errorOut;
+    EXPECT_EQ(CountLines(result.log, "notice-drawn"), 0u);
+    EXPECT_EQ(LogValue(result.log, "cursor-after-notice"), "arrow.cur");
+    EXPECT_EQ(CountLines(result.errorOut, "Voxwright: missing image: notice picture"), 1u)
+        << result.errorOut;
 }
 
 } // namespace
