@@ -1,0 +1,697 @@
+// The user-interface library as the program meets it: "VeldUI.dll" loaded by the COM object
+// of a framework over a 16-bit scripted display, its objects made by class id and reached
+// only through their interfaces.
+#include "tests/windows/WindowTestSupport.h"
+
+#include "framework/core/IQNCommand.h"
+#include "framework/core/QNCOM.h"
+#include "framework/core/QNFramework.h"
+#include "framework/core/QNHandlerChain.h"
+#include "framework/core/QNVariant.h"
+#include "framework/windows/IUIFrameWin.h"
+#include "framework/windows/QNWinMainW95.h"
+#include "platform/PlatKeyboard.h"
+#include "platform/PlatLibrary.h"
+#include "platform/PlatQueue.h"
+#include "uilib/PopupHandler.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using voxtest::W;
+
+constexpr u32 kFrameClass = 0xA2A79FD0;
+constexpr u32 kFrameClassAlt = 0x4386D516;
+constexpr u32 kFrameIID = 0xA2A79FD1;
+constexpr u32 kFrameIIDAlt = 0x5386D516;
+constexpr u32 kProvider = 0x000005A6;
+constexpr u32 kNullObject = 0x030477A4;
+constexpr u32 kCommandIID = 0x006856F7;
+constexpr u32 kProviderIID = 0x20685AA3;
+constexpr u32 kMsgBox = 0x03728C87;
+constexpr u32 kPopup = 0x035EE501;
+constexpr u32 kTick = 20;
+
+enum : u32 {
+    kNotAnAnswer = 0,
+    kAbort = 0x53018146,
+    kCancel = 0x53018147,
+    kIgnore = 0x53018148,
+    kNo = 0x53018149,
+    kOK = 0x5301814A,
+    kRetry = 0x5301814B,
+    kYes = 0x5301814C,
+};
+
+// A handler of the tests: logs what the frame tells it and answers as set.
+class cTestHandler : public cIQNWinHandler {
+public:
+    bool QueryInterface(u32 iid, void** out) override {
+        if (!out || (iid != kIID_IQNUnknown && iid != kIID_IQNWinHandler)) {
+            return false;
+        }
+        *out = static_cast<cIQNWinHandler*>(this);
+        AddRef();
+        return true;
+    }
+    u32 AddRef() override { return ++refs; }
+    u32 Release() override { return --refs; }
+    bool OnEvent(cQNWin* window, u32 type, QNWord a, QNWord b) override {
+        events.push_back(type);
+        if (type == kUIEventCreate) {
+            return createAnswer;
+        }
+        if (type == kUIEventSizeLimits && limits) {
+            *reinterpret_cast<sUIFrameLimits*>(a) = *limits;
+            return true;
+        }
+        if (type == kUIEventClientRect && a) {
+            client = *reinterpret_cast<const sQNRect*>(a);
+            ++clientRects;
+        }
+        if (onEvent) {
+            return onEvent(window, type, a, b);
+        }
+        return false;
+    }
+    int Count(u32 type) const {
+        return static_cast<int>(std::count(events.begin(), events.end(), type));
+    }
+
+    u32 refs = 1;
+    bool createAnswer = true;
+    const sUIFrameLimits* limits = nullptr;
+    sQNRect client{0, 0, 0, 0};
+    int clientRects = 0;
+    std::vector<u32> events;
+    std::function<bool(cQNWin*, u32, QNWord, QNWord)> onEvent;
+};
+
+class UILib : public voxtest::WindowsTest {
+protected:
+    void SetUp() override {
+        WindowsTest::SetUp();
+        ASSERT_TRUE(COM()->AddLibrary("VeldUI.dll")) << plat::GetLastLibraryError();
+        ASSERT_NE(Library(), nullptr);
+        ASSERT_TRUE(Library()->loaded);
+        m_font = TestFont(8);
+        for (u32 id : {12u, 13u, 14u}) {
+            Resources().SetFont(id, m_font);
+        }
+        const std::pair<u32, const char*> captions[] = {
+            {kAbort, "Abort"}, {kCancel, "Cancel"}, {kIgnore, "Ignore"}, {kNo, "No"},
+            {kOK, "OK"},       {kRetry, "Retry"},   {kYes, "Yes"}};
+        for (const auto& [id, text] : captions) {
+            auto* caption = new cQNString(text);
+            caption->AddRef();
+            Resources().SetString(id, caption);
+            caption->Release();
+        }
+        for (u32 id : {1u, 19u, 20u, 0x62E56A2Bu, 0x62E56A2Cu, 0x62E56A2Du}) {
+            Resources().SetColor(id, 0x1000 + id % 0x100);
+        }
+        m_framework->GetMessageServer()->AddNotification(&m_watcher, 0x624A8240);
+    }
+    void TearDown() override {
+        m_framework->GetMessageServer()->RemoveNotification(&m_watcher, 0x624A8240);
+        Resources().Shutdown();
+        COM()->Shutdown();
+        WindowsTest::TearDown();
+    }
+
+    cIQNCOM* COM() { return m_framework->GetCOM()->GetInterface(); }
+    sQNLibraryRecord* Library() { return m_framework->GetCOM()->FindLibrary("VeldUI.dll"); }
+    bool CanUnload() { return COM()->CanUnloadLibrary(Library()); }
+
+    template <class T> T* Create(u32 clsid, u32 iid) {
+        void* out = nullptr;
+        if (!COM()->CreateInstance(clsid, iid, &out)) {
+            return nullptr;
+        }
+        return static_cast<T*>(out);
+    }
+    cIQNCommandProvider* Provider() { return Create<cIQNCommandProvider>(kProvider, kProviderIID); }
+    cIQNCommand* Command(u32 clsid) {
+        cIQNCommandProvider* provider = Provider();
+        void* out = nullptr;
+        const bool made = provider && provider->GetCommand(clsid, kCommandIID, &out);
+        if (provider) {
+            provider->Release();
+        }
+        return made ? static_cast<cIQNCommand*>(out) : nullptr;
+    }
+    static void PushInteger(cIQNCommand* command, u32 value) {
+        auto* v = new cQNVariant(value, kQNVariantU32);
+        v->AddRef();
+        command->PushArgument(v);
+        v->Release();
+    }
+    static void PushText(cIQNCommand* command, const std::string& text) {
+        cQNString s(text);
+        auto* v = new cQNVariant(s);
+        v->AddRef();
+        command->PushArgument(v);
+        v->Release();
+    }
+    // Runs one command; answers Execute's answer and the integer result (0xDEAD without one).
+    std::pair<bool, u32> Run(u32 clsid, const std::function<void(cIQNCommand*)>& push) {
+        cIQNCommand* command = Command(clsid);
+        EXPECT_NE(command, nullptr);
+        if (!command) {
+            return {false, 0xDEAD};
+        }
+        push(command);
+        const bool done = command->Execute();
+        u32 result = 0xDEAD;
+        cQNVariant* out = nullptr;
+        if (command->PopResult(&out) && out) {
+            if (out->GetType() == kQNVariantU32) {
+                result = *out->GetU32();
+            }
+            out->Release();
+        }
+        command->Release();
+        return {done, result};
+    }
+    std::pair<bool, u32> Box(const std::string& text, const std::string& caption, u32 style) {
+        return Run(kMsgBox, [&](cIQNCommand* c) {
+            PushText(c, text);
+            PushText(c, caption);
+            PushInteger(c, style);
+        });
+    }
+    // Runs what to do once the next box is built: with the box and where it will stand.
+    void WhenModal(std::function<void(cQNWin* box, i32 x, i32 y)> what) {
+        m_watcher.what = std::move(what);
+        m_watcher.fixture = this;
+    }
+    struct sWatcher : public cIQNMessageTarget {
+        bool QueryInterface(u32, void**) override { return false; }
+        u32 AddRef() override { return 1; }
+        u32 Release() override { return 1; }
+        bool DoMessage(const sQNMessage*) override {
+            if (!what || !fixture) {
+                return false;
+            }
+            cQNWin* box = fixture->Manager().GetFocus();
+            cQNWin& root = fixture->Root();
+            auto run = std::move(what);
+            what = nullptr;
+            run(box, (root.GetWidth() - box->GetWidth()) / 2,
+                (root.GetHeight() - box->GetHeight()) / 2);
+            return false;
+        }
+        std::function<void(cQNWin*, i32, i32)> what;
+        UILib* fixture = nullptr;
+    };
+    sWatcher m_watcher;
+    // A key for the box at the window manager's next event processing.
+    void Key(cQNWin* box, u32 key, u32 modifiers = 0) {
+        Manager().PostEvent(box, kQNEventKeyDown, key, modifiers, 0);
+    }
+    void PostKey(u32 key, bool alt = false) {
+        plat::PostMessage(QNGetMainWindowHandle(), alt ? plat::kMsgSysKeyDown : plat::kMsgKeyDown,
+                          key, alt ? 0x20000000 : 0);
+    }
+    // A click on the middle of a child of a box that will stand at (bx, by).
+    void Click(cQNWin* window, i32 bx, i32 by) {
+        const sQNRect& r = window->GetRectRef();
+        const i32 x = bx + (r.left + r.right) / 2;
+        const i32 y = by + (r.top + r.bottom) / 2;
+        const plat::Word point = static_cast<plat::Word>(x) | static_cast<plat::Word>(y) << 16;
+        plat::PostMessage(QNGetMainWindowHandle(), plat::kMsgLButtonDown, plat::kMkLButton, point);
+        plat::PostMessage(QNGetMainWindowHandle(), plat::kMsgLButtonUp, 0, point);
+    }
+
+    cIQNFont* m_font = nullptr;
+};
+
+// Module --------------------------------------------------------------------------------
+
+TEST_F(UILib, ItsClassesAnswerTheirInterfacesAndMoveItsLiveCount) {
+    EXPECT_TRUE(CanUnload());
+    for (u32 clsid : {kFrameClass, kFrameClassAlt}) {
+        auto* frame = Create<cIUIFrameWin>(clsid, kFrameIID);
+        ASSERT_NE(frame, nullptr) << std::hex << clsid;
+        EXPECT_EQ(frame->GetClassID(), kFrameClass);
+        EXPECT_FALSE(CanUnload());
+        void* alt = nullptr;
+        ASSERT_TRUE(frame->QueryInterface(kFrameIIDAlt, &alt));
+        EXPECT_EQ(alt, static_cast<void*>(frame));
+        frame->Release();
+        frame->Release();
+        EXPECT_TRUE(CanUnload());
+    }
+    cIQNCommandProvider* provider = Provider();
+    ASSERT_NE(provider, nullptr);
+    EXPECT_FALSE(CanUnload());
+    provider->Release();
+    EXPECT_TRUE(CanUnload());
+    for (u32 iid : {u32{kIID_IQNUnknown}, kFrameIID, kCommandIID, 0u}) {
+        void* out = nullptr;
+        EXPECT_FALSE(COM()->CreateInstance(kNullObject, iid, &out));
+        EXPECT_EQ(out, nullptr);
+    }
+    EXPECT_TRUE(CanUnload());
+}
+
+TEST_F(UILib, ItPostsItsLocatorEntries) {
+    cQNLocatorTable* table = m_framework->GetLocatorTable();
+    struct sCase {
+        const char* scheme;
+        const char* host;
+        const char* rest;
+    };
+    for (const sCase& c : {sCase{"cogamecmd", "0x000005A6", "0"},
+                           sCase{"QNMsgBoxCMDID", "0x03728C87", "0x19981201"}}) {
+        cQNString host(c.host);
+        cQNString rest;
+        ASSERT_TRUE(table->Find(c.scheme, &host, &rest)) << c.scheme;
+        EXPECT_EQ(rest.Text(), c.rest);
+    }
+}
+
+// Commands ------------------------------------------------------------------------------
+
+TEST_F(UILib, CommandsKeepTheirQueuesInOrderAndFreeWhatIsLeft) {
+    cIQNCommand* command = Command(kPopup);
+    ASSERT_NE(command, nullptr);
+    cQNVariant* out = reinterpret_cast<cQNVariant*>(0x1);
+    EXPECT_FALSE(command->PopArgument(&out));
+    EXPECT_EQ(out, nullptr);
+    EXPECT_FALSE(command->PopResult(&out));
+    EXPECT_EQ(out, nullptr);
+    for (u32 v : {10u, 20u, 30u}) {
+        PushInteger(command, v);
+    }
+    EXPECT_EQ(command->ArgumentCount(), 3u);
+    for (u32 v : {10u, 20u, 30u}) {
+        ASSERT_TRUE(command->PopArgument(&out));
+        EXPECT_EQ(*out->GetU32(), v);
+        out->Release();
+    }
+    std::vector<std::pair<u32, u32>> seen;
+    auto collect = [](u32 a, u32 b, QNWord data) {
+        reinterpret_cast<std::vector<std::pair<u32, u32>>*>(data)->emplace_back(a, b);
+    };
+    const QNWord data = reinterpret_cast<QNWord>(&seen);
+    EXPECT_FALSE(command->ForEachArgumentPair(collect, data));
+    EXPECT_FALSE(command->ForEachResultPair(collect, data));
+    command->AddArgumentPair(1, 2);
+    command->AddArgumentPair(3, 4);
+    EXPECT_TRUE(command->ForEachArgumentPair(collect, data));
+    EXPECT_EQ(seen, (std::vector<std::pair<u32, u32>>{{1, 2}, {3, 4}}));
+    // Left unread: the command's release frees them (the leak check sees it).
+    PushText(command, "left");
+    auto* result = new cQNVariant(7, kQNVariantU32);
+    result->AddRef();
+    command->PushResult(result);
+    result->Release();
+    EXPECT_FALSE(CanUnload());
+    command->Release();
+    EXPECT_TRUE(CanUnload());
+}
+
+TEST_F(UILib, TheProviderMakesItsTwoCommandsAndNothingElse) {
+    cIQNCommandProvider* provider = Provider();
+    ASSERT_NE(provider, nullptr);
+    struct sRow {
+        u32 clsid;
+        u32 iid;
+        bool made;
+    };
+    for (const sRow& row : {sRow{kMsgBox, kCommandIID, true}, sRow{kPopup, kCommandIID, true},
+                            sRow{0x1234, kCommandIID, false}, sRow{kMsgBox, kFrameIID, false},
+                            sRow{kPopup, kFrameIID, false}}) {
+        void* out = reinterpret_cast<void*>(0x1);
+        EXPECT_EQ(provider->GetCommand(row.clsid, row.iid, &out), row.made)
+            << std::hex << row.clsid;
+        if (row.made) {
+            ASSERT_NE(out, nullptr);
+            static_cast<cIQNCommand*>(out)->Release();
+        } else {
+            EXPECT_EQ(out, nullptr);
+        }
+        EXPECT_FALSE(CanUnload() && row.made) << "the provider is still held";
+    }
+    void* out = nullptr;
+    EXPECT_FALSE(provider->Dispatch(0x1234, kCommandIID, &out));
+    provider->Release();
+    EXPECT_TRUE(CanUnload());
+}
+
+// Frame window --------------------------------------------------------------------------
+
+TEST_F(UILib, AFrameWithoutAHandlerOrWhoseHandlerRefusesIsNotAdded) {
+    cTestHandler handler;
+    for (bool withHandler : {false, true}) {
+        auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+        ASSERT_NE(frame, nullptr);
+        if (withHandler) {
+            handler.createAnswer = false;
+            frame->AttachHandler(&handler);
+            EXPECT_EQ(handler.refs, 2u);
+        }
+        EXPECT_FALSE(Root().AddChild(frame->GetWindow()));
+        EXPECT_FALSE(Root().IsChild(frame->GetWindow()));
+        // Nothing keeps it: the handler is let go, and so is the message server's hold.
+        EXPECT_EQ(handler.refs, 1u);
+        frame->Release();
+        EXPECT_TRUE(CanUnload());
+    }
+    EXPECT_EQ(handler.Count(kUIEventCreate), 1);
+}
+
+TEST_F(UILib, ClientAndFrameRectsRoundTripAndLimitsHold) {
+    cTestHandler handler;
+    auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+    ASSERT_NE(frame, nullptr);
+    frame->SetStyle(UIFRAME_NOCAPTION, true);
+    frame->AttachHandler(&handler);
+    cQNWin* window = frame->GetWindow();
+    window->SetRect(10, 10, 210, 130);
+    ASSERT_TRUE(Root().AddChild(window));
+    sQNRect client;
+    frame->GetClientRect(&client);
+    EXPECT_EQ(client, (sQNRect{4, 4, 196, 116}));
+    frame->SetStyle(UIFRAME_LEFTBAR, true);
+    frame->GetClientRect(&client);
+    EXPECT_EQ(client, (sQNRect{16, 4, 196, 116}));
+    ASSERT_NE(window->GetChildByID(kUIFrameLeftBarID), nullptr);
+    EXPECT_EQ(window->GetChildByID(kUIFrameLeftBarID)->GetRectRef(), (sQNRect{4, 4, 12, 116}));
+
+    // The same size only moves: no limits asked, no client rect told.
+    const int asked = handler.Count(kUIEventSizeLimits);
+    const int told = handler.clientRects;
+    window->SetRect(30, 40, 230, 160);
+    EXPECT_EQ(handler.Count(kUIEventSizeLimits), asked);
+    EXPECT_EQ(handler.clientRects, told);
+    EXPECT_EQ(window->GetRectRef(), (sQNRect{30, 40, 230, 160}));
+
+    // The file dialog's limits: the client stays 470 wide and 330 to 421 high.
+    const sUIFrameLimits limits{470, 330, 470, 421};
+    handler.limits = &limits;
+    struct sAsk {
+        i32 w;
+        i32 h;
+        i32 clientH;
+    };
+    for (const sAsk& ask : {sAsk{100, 100, 330}, sAsk{900, 900, 421}, sAsk{500, 400, 392}}) {
+        window->SetRect(0, 0, ask.w, ask.h);
+        frame->GetClientRect(&client);
+        EXPECT_EQ(client.Width(), 470) << ask.w << "x" << ask.h;
+        EXPECT_EQ(client.Height(), ask.clientH) << ask.w << "x" << ask.h;
+        EXPECT_EQ(window->GetWidth(), 470 + 4 + 12 + 4);
+        EXPECT_EQ(handler.client, client);
+    }
+    handler.limits = nullptr;
+    Root().DestroyChild(window);
+    frame->Release();
+    EXPECT_EQ(handler.refs, 1u);
+    EXPECT_TRUE(CanUnload());
+}
+
+TEST_F(UILib, HitZonesAndDragsFollowTheMarginsAndStyles) {
+    cTestHandler handler;
+    auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+    ASSERT_NE(frame, nullptr);
+    frame->SetStyle(UIFRAME_NOCAPTION, true);
+    frame->SetStyle(UIFRAME_RESIZABLE, true);
+    frame->AttachHandler(&handler);
+    cQNWin* window = frame->GetWindow();
+    window->SetRect(100, 100, 300, 220);
+    ASSERT_TRUE(Root().AddChild(window));
+    struct sDrag {
+        i32 x;
+        i32 y;
+        sQNRect after; // a drag by (+10, +5)
+    };
+    // Boundary pixels: x 3 and 196 on the left and right margins, y 3 and 116 likewise.
+    for (const sDrag& d : {
+             sDrag{50, 50, {100, 100, 300, 220}},   // the client: no drag
+             sDrag{4, 50, {100, 100, 300, 220}},    // the client's own edge
+             sDrag{3, 50, {110, 100, 300, 220}},    // zone 2
+             sDrag{197, 50, {100, 100, 310, 220}},  // zone 3
+             sDrag{50, 3, {100, 105, 300, 220}},    // zone 4
+             sDrag{50, 117, {100, 100, 300, 225}},  // zone 5
+             sDrag{0, 0, {110, 105, 300, 220}},     // zone 6
+             sDrag{199, 0, {100, 105, 310, 220}},   // zone 7
+             sDrag{0, 119, {110, 100, 300, 225}},   // zone 8
+             sDrag{199, 119, {100, 100, 310, 225}}, // zone 9
+         }) {
+        window->SetRect(100, 100, 300, 220);
+        const i32 ax = 100 + d.x;
+        const i32 ay = 100 + d.y;
+        Mouse(kQNEventLButtonDown, ax, ay, kQNButtonLeft);
+        Mouse(kQNEventMouseMove, ax + 10, ay + 5, kQNButtonLeft);
+        Mouse(kQNEventLButtonUp, ax + 10, ay + 5);
+        EXPECT_EQ(window->GetRectRef(), d.after) << d.x << "," << d.y;
+        EXPECT_EQ(Manager().GetCapture(), nullptr);
+    }
+    // Not resizable: the margins do nothing.
+    frame->SetStyle(UIFRAME_RESIZABLE, false);
+    window->SetRect(100, 100, 300, 220);
+    Mouse(kQNEventLButtonDown, 100, 100, kQNButtonLeft);
+    Mouse(kQNEventMouseMove, 110, 105, kQNButtonLeft);
+    Mouse(kQNEventLButtonUp, 110, 105);
+    EXPECT_EQ(window->GetRectRef(), (sQNRect{100, 100, 300, 220}));
+    Root().DestroyChild(window);
+    frame->Release();
+}
+
+TEST_F(UILib, AltF4ClosesANonModalFrameAtTheNextEvents) {
+    cTestHandler handler;
+    auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+    ASSERT_NE(frame, nullptr);
+    frame->SetStyle(UIFRAME_NOCAPTION, true);
+    frame->AttachHandler(&handler);
+    cQNWin* window = frame->GetWindow();
+    window->SetRect(10, 10, 110, 110);
+    // A modal frame's Esc: the boxes' tests below end their runs by the frame's keys.
+    ASSERT_TRUE(Root().AddChild(window));
+    window->Shutdown();
+    Root().RemoveChild(window);
+    EXPECT_EQ(handler.refs, 1u) << "the frame lets its handler go when it shuts down";
+
+    frame->AttachHandler(&handler);
+    window->Show();
+    // Under a window of the tree (the root hands its events on instead).
+    voxtest::cProbeWin* parent = Make(&Root(), {0, 0, 640, 480});
+    ASSERT_TRUE(parent->AddChild(window));
+    EXPECT_EQ(Manager().GetFocus(), window);
+    KeyEvent(kQNEventKeyDown, 0x73, kQNModAlt);
+    EXPECT_TRUE(parent->IsChild(window)) << "closed at once";
+    Manager().ProcessEvents();
+    EXPECT_FALSE(parent->IsChild(window));
+    frame->Release();
+    EXPECT_TRUE(CanUnload());
+}
+
+// Progress popup ------------------------------------------------------------------------
+
+TEST(UILibPopupBar, TheFilledPartEndsWhereTheValueSays) {
+    struct sRow {
+        u32 minimum;
+        u32 maximum;
+        u32 value;
+        i32 x;
+    };
+    for (const sRow& r :
+         {sRow{0, 160, 80, 133}, sRow{0, 160, 0, 31}, sRow{0, 160, 160, 236}, sRow{5, 5, 5, 31},
+          sRow{10, 20, 3, 31}, sRow{0, 160, 161, 236}, sRow{0, 4000000000u, 3000000000u, 184}}) {
+        EXPECT_EQ(cPopupHandler::BarX(r.minimum, r.maximum, r.value), r.x)
+            << r.minimum << ".." << r.maximum << " at " << r.value;
+    }
+}
+
+TEST_F(UILib, ThePopupTakesTheInputWhileItIsUpAndDropsIt) {
+    // Without its integers an operation does nothing.
+    EXPECT_FALSE(Run(kPopup, [](cIQNCommand*) {}).first);
+    EXPECT_FALSE(Run(kPopup, [](cIQNCommand* c) { PushInteger(c, 0); }).first);
+    EXPECT_FALSE(Run(kPopup, [](cIQNCommand* c) { PushInteger(c, 1); }).first);
+    EXPECT_TRUE(Run(kPopup, [](cIQNCommand* c) { PushInteger(c, 7); }).first);
+    EXPECT_EQ(Root().GetChildCount(), 0u);
+
+    voxtest::cProbeWin* behind = Make(&Root(), {0, 0, 640, 480});
+    ASSERT_TRUE(Run(kPopup, [](cIQNCommand* c) {
+                    PushInteger(c, 0);
+                    PushInteger(c, 0);
+                    PushInteger(c, 160);
+                    PushText(c, "Exporting");
+                }).first);
+    cQNWin* popup = Root().GetChildren().front();
+    ASSERT_NE(popup, behind);
+    EXPECT_EQ(popup->GetRectRef(), (sQNRect{192, 163, 448, 317}));
+    EXPECT_EQ(Manager().GetCapture(), popup);
+    EXPECT_EQ(Manager().GetFocus(), popup);
+    EXPECT_EQ(popup->GetCaption().Text(), "Exporting");
+    // A second show changes nothing.
+    Run(kPopup, [](cIQNCommand* c) {
+        PushInteger(c, 0);
+        PushInteger(c, 0);
+        PushInteger(c, 10);
+    });
+    EXPECT_EQ(Root().GetChildCount(), 2u);
+    Run(kPopup, [](cIQNCommand* c) {
+        PushInteger(c, 1);
+        PushInteger(c, 80);
+    });
+    ASSERT_NE(popup->GetChildByID(2), nullptr);
+    EXPECT_EQ(popup->GetChildByID(2)->GetRectRef(), (sQNRect{31, 68, 133, 84}));
+    EXPECT_EQ(popup->GetChildByID(3)->GetRectRef(), (sQNRect{133, 68, 237, 84}));
+    const int updates = m_script->updates;
+    Run(kPopup, [](cIQNCommand* c) {
+        PushInteger(c, 1);
+        PushInteger(c, 80);
+    });
+    EXPECT_EQ(m_script->updates, updates) << "the same value presents nothing";
+
+    // Input queued meanwhile goes nowhere.
+    const plat::Word point = 10 | 10 << 16;
+    plat::PostMessage(QNGetMainWindowHandle(), plat::kMsgLButtonDown, plat::kMkLButton, point);
+    plat::PostMessage(QNGetMainWindowHandle(), plat::kMsgKeyDown, 'A', 0);
+    EXPECT_FALSE(CanUnload());
+    EXPECT_TRUE(Run(kPopup, [](cIQNCommand* c) { PushInteger(c, 2); }).first);
+    EXPECT_EQ(Manager().GetCapture(), nullptr);
+    EXPECT_NE(Manager().GetFocus(), popup);
+    m_log.clear();
+    DispatchAll();
+    Manager().ProcessEvents();
+    for (const voxtest::sEvent& e : m_log) {
+        EXPECT_NE(e.type, kQNEventLButtonDown);
+        EXPECT_NE(e.type, kQNEventKeyDown);
+    }
+    EXPECT_EQ(Root().GetChildCount(), 1u);
+    EXPECT_TRUE(CanUnload());
+}
+
+// Message box ---------------------------------------------------------------------------
+
+TEST_F(UILib, BoxesAnswerByStyleKeyAndButton) {
+    struct sRow {
+        u32 style;
+        u32 enter;
+        u32 esc;
+        std::vector<u32> buttons;
+    };
+    const sRow rows[] = {
+        {0, kOK, kOK, {kOK}},
+        {1, kOK, kCancel, {kOK, kCancel}},
+        {2, kRetry, kCancel, {kRetry, kCancel}},
+        {3, kYes, kNo, {kYes, kNo}},
+        {4, kYes, kCancel, {kYes, kNo}},
+        {5, kRetry, kIgnore, {kAbort, kRetry, kIgnore}},
+    };
+    for (const sRow& row : rows) {
+        WhenModal([&](cQNWin* box, i32, i32) { Key(box, 0x0D); });
+        EXPECT_EQ(Box("Text", "Caption", row.style), std::make_pair(true, u32{row.enter}))
+            << row.style;
+        WhenModal([&](cQNWin* box, i32, i32) { Key(box, 0x1B); });
+        EXPECT_EQ(Box("Text", "Caption", row.style), std::make_pair(true, u32{row.esc}))
+            << row.style;
+        WhenModal([&](cQNWin* box, i32, i32) { Key(box, 0x73, kQNModAlt); });
+        EXPECT_EQ(Box("Text", "Caption", row.style), std::make_pair(true, u32{row.esc}))
+            << row.style;
+        for (u32 button : row.buttons) {
+            std::vector<u32> shown;
+            WhenModal([&, button](cQNWin* modal, i32 bx, i32 by) {
+                for (u32 id : {kAbort, kCancel, kIgnore, kNo, kOK, kRetry, kYes}) {
+                    if (modal->GetChildByID(id)) {
+                        shown.push_back(id);
+                    }
+                }
+                (void)bx;
+                (void)by;
+                Manager().PostEvent(modal, kQNEventNotify, 1, button, 0);
+            });
+            EXPECT_EQ(Box("Text", "Caption", row.style), std::make_pair(true, u32{button}))
+                << row.style;
+            std::vector<u32> expected = row.buttons;
+            std::sort(expected.begin(), expected.end());
+            std::sort(shown.begin(), shown.end());
+            EXPECT_EQ(shown, expected) << row.style;
+        }
+    }
+    // A set above 5 shows nothing and answers outside the buttons.
+    EXPECT_EQ(Box("Text", "Caption", 6), std::make_pair(true, 0x80000000u));
+    EXPECT_TRUE(CanUnload());
+}
+
+TEST_F(UILib, BoxesRefuseWrongArgumentsAndFailWithoutTheirFonts) {
+    using Push = std::function<void(cIQNCommand*)>;
+    const Push pushes[] = {
+        [](cIQNCommand*) {},
+        [](cIQNCommand* c) {
+            PushText(c, "a");
+            PushText(c, "b");
+        },
+        [](cIQNCommand* c) {
+            PushText(c, "a");
+            PushText(c, "b");
+            PushInteger(c, 0);
+            PushInteger(c, 0);
+        },
+        [](cIQNCommand* c) {
+            PushInteger(c, 0);
+            PushText(c, "b");
+            PushInteger(c, 0);
+        },
+        [](cIQNCommand* c) {
+            PushText(c, "a");
+            PushText(c, "b");
+            PushText(c, "c");
+        },
+    };
+    for (const Push& push : pushes) {
+        EXPECT_FALSE(Run(kMsgBox, push).first);
+    }
+    // Without font 14 or a caption the box cannot be built: its run never starts.
+    Resources().SetFont(14, nullptr);
+    EXPECT_EQ(Box("Text", "Caption", 0), std::make_pair(true, 0x80000000u));
+    Resources().SetFont(14, m_font);
+    Resources().SetString(kAbort, nullptr);
+    EXPECT_EQ(Box("Text", "Caption", 5), std::make_pair(true, 0x80000000u));
+    EXPECT_EQ(Root().GetChildCount(), 0u);
+    EXPECT_TRUE(CanUnload());
+}
+
+TEST_F(UILib, BoxesStayOnTheScreenForAnyText) {
+    std::string manyLines;
+    for (int i = 0; i < 2000; ++i) {
+        manyLines += "line\n";
+    }
+    std::string fortyLines;
+    for (int i = 0; i < 40; ++i) {
+        fortyLines += "a line of text\n";
+    }
+    std::string big(32768, 'x');
+    std::string hostile(32768, '\n');
+    for (size_t i = 0; i < hostile.size(); i += 7) {
+        hostile[i] = static_cast<char>(i % 3 == 0 ? 0 : 0x80 + i % 0x7F);
+    }
+    struct sCase {
+        std::string text;
+        i32 minWidth;
+    };
+    for (const sCase& c : {sCase{"Word", 232 + 8}, sCase{"", 232 + 8}, sCase{fortyLines, 232},
+                           sCase{manyLines, 232}, sCase{big, 232}, sCase{hostile, 232}}) {
+        sQNRect seen{0, 0, 0, 0};
+        WhenModal([&](cQNWin* modal, i32 bx, i32 by) {
+            seen = {bx, by, bx + modal->GetWidth(), by + modal->GetHeight()};
+            EXPECT_NE(modal->GetChildByID(kOK), nullptr);
+            Manager().PostEvent(modal, kQNEventNotify, 1, kOK, 0);
+        });
+        EXPECT_EQ(Box(c.text, "Caption", 1), std::make_pair(true, u32{kOK})) << c.text.size();
+        EXPECT_GE(seen.left, 0) << c.text.size();
+        EXPECT_GE(seen.top, 0) << c.text.size();
+        EXPECT_LE(seen.right, 640) << c.text.size();
+        EXPECT_LE(seen.bottom, 480) << c.text.size();
+        EXPECT_GE(seen.Width(), c.minWidth) << c.text.size();
+    }
+    EXPECT_TRUE(CanUnload());
+}
+
+} // namespace
