@@ -42,8 +42,10 @@ void WriteHostFile(const std::string& host, const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 }
 
-// The building written to a file of its own must read back with the same cells.
+// The building, compacted as the save path leaves it, written to a file of its own must
+// read back with the same cells.
 void CheckRoundTrip(cBuilding* building, cTextureLibrary* library) {
+    building->CompactPool();
     static const std::string host = FuzzFile("buildingmodel", "again.bld");
     const std::string path = WindowsPath(host);
     {
