@@ -5,10 +5,13 @@
 #include "framework/core/QNFramework.h"
 #include "framework/graphics/QNImageLoader.h"
 #include "framework/graphics/QNPaletteFactory.h"
+#include "framework/windows/QNHotkeyDispatcher.h"
+#include "framework/windows/QNHotkeyTable.h"
 #include "framework/windows/QNWinBitmap.h"
 #include "framework/windows/QNWinBtn.h"
 #include "framework/windows/QNWinLabel.h"
 #include "framework/windows/QNWinPanel.h"
+#include "framework/windows/QNWinStdMsgBox.h"
 
 #include <new>
 
@@ -49,8 +52,11 @@ cIQNUnknown* CreatePaletteFactory() {
 void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinPanel, QNCreateWinPanel, 0);
     module->AddClass(kCLSID_QNWinLabel, QNCreateWinLabel, 0);
+    module->AddClass(kCLSID_QNWinStdMsgBox, QNCreateWinStdMsgBox, 0);
+    module->AddClass(kCLSID_QNHotkeyTableFactory, QNCreateHotkeyTableFactory, 0);
     module->AddClass(kCLSID_QNWinBtn, QNCreateWinBtn, 0);
     module->AddClass(kCLSID_QNWinBitmap, QNCreateWinBitmap, 0);
+    module->AddClass(kCLSID_QNHotkeyDispatcher, QNCreateHotkeyDispatcher, 0);
     module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
 }
 
