@@ -19,8 +19,14 @@ struct sPopupArgument {
     const cQNString* text; // a text argument instead of the value
 };
 
+// Whatever application runs: the popup goes through its provider chain.
+cIQNApp* RunningApp() {
+    cIQNFramework* framework = QNFramework();
+    return framework ? framework->GetApp() : nullptr;
+}
+
 void RunPopup(std::initializer_list<sPopupArgument> arguments) {
-    cIQNApp* app = GetEditorApp();
+    cIQNApp* app = RunningApp();
     cIQNCommandProvider* chain = app ? app->GetCommandProvider() : nullptr;
     cIQNCommand* command = nullptr;
     if (!chain ||
@@ -46,11 +52,6 @@ void RunPopup(std::initializer_list<sPopupArgument> arguments) {
 }
 
 } // namespace
-
-cIQNApp* GetEditorApp() {
-    cIQNFramework* framework = QNFramework();
-    return framework ? framework->GetApp() : nullptr;
-}
 
 void ShowProgressPopup(u32 total, const cQNString& caption) {
     RunPopup({{0, nullptr}, {0, nullptr}, {total, nullptr}, {0, &caption}});

@@ -9,13 +9,8 @@
 #include <set>
 #include <vector>
 
-class cIQNApp;
-
 // The popup command's class id.
 constexpr u32 kCLSID_ProgressPopup = 0x035EE501;
-
-// The running application, or null.
-cIQNApp* GetEditorApp();
 
 // Each runs the popup command from the application's provider chain (subcommand 0 with
 // 0, total and caption; 1 with the value; 2 alone) and does nothing when no provider
