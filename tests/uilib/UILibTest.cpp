@@ -14,6 +14,7 @@
 #include "uilib/UICaptionBar.h"
 
 #include "framework/core/IQNCommand.h"
+#include "framework/core/QNApp.h"
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNFramework.h"
 #include "framework/core/QNHandlerChain.h"
@@ -926,6 +927,122 @@ TEST_F(UILib, BoxesStayOnTheScreenForAnyText) {
         EXPECT_GE(seen.Width(), c.minWidth) << c.text.size();
     }
     EXPECT_TRUE(CanUnload());
+}
+
+} // namespace
+
+namespace {
+
+class cRoadApp : public cQNApp {
+public:
+    cRoadApp() : cQNApp("UILibTest") {}
+    bool Init() override { return true; }
+};
+
+// The program's road: the library's provider in the application's chain and its
+// "QNMsgBoxCMDID" entry read, as the editor's start-up leaves them.
+class UILibRoad : public UILib {
+protected:
+    void SetUp() override {
+        UILib::SetUp();
+        m_programCount = QNCOMModule()->GetModuleRefCount();
+        m_framework->GetLocatorTable()->ForEach("QNMsgBoxCMDID",
+                                                &cQNWinManager::OnMsgBoxCommandEntry, &Manager());
+        m_app = std::make_unique<cRoadApp>();
+        m_framework->SetApp(m_app.get());
+        cIQNCommandProvider* provider = Provider();
+        ASSERT_NE(provider, nullptr);
+        m_app->GetCommandProvider()->Add(provider);
+        provider->Release();
+    }
+    void TearDown() override {
+        if (m_app) {
+            m_app->Shutdown();
+            m_framework->SetApp(nullptr);
+            m_app.reset();
+        }
+        Manager().SetMsgBoxCommand(0, 0, true);
+        UILib::TearDown();
+        while (QNCOMModule()->GetModuleRefCount() > m_programCount) {
+            QNCOMModule()->ReleaseModule();
+        }
+    }
+    // Each action runs once on the next modal window that appears, in order.
+    void Drive(std::vector<std::function<void(cQNWin*)>> actions) {
+        voxtest::cProbeWin* driver = Make(&Root(), {0, 0, 1, 1});
+        auto state = std::make_shared<std::pair<size_t, u64>>(0, 0);
+        driver->before = [this, actions, state](voxtest::cProbeWin* self, const sQNMessage* e) {
+            if (e->id != kTick) {
+                return;
+            }
+            cQNWin* modal = Manager().GetModalWindow();
+            if (modal && modal->GetSerial() != state->second && state->first < actions.size()) {
+                state->second = modal->GetSerial();
+                actions[state->first++](modal);
+            }
+            if (state->first < actions.size()) {
+                Manager().PostEvent(self, kTick, 0, 0, 0);
+            }
+        };
+        Manager().PostEvent(driver, kTick, 0, 0, 0);
+    }
+    static void Press(u32 key, u32 modifiers = 0) {
+        sQNMessage event{kQNEventKeyDown, key, modifiers, 0};
+        cQNWinManager::GetInstance()->RouteKeyEvent(&event);
+    }
+    static bool IsLibraryFrame(cQNWin* window) {
+        void* frame = nullptr;
+        if (!window->QueryInterface(kFrameIID, &frame)) {
+            return false;
+        }
+        static_cast<cIUIFrameWin*>(frame)->Release();
+        return true;
+    }
+    u32 MessageBox(const char* text, u32 style) {
+        cQNString t(text);
+        cQNString c("Caption");
+        return Manager().MessageBox(&t, &c, style, false, 0);
+    }
+
+    std::unique_ptr<cRoadApp> m_app;
+    u32 m_programCount = 0;
+};
+
+TEST_F(UILibRoad, TheWindowManagerRunsItsBoxesThroughTheLibrary) {
+    u32 classId = 0;
+    u32 version = 0;
+    ASSERT_TRUE(Manager().GetMsgBoxCommand(&classId, &version, nullptr));
+    EXPECT_EQ(classId, kMsgBox);
+    EXPECT_EQ(version, 0x19981201u);
+
+    std::vector<bool> library;
+    auto note = [&](cQNWin* modal) { library.push_back(IsLibraryFrame(modal)); };
+    Drive({[&](cQNWin* m) { note(m), Press(0x1B); },
+           // Two Enters in one frame: one answer, and the next box stays open.
+           [&](cQNWin* m) { note(m), Press(0x0D), Press(0x0D); },
+           [&](cQNWin* m) { note(m), Press(0x1B); },
+           [&](cQNWin* m) { note(m), Press(0x1B); }});
+    EXPECT_EQ(MessageBox("Text", 1), u32{kCancel});
+    EXPECT_EQ(MessageBox("Text", 1), u32{kOK});
+    EXPECT_EQ(MessageBox("Text", 4), u32{kCancel});
+    // A set above 5: the library shows nothing and the toolkit's box has the say.
+    const u32 other = MessageBox("Text", 6);
+    EXPECT_TRUE(other < kAbort || other > kYes) << std::hex << other;
+    EXPECT_EQ(library, (std::vector<bool>{true, true, true}));
+}
+
+TEST_F(UILibRoad, AQuitWhileABoxIsOpenAnswersTheQuit) {
+    Drive({[](cQNWin*) { plat::PostMessage(QNGetMainWindowHandle(), plat::kMsgQuit, 0, 0); }});
+    EXPECT_EQ(MessageBox("Text", 3), 0x80000001u);
+    plat::ClearMessageQueue();
+}
+
+TEST_F(UILibRoad, WithoutItsFontsTheToolkitsBoxAnswers) {
+    Resources().SetFont(12, nullptr);
+    bool library = true;
+    Drive({[&](cQNWin* m) { library = IsLibraryFrame(m), Press(0x0D); }});
+    EXPECT_EQ(MessageBox("Text", 0), u32{kOK});
+    EXPECT_FALSE(library);
 }
 
 } // namespace
