@@ -26,7 +26,9 @@
 #include "platform/PlatQueue.h"
 #include "uilib/PopupHandler.h"
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,13 @@ protected:
     cIQNFont* m_font = nullptr;
     voxtest::TempFolder m_sys;
 };
+
+bool VeldUIMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find("/VeldUI.so") != std::string::npos;
+}
 
 // Module --------------------------------------------------------------------------------
 
@@ -725,6 +734,128 @@ TEST_F(UILib, BoxesShowTheIconCellTheirStyleAsks) {
     }
 }
 
+TEST_F(UILib, TheHandlerHearsEventsFirstAndPanelsKeepTheirIds) {
+    cTestHandler handler;
+    auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+    ASSERT_NE(frame, nullptr);
+    frame->SetStyle(UIFRAME_NOCAPTION, true);
+    frame->AttachHandler(&handler);
+    cQNWin* window = frame->GetWindow();
+    window->SetRect(0, 0, 200, 120);
+    ASSERT_TRUE(Root().AddChild(window));
+    // A key the handler takes ends there; a mouse event goes on to the frame as well.
+    handler.onEvent = [](cQNWin*, u32 type, QNWord, QNWord) { return type == kQNEventKeyDown; };
+    handler.events.clear();
+    const sQNMessage key{kQNEventKeyDown, 0x1B, 0, 0};
+    EXPECT_TRUE(window->DoMessage(&key));
+    EXPECT_TRUE(Root().IsChild(window)) << "Esc went to the handler, not the frame";
+    const sQNMessage press{kQNEventLButtonDown, 1, 1, 0};
+    EXPECT_TRUE(window->DoMessage(&press)) << "the frame handles the press too";
+    EXPECT_EQ(handler.events, (std::vector<u32>{kQNEventKeyDown, kQNEventLButtonDown}));
+    handler.onEvent = nullptr;
+    // The size-limits message acts only with the frame's own id.
+    window->SetID(77);
+    const int asked = handler.Count(kUIEventSizeLimits);
+    const sQNMessage other{kUIMsgApplySizeLimits, 78, 0, 0};
+    EXPECT_FALSE(window->DoMessage(&other));
+    const sQNMessage own{kUIMsgApplySizeLimits, 77, 0, 0};
+    EXPECT_TRUE(window->DoMessage(&own));
+    EXPECT_EQ(handler.Count(kUIEventSizeLimits), asked + 1);
+    const sQNMessage posted{kUIMsgApplySizeLimits, 77, 0, 0};
+    m_framework->GetMessageServer()->Dispatch(&posted);
+    EXPECT_EQ(handler.Count(kUIEventSizeLimits), asked + 2) << "registered with the server";
+
+    EXPECT_TRUE(frame->AddPanel(900, 0, 0x0F, {10, 10, 50, 30}));
+    EXPECT_FALSE(frame->AddPanel(900, 0, 0x0F, {10, 10, 50, 30}));
+    ASSERT_TRUE(frame->AddSeparator(901, 40));
+    EXPECT_EQ(window->GetChildByID(901)->GetRectRef(), (sQNRect{3, 40, 196, 48}));
+    frame->SetStyle(UIFRAME_LEFTBAR, true);
+    ASSERT_TRUE(frame->AddSeparator(902, 60));
+    EXPECT_EQ(window->GetChildByID(902)->GetRectRef(), (sQNRect{11, 60, 196, 68}));
+    EXPECT_TRUE(frame->RemovePanel(900));
+    EXPECT_EQ(window->GetChildByID(900), nullptr);
+    EXPECT_FALSE(frame->RemovePanel(900));
+    Root().DestroyChild(window);
+    frame->Release();
+}
+
+TEST_F(UILib, FramesDrawTheirBackgroundAndBorderByStyle) {
+    // A 2 x 2 background of four colours; the frame's colour is 0x1234.
+    cQNBuffer* tile = MakeBuffer(2, 2);
+    ASSERT_TRUE(tile->Lock(0x80));
+    const u16 cells[4] = {0x1111, 0x2222, 0x3333, 0x4444};
+    for (u32 i = 0; i < 4; ++i) {
+        tile->PutPixel(i % 2, i / 2, cells[i]);
+    }
+    tile->Unlock(0x80);
+    struct sCase {
+        u32 style;      // set besides no caption bar
+        bool image;     // with the tile as the background
+        u16 inside;     // at (5, 4)
+        u16 topLeft;    // at (0, 0)
+        u16 lastColumn; // at (19, 5)
+    };
+    for (const sCase& c : {
+             sCase{0, true, 0x2222, 0xFFFF, 0},            // tiled from (0, 0), then the border
+             sCase{0x4000, true, 0x2222, 0x1111, 0x4444},  // no border
+             sCase{0x2000, true, 0x5555, 0xFFFF, 0},       // no background: only the border
+             sCase{0x8000, true, 0x5555, 0x5555, 0x5555},  // nothing at all
+             sCase{0x4000, false, 0x1234, 0x1234, 0x1234}, // the colour, no border
+         }) {
+        cTestHandler handler;
+        auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+        ASSERT_NE(frame, nullptr);
+        frame->SetStyle(UIFRAME_NOCAPTION, true);
+        if (c.style) {
+            frame->SetStyle(c.style, true);
+        }
+        frame->SetBackground(kUIBackgroundTile, c.image ? tile : nullptr);
+        frame->AttachHandler(&handler);
+        cQNWin* window = frame->GetWindow();
+        window->SetColor(0x1234);
+        window->SetRect(0, 0, 20, 12);
+        ASSERT_TRUE(Root().AddChild(window));
+        window->SetOwnBuffer(true);
+        if (!c.image) {
+            frame->SetBackground(kUIBackgroundTile, nullptr);
+        }
+        cQNBuffer* own = window->GetOwnBuffer();
+        ASSERT_NE(own, nullptr);
+        ASSERT_TRUE(own->Lock(1));
+        own->FillAll(0x5555, nullptr);
+        own->Unlock(1);
+        window->Invalidate();
+        window->Paint();
+        ASSERT_TRUE(own->Lock(0x80));
+        EXPECT_EQ(own->GetPixel(5, 4), c.inside) << std::hex << c.style;
+        EXPECT_EQ(own->GetPixel(0, 0), c.topLeft) << std::hex << c.style;
+        EXPECT_EQ(own->GetPixel(19, 5), c.lastColumn) << std::hex << c.style;
+        if (c.style == 0) {
+            EXPECT_EQ(own->GetPixel(0, 6), 0xFFFF) << "the left edge";
+            EXPECT_EQ(own->GetPixel(6, 11), 0) << "the last row";
+        }
+        own->Unlock(0x80);
+        Root().DestroyChild(window);
+        frame->Release();
+    }
+}
+
+TEST_F(UILib, AfterBoxesAndAPopupTheLibraryIsUnmappedAtShutDown) {
+    Run(kPopup, [](cIQNCommand* c) {
+        PushInteger(c, 0);
+        PushInteger(c, 0);
+        PushInteger(c, 10);
+    });
+    Run(kPopup, [](cIQNCommand* c) { PushInteger(c, 2); });
+    WhenModal([&](cQNWin* box, i32, i32) { Key(box, 0x0D); });
+    EXPECT_EQ(Box("Text", "Caption", 0), std::make_pair(true, u32{kOK}));
+    EXPECT_TRUE(CanUnload());
+    EXPECT_TRUE(VeldUIMapped());
+    COM()->Shutdown();
+    EXPECT_FALSE(Library()->loaded);
+    EXPECT_FALSE(VeldUIMapped());
+}
+
 // Progress popup ------------------------------------------------------------------------
 
 TEST(UILibPopupBar, TheFilledPartEndsWhereTheValueSays) {
@@ -1020,8 +1151,7 @@ TEST_F(UILibRoad, TheWindowManagerRunsItsBoxesThroughTheLibrary) {
     Drive({[&](cQNWin* m) { note(m), Press(0x1B); },
            // Two Enters in one frame: one answer, and the next box stays open.
            [&](cQNWin* m) { note(m), Press(0x0D), Press(0x0D); },
-           [&](cQNWin* m) { note(m), Press(0x1B); },
-           [&](cQNWin* m) { note(m), Press(0x1B); }});
+           [&](cQNWin* m) { note(m), Press(0x1B); }, [&](cQNWin* m) { note(m), Press(0x1B); }});
     EXPECT_EQ(MessageBox("Text", 1), u32{kCancel});
     EXPECT_EQ(MessageBox("Text", 1), u32{kOK});
     EXPECT_EQ(MessageBox("Text", 4), u32{kCancel});
