@@ -20,6 +20,7 @@
 #include "framework/core/QNHandlerChain.h"
 #include "framework/core/QNVariant.h"
 #include "framework/windows/IUIFrameWin.h"
+#include "framework/windows/QNWinLabel.h"
 #include "framework/windows/QNWinMainW95.h"
 #include "platform/PlatKeyboard.h"
 #include "platform/PlatLibrary.h"
@@ -854,6 +855,47 @@ TEST_F(UILib, AfterBoxesAndAPopupTheLibraryIsUnmappedAtShutDown) {
     COM()->Shutdown();
     EXPECT_FALSE(Library()->loaded);
     EXPECT_FALSE(VeldUIMapped());
+}
+
+TEST_F(UILib, ALongTextWidensTheBoxInStepsUntilItIsTwiceAsWideAsHigh) {
+    // The program's own label measures the same text as the box's text window does.
+    auto* label = Create<cIQNWinLabel>(kCLSID_QNWinLabel, kIID_IQNWinLabel);
+    ASSERT_NE(label, nullptr);
+    label->SetFont(m_font);
+    label->SetFlag(QNLABEL_WRAP, true);
+    label->SetMargins(2, 2);
+    auto heightAt = [&](i32 width) {
+        label->GetWindow()->SetRect(0, 0, width, 0);
+        label->FitToText();
+        return label->GetWindow()->GetHeight();
+    };
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text += "abcd ";
+    }
+    cQNString caption(text);
+    label->SetCaption(caption);
+    sQNRect seen{0, 0, 0, 0};
+    WhenModal([&](cQNWin* box, i32, i32) {
+        seen = box->GetRectRef();
+        Key(box, 0x0D);
+    });
+    EXPECT_EQ(Box(text, "Caption", 0), std::make_pair(true, u32{kOK}));
+    // No icon: the block is the box less its two margins.
+    const i32 w = seen.Width() - 8;
+    EXPECT_GT(w, 232);
+    EXPECT_EQ((w - 232) % 16, 0) << w;
+    EXPECT_LE(heightAt(w) * 2, w);
+    EXPECT_GT(heightAt(w - 16) * 2, w - 16);
+    label->Release();
+
+    // One word: the minimum width; the minimum height holds the text, the cell and 10.
+    WhenModal([&](cQNWin* box, i32, i32) {
+        seen = box->GetRectRef();
+        Key(box, 0x0D);
+    });
+    EXPECT_EQ(Box("Word", "Caption", 0), std::make_pair(true, u32{kOK}));
+    EXPECT_EQ(seen.Width(), 232 + 8);
 }
 
 // Progress popup ------------------------------------------------------------------------
