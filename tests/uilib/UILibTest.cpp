@@ -193,6 +193,15 @@ protected:
         }
         return static_cast<T*>(out);
     }
+    // A library frame without a caption bar, with the handler attached.
+    cIUIFrameWin* Frame(cTestHandler* handler) {
+        auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+        if (frame) {
+            frame->SetStyle(UIFRAME_NOCAPTION, true);
+            frame->AttachHandler(handler);
+        }
+        return frame;
+    }
     cIQNCommandProvider* Provider() { return Create<cIQNCommandProvider>(kProvider, kProviderIID); }
     cIQNCommand* Command(u32 clsid) {
         cIQNCommandProvider* provider = Provider();
@@ -435,10 +444,8 @@ TEST_F(UILib, AFrameWithoutAHandlerOrWhoseHandlerRefusesIsNotAdded) {
 
 TEST_F(UILib, ClientAndFrameRectsRoundTripAndLimitsHold) {
     cTestHandler handler;
-    auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+    cIUIFrameWin* frame = Frame(&handler);
     ASSERT_NE(frame, nullptr);
-    frame->SetStyle(UIFRAME_NOCAPTION, true);
-    frame->AttachHandler(&handler);
     cQNWin* window = frame->GetWindow();
     window->SetRect(10, 10, 210, 130);
     ASSERT_TRUE(Root().AddChild(window));
@@ -532,10 +539,8 @@ TEST_F(UILib, HitZonesAndDragsFollowTheMarginsAndStyles) {
 
 TEST_F(UILib, AltF4ClosesANonModalFrameAtTheNextEvents) {
     cTestHandler handler;
-    auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+    cIUIFrameWin* frame = Frame(&handler);
     ASSERT_NE(frame, nullptr);
-    frame->SetStyle(UIFRAME_NOCAPTION, true);
-    frame->AttachHandler(&handler);
     cQNWin* window = frame->GetWindow();
     window->SetRect(10, 10, 110, 110);
     // A modal frame's Esc: the boxes' tests below end their runs by the frame's keys.
@@ -609,6 +614,11 @@ TEST_F(UILib, TheCaptionBarSetsTheClientTopAndItsButtonsGoRightToLeft) {
 
     // The close button closes the frame (its parent is the root here: a notification).
     EXPECT_TRUE(window->OnNotify(1, kUIFrameButtonA));
+    // Two bits at once are stored, and nothing else happens.
+    frame->SetStyle(UIFRAME_NOCAPTION | UIFRAME_BUTTONB, false);
+    EXPECT_FALSE(frame->TestStyle(UIFRAME_BUTTONB));
+    EXPECT_TRUE(b->IsVisible()) << "no side effect";
+    frame->SetStyle(UIFRAME_BUTTONB, true);
     // No bar any more: the client grows by its height and a margin.
     frame->SetStyle(UIFRAME_NOCAPTION, true);
     EXPECT_EQ(window->GetChildByID(kUIFrameCaptionBarID), nullptr);
@@ -737,10 +747,8 @@ TEST_F(UILib, BoxesShowTheIconCellTheirStyleAsks) {
 
 TEST_F(UILib, TheHandlerHearsEventsFirstAndPanelsKeepTheirIds) {
     cTestHandler handler;
-    auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+    cIUIFrameWin* frame = Frame(&handler);
     ASSERT_NE(frame, nullptr);
-    frame->SetStyle(UIFRAME_NOCAPTION, true);
-    frame->AttachHandler(&handler);
     cQNWin* window = frame->GetWindow();
     window->SetRect(0, 0, 200, 120);
     ASSERT_TRUE(Root().AddChild(window));
@@ -1201,6 +1209,47 @@ TEST_F(UILibRoad, TheWindowManagerRunsItsBoxesThroughTheLibrary) {
     const u32 other = MessageBox("Text", 6);
     EXPECT_TRUE(other < kAbort || other > kYes) << std::hex << other;
     EXPECT_EQ(library, (std::vector<bool>{true, true, true}));
+}
+
+// Answers where to put the box: left and top in the first word, right and bottom in the
+// second, 16 bits each.
+class cPlacer : public cIQNMessageTarget {
+public:
+    bool QueryInterface(u32, void**) override { return false; }
+    u32 AddRef() override { return 1; }
+    u32 Release() override { return 1; }
+    bool DoMessage(const sQNMessage* m) override {
+        auto* reply = const_cast<sQNMessage*>(m);
+        reply->a = static_cast<u32>(rect.left) << 16 | (static_cast<u32>(rect.top) & 0xFFFF);
+        reply->b = static_cast<u32>(rect.right) << 16 | (static_cast<u32>(rect.bottom) & 0xFFFF);
+        return true;
+    }
+    sQNRect rect{0, 0, 0, 0};
+};
+
+TEST_F(UILibRoad, ABoxIsCentredWhereTheProgramSaysOrElseOnTheRoot) {
+    cPlacer placer;
+    m_framework->GetMessageServer()->AddNotification(&placer, 0x624A8240);
+    struct sCase {
+        sQNRect rect;
+        bool xFromRect;
+        bool yFromRect;
+    };
+    for (const sCase& c :
+         {sCase{{100, 50, 500, 350}, true, true}, sCase{{-900, 50, -800, 350}, false, true},
+          sCase{{100, 2000, 500, 2400}, true, false}}) {
+        placer.rect = c.rect;
+        sQNRect seen{0, 0, 0, 0};
+        Drive({[&](cQNWin* m) { seen = m->GetRectRef(), Press(0x0D); }});
+        EXPECT_EQ(MessageBox("Text", 0), u32{kOK});
+        const i32 w = seen.Width();
+        const i32 h = seen.Height();
+        const i32 x = c.xFromRect ? c.rect.left + (c.rect.Width() - w) / 2 : (640 - w) / 2;
+        const i32 y = c.yFromRect ? c.rect.top + (c.rect.Height() - h) / 2 : (480 - h) / 2;
+        EXPECT_EQ(seen.left, x) << c.rect;
+        EXPECT_EQ(seen.top, y) << c.rect;
+    }
+    m_framework->GetMessageServer()->RemoveNotification(&placer, 0x624A8240);
 }
 
 TEST_F(UILibRoad, AQuitWhileABoxIsOpenAnswersTheQuit) {
