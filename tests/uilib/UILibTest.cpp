@@ -106,8 +106,12 @@ public:
 
 class UILib : public voxtest::WindowsTest {
 protected:
+    virtual bool Windowed() { return true; }
     void SetUp() override {
         WindowsTest::SetUp();
+        if (!Windowed()) {
+            Restart("", false);
+        }
         ASSERT_TRUE(COM()->AddLibrary("VeldUI.dll")) << plat::GetLastLibraryError();
         ASSERT_NE(Library(), nullptr);
         ASSERT_TRUE(Library()->loaded);
@@ -982,6 +986,37 @@ TEST_F(UILib, ThePopupTakesTheInputWhileItIsUpAndDropsIt) {
     }
     EXPECT_EQ(Root().GetChildCount(), 1u);
     EXPECT_TRUE(CanUnload());
+}
+
+class UILibFullScreen : public UILib {
+protected:
+    bool Windowed() override { return false; }
+};
+
+TEST_F(UILibFullScreen, ThePopupSuspendsPageFlippingWhileItIsUp) {
+    ASSERT_TRUE(Buffer().IsFlipping());
+    ASSERT_TRUE(Run(kPopup, [](cIQNCommand* c) {
+                    PushInteger(c, 0);
+                    PushInteger(c, 0);
+                    PushInteger(c, 10);
+                }).first);
+    EXPECT_EQ(Buffer().GetFlipSuspendCount(), 1);
+    EXPECT_FALSE(Buffer().IsFlipping());
+    Run(kPopup, [](cIQNCommand* c) { PushInteger(c, 2); });
+    EXPECT_EQ(Buffer().GetFlipSuspendCount(), 0);
+    EXPECT_TRUE(Buffer().IsFlipping());
+}
+
+TEST_F(UILib, InAWindowThePopupLeavesFlippingAlone) {
+    ASSERT_FALSE(Buffer().IsFlipping());
+    Run(kPopup, [](cIQNCommand* c) {
+        PushInteger(c, 0);
+        PushInteger(c, 0);
+        PushInteger(c, 10);
+    });
+    EXPECT_EQ(Buffer().GetFlipSuspendCount(), 0);
+    Run(kPopup, [](cIQNCommand* c) { PushInteger(c, 2); });
+    EXPECT_EQ(Buffer().GetFlipSuspendCount(), 0);
 }
 
 // Message box ---------------------------------------------------------------------------
