@@ -503,32 +503,36 @@ TEST_F(UILib, HitZonesAndDragsFollowTheMarginsAndStyles) {
     cQNWin* window = frame->GetWindow();
     window->SetRect(100, 100, 300, 220);
     ASSERT_TRUE(Root().AddChild(window));
-    struct sDrag {
+    struct sPress {
         i32 x;
         i32 y;
-        sQNRect after; // a drag by (+10, +5)
+        i32 zone;
     };
-    // Boundary pixels: x 3 and 196 on the left and right margins, y 3 and 116 likewise.
-    for (const sDrag& d : {
-             sDrag{50, 50, {100, 100, 300, 220}},   // the client: no drag
-             sDrag{4, 50, {100, 100, 300, 220}},    // the client's own edge
-             sDrag{3, 50, {110, 100, 300, 220}},    // zone 2
-             sDrag{197, 50, {100, 100, 310, 220}},  // zone 3
-             sDrag{50, 3, {100, 105, 300, 220}},    // zone 4
-             sDrag{50, 117, {100, 100, 300, 225}},  // zone 5
-             sDrag{0, 0, {110, 105, 300, 220}},     // zone 6
-             sDrag{199, 0, {100, 105, 310, 220}},   // zone 7
-             sDrag{0, 119, {110, 100, 300, 225}},   // zone 8
-             sDrag{199, 119, {100, 100, 310, 225}}, // zone 9
-         }) {
-        window->SetRect(100, 100, 300, 220);
-        const i32 ax = 100 + d.x;
-        const i32 ay = 100 + d.y;
-        Mouse(kQNEventLButtonDown, ax, ay, kQNButtonLeft);
-        Mouse(kQNEventMouseMove, ax + 10, ay + 5, kQNButtonLeft);
-        Mouse(kQNEventLButtonUp, ax + 10, ay + 5);
-        EXPECT_EQ(window->GetRectRef(), d.after) << d.x << "," << d.y;
-        EXPECT_EQ(Manager().GetCapture(), nullptr);
+    // Boundary pixels: x 3 and 197 on the left and right margins, y 3 and 117 likewise.
+    const sPress presses[] = {{50, 50, 0}, {4, 50, 0},    {3, 50, 2},   {197, 50, 3},
+                              {50, 3, 4},  {50, 117, 5},  {0, 0, 6},    {199, 0, 7},
+                              {0, 119, 8}, {199, 119, 9}, {196, 116, 0}};
+    for (const sQNPoint& d : {sQNPoint{10, 5}, sQNPoint{-7, -3}}) {
+        for (const sPress& p : presses) {
+            const sQNRect r{100, 100, 300, 220};
+            sQNRect after = r;
+            const bool left = p.zone == 2 || p.zone == 6 || p.zone == 8;
+            const bool right = p.zone == 3 || p.zone == 7 || p.zone == 9;
+            const bool top = p.zone == 4 || p.zone == 6 || p.zone == 7;
+            const bool bottom = p.zone == 5 || p.zone == 8 || p.zone == 9;
+            after.left += left ? d.x : 0;
+            after.right += right ? d.x : 0;
+            after.top += top ? d.y : 0;
+            after.bottom += bottom ? d.y : 0;
+            window->SetRect(r);
+            const i32 ax = r.left + p.x;
+            const i32 ay = r.top + p.y;
+            Mouse(kQNEventLButtonDown, ax, ay, kQNButtonLeft);
+            Mouse(kQNEventMouseMove, ax + d.x, ay + d.y, kQNButtonLeft);
+            Mouse(kQNEventLButtonUp, ax + d.x, ay + d.y);
+            EXPECT_EQ(window->GetRectRef(), after) << p.x << "," << p.y << " by " << d.x;
+            EXPECT_EQ(Manager().GetCapture(), nullptr);
+        }
     }
     // Not resizable: the margins do nothing.
     frame->SetStyle(UIFRAME_RESIZABLE, false);
@@ -793,27 +797,34 @@ TEST_F(UILib, TheHandlerHearsEventsFirstAndPanelsKeepTheirIds) {
 }
 
 TEST_F(UILib, FramesDrawTheirBackgroundAndBorderByStyle) {
-    // A 2 x 2 background of four colours; the frame's colour is 0x1234.
-    cQNBuffer* tile = MakeBuffer(2, 2);
+    // A 3 x 3 background of nine colours; the frame's colour is 0x1234.
+    cQNBuffer* tile = MakeBuffer(3, 3);
     ASSERT_TRUE(tile->Lock(0x80));
-    const u16 cells[4] = {0x1111, 0x2222, 0x3333, 0x4444};
-    for (u32 i = 0; i < 4; ++i) {
-        tile->PutPixel(i % 2, i / 2, cells[i]);
+    u16 cells[9];
+    for (u32 i = 0; i < 9; ++i) {
+        cells[i] = static_cast<u16>(0x1111 * (i + 1));
+        tile->PutPixel(i % 3, i / 3, cells[i]);
     }
     tile->Unlock(0x80);
+    constexpr u32 kNone = 0xFF;
     struct sCase {
         u32 style;      // set besides no caption bar
-        bool image;     // with the tile as the background
+        u32 mode;       // the background mode with the tile, or kNone
         u16 inside;     // at (5, 4)
         u16 topLeft;    // at (0, 0)
         u16 lastColumn; // at (19, 5)
     };
     for (const sCase& c : {
-             sCase{0, true, 0x2222, 0xFFFF, 0},            // tiled from (0, 0), then the border
-             sCase{0x4000, true, 0x2222, 0x1111, 0x4444},  // no border
-             sCase{0x2000, true, 0x5555, 0xFFFF, 0},       // no background: only the border
-             sCase{0x8000, true, 0x5555, 0x5555, 0x5555},  // nothing at all
-             sCase{0x4000, false, 0x1234, 0x1234, 0x1234}, // the colour, no border
+             // Tiled from (0, 0), then the border: white top and left, black right and bottom.
+             sCase{0, kUIBackgroundTile, cells[5], 0xFFFF, 0},
+             sCase{0x4000, kUIBackgroundTile, cells[5], cells[0], cells[7]},
+             // The whole image blitted into the rect.
+             sCase{0x4000, kUIBackgroundBlit, cells[3], cells[0], cells[5]},
+             // Nine cells: unscaled corners, the centre and the edges stretched.
+             sCase{0x4000, kUIBackgroundNineCell, cells[4], cells[0], cells[5]},
+             sCase{0x2000, kUIBackgroundTile, 0x5555, 0xFFFF, 0},      // only the border
+             sCase{0x8000, kUIBackgroundTile, 0x5555, 0x5555, 0x5555}, // nothing at all
+             sCase{0x4000, kNone, 0x1234, 0x1234, 0x1234},             // the colour, no border
          }) {
         cTestHandler handler;
         auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
@@ -822,14 +833,14 @@ TEST_F(UILib, FramesDrawTheirBackgroundAndBorderByStyle) {
         if (c.style) {
             frame->SetStyle(c.style, true);
         }
-        frame->SetBackground(kUIBackgroundTile, c.image ? tile : nullptr);
+        frame->SetBackground(c.mode == kNone ? 0 : c.mode, c.mode == kNone ? nullptr : tile);
         frame->AttachHandler(&handler);
         cQNWin* window = frame->GetWindow();
         window->SetColor(0x1234);
         window->SetRect(0, 0, 20, 12);
         ASSERT_TRUE(Root().AddChild(window));
         window->SetOwnBuffer(true);
-        if (!c.image) {
+        if (c.mode == kNone) {
             frame->SetBackground(kUIBackgroundTile, nullptr);
         }
         cQNBuffer* own = window->GetOwnBuffer();
