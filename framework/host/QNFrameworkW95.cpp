@@ -39,7 +39,7 @@ template <class T> T* Replaceable(T*& cache, cQNCOM& com, u32 clsid, u32 iid, T*
 
 // The sprite manager's key colour comes from the window resources.
 u32 WindowColour(u32 id) {
-    return cQNWinResourceManager::GetInstance()->GetColorById(id);
+    return cQNWinResourceManager::GetInstance()->GetColor(id);
 }
 
 // The file name and extension of the program, for the assertion box's caption.

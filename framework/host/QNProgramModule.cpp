@@ -5,6 +5,13 @@
 #include "framework/core/QNFramework.h"
 #include "framework/graphics/QNImageLoader.h"
 #include "framework/graphics/QNPaletteFactory.h"
+#include "framework/windows/QNHotkeyDispatcher.h"
+#include "framework/windows/QNHotkeyTable.h"
+#include "framework/windows/QNWinBitmap.h"
+#include "framework/windows/QNWinBtn.h"
+#include "framework/windows/QNWinLabel.h"
+#include "framework/windows/QNWinPanel.h"
+#include "framework/windows/QNWinStdMsgBox.h"
 
 #include <new>
 
@@ -40,9 +47,16 @@ cIQNUnknown* CreatePaletteFactory() {
     return factory ? static_cast<cIQNPersistResourceFactory*>(factory) : nullptr;
 }
 
-// The built-in classes, in the order of the program's table; the toolkit's classes come
-// before the palette factory, which stays last.
+// The built-in classes, in the order of the program's table (the toolkit's classes that
+// are not built yet are left out); the palette factory stays last.
 void EnterBuiltInClasses(cQNCOMModule* module) {
+    module->AddClass(kCLSID_QNWinPanel, QNCreateWinPanel, 0);
+    module->AddClass(kCLSID_QNWinLabel, QNCreateWinLabel, 0);
+    module->AddClass(kCLSID_QNWinStdMsgBox, QNCreateWinStdMsgBox, 0);
+    module->AddClass(kCLSID_QNHotkeyTableFactory, QNCreateHotkeyTableFactory, 0);
+    module->AddClass(kCLSID_QNWinBtn, QNCreateWinBtn, 0);
+    module->AddClass(kCLSID_QNWinBitmap, QNCreateWinBitmap, 0);
+    module->AddClass(kCLSID_QNHotkeyDispatcher, QNCreateHotkeyDispatcher, 0);
     module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
 }
 

@@ -17,14 +17,6 @@ i32 Signed16(QNWord word) {
     return static_cast<i16>(static_cast<u16>(word & 0xFFFF));
 }
 
-i32 Number(QNWord word) {
-    return static_cast<i32>(static_cast<u32>(word));
-}
-
-QNWord Word(i32 value) {
-    return static_cast<QNWord>(static_cast<u32>(value));
-}
-
 cQNWin* WindowIn(QNWord word) {
     return reinterpret_cast<cQNWin*>(word);
 }
@@ -45,10 +37,24 @@ cIQNDisplay* QNWinDisplay() {
     return framework ? framework->GetDisplay() : nullptr;
 }
 
-u32 QNWinColorById(u32 id) {
+cQNWinResourceManager* QNWinResources() {
     cIQNFramework* framework = QNFramework();
-    cQNWinResourceManager* resources = framework ? framework->GetWinResourceManager() : nullptr;
-    return resources ? resources->GetColorById(id) : 0;
+    return framework ? framework->GetWinResourceManager() : nullptr;
+}
+
+cQNSoundSystem* QNWinSoundSystem() {
+    cIQNFramework* framework = QNFramework();
+    return framework ? framework->GetSoundSystem() : nullptr;
+}
+
+cQNMessageServer* QNWinMessageServer() {
+    cIQNFramework* framework = QNFramework();
+    return framework ? framework->GetMessageServer() : nullptr;
+}
+
+u32 QNWinColorById(u32 id) {
+    cQNWinResourceManager* resources = QNWinResources();
+    return resources ? resources->GetColor(id) : 0;
 }
 
 // Construction ---------------------------------------------------------------------------
@@ -143,7 +149,7 @@ bool cQNWin::DoMessage(const sQNMessage* event) {
         return OnMouseMove(Signed16(event->a), Signed16(event->b), static_cast<u32>(event->c));
     case kQNEventMouseWheel: {
         const u32 c = static_cast<u32>(event->c);
-        return OnMouseWheel(Number(event->a), Number(event->b), c >> 16, Signed16(c));
+        return OnMouseWheel(QNWinNumber(event->a), QNWinNumber(event->b), c >> 16, Signed16(c));
     }
     case kQNEventKillFocus:
         return OnKillFocus(WindowIn(event->a));
@@ -888,8 +894,8 @@ bool cQNWin::DispatchMouseEvent(sQNMessage* event) {
         return false;
     }
     const u32 type = event->id;
-    const i32 x = Number(event->a);
-    const i32 y = Number(event->b);
+    const i32 x = QNWinNumber(event->a);
+    const i32 y = QNWinNumber(event->b);
     for (cQNWin* child : m_children) {
         // The hit test first: most children are missed, and it reads only their rects.
         if (!child->HitTest(x, y) || !child->IsVisible()) {
@@ -914,8 +920,8 @@ bool cQNWin::DispatchMouseEvent(sQNMessage* event) {
     i32 localX = x;
     i32 localY = y;
     RootToLocal(localX, localY);
-    event->a = Word(localX);
-    event->b = Word(localY);
+    event->a = QNWinWord(localX);
+    event->b = QNWinWord(localY);
     if (enabled && type == kQNEventMouseMove) {
         ApplyCursor();
     }

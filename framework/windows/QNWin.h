@@ -15,6 +15,8 @@ class cQNCursorManager;
 class cQNKeyboardState;
 class cQNWin;
 class cQNWinManager;
+class cQNWinResourceManager;
+class cQNSoundSystem;
 
 enum : u32 {
     kIID_IQNWin = 0x22BA0121,
@@ -401,8 +403,20 @@ private:
     bool KeyedPixelAt(i32 x, i32 y);
 };
 
-// The framework's window manager and display, or null without a framework.
+// The framework's window manager, display, window resources, sound system and message
+// server, or null without a framework.
 cQNWinManager* QNWinFrameworkManager();
 cIQNDisplay* QNWinDisplay();
+cQNWinResourceManager* QNWinResources();
+cQNSoundSystem* QNWinSoundSystem();
+cQNMessageServer* QNWinMessageServer();
 // The window resources' colour of the id (0, the key colour, when there are none).
 u32 QNWinColorById(u32 id);
+
+// Event words as the 32-bit numbers they carry.
+inline i32 QNWinNumber(QNWord word) {
+    return static_cast<i32>(static_cast<u32>(word));
+}
+inline QNWord QNWinWord(i32 value) {
+    return static_cast<QNWord>(static_cast<u32>(value));
+}

@@ -144,7 +144,7 @@ TEST_F(SpriteTest, StartRegistersTheFolderAndEntriesComeFromIndexesAndFiles) {
     EXPECT_TRUE(manager->IsStarted());
     EXPECT_EQ(manager->GetIndexCount(), 2u);
     EXPECT_EQ(manager->GetImageFileCount(), 1u);
-    EXPECT_EQ(manager->GetKeyColour(), cQNWinResourceManager::GetInstance()->GetColorById(0));
+    EXPECT_EQ(manager->GetKeyColour(), cQNWinResourceManager::GetInstance()->GetColor(0));
     EXPECT_TRUE(manager->Start());
 
     // Version 1: second then first key word; version 0: the first only, for any second.

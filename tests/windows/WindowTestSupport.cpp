@@ -1,8 +1,13 @@
 #include "WindowTestSupport.h"
 
 #include "framework/graphics/QNBuffer.h"
+#include "framework/graphics/QNFontBase.h"
+#include "framework/graphics/QNFontManager.h"
 #include "platform/PlatKeyboard.h"
 #include "platform/PlatQueue.h"
+#include "tests/support/FontFiles.h"
+
+#include <string>
 
 namespace voxtest {
 
@@ -76,6 +81,11 @@ bool cProbeWin::OnChar(u8) {
     return true;
 }
 
+bool cRecordingSound::Play(i32 volume, bool loop, i32 mode) {
+    plays.push_back({volume, loop, mode});
+    return true;
+}
+
 void WindowsTest::SetUp() {
     DisplayFixture::SetUp();
     plat::ResetInputStateForTesting();
@@ -87,6 +97,7 @@ void WindowsTest::Restart(const std::string& options) {
         window->Release();
     }
     m_kept.clear();
+    Resources().Shutdown();
     Stop();
     cQNDisplayW95::ResetSettingsForTesting();
     ASSERT_TRUE(Start({options, {640, 480, 16}, true}));
@@ -99,12 +110,75 @@ void WindowsTest::Restart(const std::string& options) {
 }
 
 void WindowsTest::TearDown() {
+    // The window resources outlive every framework: what they hold goes with this one.
+    Resources().Shutdown();
     for (cQNWin* window : m_kept) {
         window->Release();
     }
     m_kept.clear();
+    for (cIQNFont* font : m_fonts) {
+        font->Release();
+    }
+    m_fonts.clear();
+    for (cQNBuffer* buffer : m_buffers) {
+        buffer->Release();
+    }
+    m_buffers.clear();
     DisplayFixture::TearDown();
     plat::ResetInputStateForTesting();
+}
+
+cIQNFont* WindowsTest::TestFont(i32 height) {
+    sFbfFile file = MakeTestFbf(1);
+    if (height != kTestCellHeight) {
+        // The same cells on rows of the new height, the ink in their top rows.
+        const sFbfFile small = file;
+        file.height = static_cast<u32>(8 * height);
+        file.pixels.assign(static_cast<size_t>(file.width) * file.height, 0);
+        for (u32 c = 0; c < 256; ++c) {
+            const sFbfGlyph& from = small.glyphs[c];
+            sFbfGlyph& to = file.glyphs[c];
+            to.top = static_cast<i32>(c / 32) * height;
+            to.bottom = to.top + height;
+            for (i32 y = 0; y < std::min(height, kTestCellHeight); ++y) {
+                for (i32 x = from.left; x < from.right; ++x) {
+                    file.pixels[static_cast<size_t>(to.top + y) * file.width + x] =
+                        small.pixels[static_cast<size_t>(from.top + y) * small.width + x];
+                }
+            }
+        }
+    }
+    if (!m_folder) {
+        m_folder = std::make_unique<TempFolder>();
+    }
+    const std::string path = m_folder->Path() + "/font" + std::to_string(m_fonts.size()) + ".fbf";
+    EXPECT_TRUE(WriteFileBytes(path, file.Bytes()));
+    cQNString name(path);
+    cIQNFont* font = m_framework->GetFontManager()->GetFontByFile(&name);
+    EXPECT_NE(font, nullptr);
+    if (font) {
+        m_fonts.push_back(font);
+    }
+    return font;
+}
+
+cQNBuffer* WindowsTest::MakeBuffer(i32 width, i32 height, u16 colour) {
+    cQNBuffer* buffer = nullptr;
+    EXPECT_TRUE(Display().CreateBuffer(&buffer));
+    EXPECT_TRUE(buffer->Init(static_cast<u32>(width), static_cast<u32>(height), sQNPixelFormat(4),
+                             nullptr, sQNZFormat{0}, 0, false));
+    m_buffers.push_back(buffer);
+    EXPECT_TRUE(buffer->Lock(1));
+    buffer->FillAll(colour, nullptr);
+    buffer->Unlock(1);
+    return buffer;
+}
+
+u16 WindowsTest::PixelAt(cQNBuffer* buffer, i32 x, i32 y) {
+    EXPECT_TRUE(buffer->Lock(0x80));
+    const u16 value = static_cast<u16>(buffer->GetPixel(static_cast<u32>(x), static_cast<u32>(y)));
+    buffer->Unlock(0x80);
+    return value;
 }
 
 cQNWin* WindowsTest::Keep(cQNWin* window) {

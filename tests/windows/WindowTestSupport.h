@@ -3,14 +3,28 @@
 // fills its draw rect with its colour and logs every event it is handed.
 #pragma once
 
+#include "framework/sound/QNSnd.h"
+#include "framework/sound/QNSoundSystem.h"
 #include "framework/windows/QNWin.h"
 #include "framework/windows/QNWinMainW95.h"
 #include "framework/windows/QNWinManager.h"
+#include "framework/windows/QNWinResourceManager.h"
 #include "tests/support/DisplayFixture.h"
+#include "tests/support/TempFolder.h"
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <vector>
+
+class cIQNFont;
+
+inline bool operator==(const sQNRect& a, const sQNRect& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+inline std::ostream& operator<<(std::ostream& out, const sQNRect& r) {
+    return out << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
 
 namespace voxtest {
 
@@ -55,6 +69,32 @@ public:
     std::function<void(cProbeWin*, const sQNMessage*)> before;
 };
 
+// A sound of the sound system's registry that records its plays; it belongs to the test,
+// so its last Release only counts.
+class cRecordingSound : public cQNSnd {
+public:
+    explicit cRecordingSound(u32 id) : id(id) { SetId(id); }
+
+    u32 AddRef() override { return ++refs; }
+    u32 Release() override {
+        ++releases;
+        return refs > 0 ? --refs : 0;
+    }
+    bool Play(i32 volume, bool loop, i32 mode) override;
+    u32 GetId() override { return id; }
+
+    struct sPlay {
+        i32 volume;
+        bool loop;
+        i32 mode;
+        bool operator==(const sPlay&) const = default;
+    };
+    u32 id;
+    u32 refs = 1;
+    u32 releases = 0;
+    std::vector<sPlay> plays;
+};
+
 class WindowsTest : public DisplayFixture {
 protected:
     void SetUp() override;
@@ -73,8 +113,20 @@ protected:
     bool Mouse(u32 type, i32 x, i32 y, u32 buttons = 0);
     bool KeyEvent(u32 type, u32 key, u32 modifiers = 0);
 
+    cQNWinResourceManager& Resources() { return *cQNWinResourceManager::GetInstance(); }
+    cQNSoundSystem& Sounds() { return *m_framework->GetSoundSystem(); }
+    // The tests' bitmapped font (cells 3 wide, advance 6, so n characters measure 6n - 3)
+    // with glyphs of the given height, made through the font service and held to the end.
+    cIQNFont* TestFont(i32 height = 8);
+    // A 16-bit buffer of the display's layout, filled with the colour, held to the end.
+    cQNBuffer* MakeBuffer(i32 width, i32 height, u16 colour = 0);
+    u16 PixelAt(cQNBuffer* buffer, i32 x, i32 y);
+
     std::vector<sEvent> m_log;
     std::vector<cQNWin*> m_kept;
+    std::vector<cIQNFont*> m_fonts;
+    std::vector<cQNBuffer*> m_buffers;
+    std::unique_ptr<TempFolder> m_folder;
 };
 
 } // namespace voxtest
