@@ -7,8 +7,8 @@
 #include "editor/app/EditorServices.h"
 #include "editor/model/ImageResample.h"
 #include "editor/model/SpriteExport.h"
+#include "framework/core/IQNCommand.h"
 #include "framework/core/QNApp.h"
-#include "framework/core/QNCommand.h"
 #include "framework/core/QNHandlerChain.h"
 #include "framework/core/QNVariant.h"
 #include "framework/resources/QNByteOrder.h"
@@ -41,11 +41,11 @@ public:
     }
     bool PopArgument(cQNVariant**) override { return false; }
     u32 ArgumentCount() override { return static_cast<u32>(m_arguments.size()); }
-    bool ForEachArgumentPair(QNCommandPairCallback, void*) override { return false; }
+    bool ForEachArgumentPair(QNCommandPairCallback, QNWord) override { return false; }
     bool PushResult(cQNVariant*) override { return true; }
     bool PopResult(cQNVariant**) override { return false; }
     u32 ResultCount() override { return 0; }
-    bool ForEachResultPair(QNCommandPairCallback, void*) override { return false; }
+    bool ForEachResultPair(QNCommandPairCallback, QNWord) override { return false; }
     bool Execute() override {
         g_popupCalls.push_back(m_arguments);
         return true;
