@@ -5,9 +5,10 @@
 
 #include "editor/app/ConstructionView.h"
 #include "editor/app/EditorServices.h"
+#include "editor/model/ImageResample.h"
 #include "editor/model/SpriteExport.h"
+#include "framework/core/IQNCommand.h"
 #include "framework/core/QNApp.h"
-#include "framework/core/QNCommand.h"
 #include "framework/core/QNHandlerChain.h"
 #include "framework/core/QNVariant.h"
 #include "framework/resources/QNByteOrder.h"
@@ -40,11 +41,11 @@ public:
     }
     bool PopArgument(cQNVariant**) override { return false; }
     u32 ArgumentCount() override { return static_cast<u32>(m_arguments.size()); }
-    bool ForEachArgumentPair(QNCommandPairCallback, void*) override { return false; }
+    bool ForEachArgumentPair(QNCommandPairCallback, QNWord) override { return false; }
     bool PushResult(cQNVariant*) override { return true; }
     bool PopResult(cQNVariant**) override { return false; }
     u32 ResultCount() override { return 0; }
-    bool ForEachResultPair(QNCommandPairCallback, void*) override { return false; }
+    bool ForEachResultPair(QNCommandPairCallback, QNWord) override { return false; }
     bool Execute() override {
         g_popupCalls.push_back(m_arguments);
         return true;
@@ -237,6 +238,79 @@ TEST_F(SpriteExportTest, ASetExportsEveryFrameBiggestLotFirstAndGivesTheViewBack
     EXPECT_EQ(QNGetU32(&d[24 + 17 * 15 + 6]), 0x0005000Du);
 }
 
+// The stored frames of building 5 against the same rendering reduced, cropped and toned
+// here.
+TEST_F(SpriteExportTest, EachFrameIsTheRenderingReducedCroppedAndToned) {
+    MakeSet();
+    ASSERT_TRUE(m_view->ExportSprites(Path("city.bst").c_str(), Path("city.vsk").c_str()));
+    cBuildingFile set(&m_library);
+    ASSERT_TRUE(set.Open(Path("city.bst").c_str()));
+    cBuilding* read = nullptr;
+    ASSERT_TRUE(set.ReadModel({kModelRecordType, kBuildingSetGroup, 5}, &read));
+    BuildingRef model(read);
+    cBuildingResourceFile sprites;
+    ASSERT_TRUE(sprites.Open(Path("city.vsk").c_str()));
+
+    cQNBuffer* buffer = MakeTarget(384, 1152, 0xF81F);
+    buffer->SetColorKey(0xF81F);
+    cConstructionView view;
+    view.SetBuildingAndTarget(model.get(), buffer);
+    view.SetZoomLevel(3);
+    view.UpdateLayout();
+    cBlockRenderer* r = view.GetRenderer();
+    r->m_drawOutlines = true;
+    for (u32 rotation = 0; rotation < 4; ++rotation) {
+        r->SetLightAngle(static_cast<i32>(128 * rotation));
+        r->ComputeLighting(static_cast<i32>(128 * rotation), 3);
+        model->UpdateSlices(view.Selection(), view.PlanePosition());
+        r->SetScale(8.0f);
+        r->SetOrigin({192, 864});
+        r->SetFiltering(true);
+        ASSERT_EQ(r->BeginScene(), 0u);
+        view.DrawBuildingTextured();
+        r->EndScene();
+        const float scales[4] = {0.5f, 0.25f, 0.125f, 0.0625f};
+        for (u32 size = 0; size < 4; ++size) {
+            SCOPED_TRACE("rotation " + std::to_string(rotation) + " size " + std::to_string(size));
+            cQNBuffer* resampled = ResampleImage16(scales[size], buffer, nullptr);
+            ASSERT_NE(resampled, nullptr);
+            resampled->SetColorKey(0xF81F);
+            cQNBuffer* expected = CropToOpaque(resampled);
+            resampled->Release();
+            ASSERT_NE(expected, nullptr);
+            ASSERT_TRUE(expected->Lock(0x40));
+            ContrastSprite(expected);
+            if (size > 0) {
+                ShadeSpriteByZoom(expected, static_cast<u8>(3 - size));
+            }
+            expected->Unlock(0x40);
+            const std::vector<u16> want = Pixels(expected);
+            // The lot fills the width; the crop takes the empty sky above it.
+            EXPECT_GE(expected->GetWidth() + 2, static_cast<u32>(384 * scales[size]));
+            EXPECT_LT(expected->GetHeight(), static_cast<u32>(1152 * scales[size] / 2));
+
+            cIQNBuffer* stored = nullptr;
+            const sQNResKey key{0, kSpriteImageGroup, SpriteImageInstance(5, 3 - size, rotation)};
+            ASSERT_TRUE(sprites.ReadImage(&stored, &key));
+            ASSERT_NE(stored, nullptr);
+            EXPECT_EQ(stored->GetWidth(), expected->GetWidth());
+            EXPECT_EQ(stored->GetHeight(), expected->GetHeight());
+            cQNBuffer* drawn = MakeTarget(expected->GetWidth(), expected->GetHeight(), 0xF81F);
+            const sQNRect all{0, 0, static_cast<i32>(expected->GetWidth()),
+                              static_cast<i32>(expected->GetHeight())};
+            ASSERT_TRUE(drawn->Lock(0x40));
+            stored->BlitTo(drawn, &all, &all, nullptr);
+            drawn->Unlock(0x40);
+            stored->Release();
+            expected->Release();
+            EXPECT_EQ(Pixels(drawn), want);
+        }
+        buffer->FillAll(0xF81F, nullptr);
+        model->Rotate(1);
+    }
+    view.SetBuildingAndTarget(nullptr, nullptr);
+}
+
 TEST_F(SpriteExportTest, KeyBuildingsChooseTheDescriptionForm) {
     MakeSet();
     KeyBuildings().ParseKeyLine(cQNString("25345,100,5"), cQNString("C,3")); // 0x6301
@@ -289,6 +363,48 @@ TEST_F(SpriteExportTest, FailuresAnswerFalseAndKeepTheOldSpriteFile) {
     EXPECT_EQ(g_popupCalls, (Calls{{0, 0, 16, 0xFFFFFFFF}, {1, 0}, {2}}));
 }
 
+TEST_F(SpriteExportTest, AFailingWriteAnywhereKeepsTheOldSpriteFile) {
+    MakeSet();
+    ASSERT_TRUE(m_view->ExportSprites(Path("city.bst").c_str(), Path("city.vsk").c_str()));
+    const std::vector<u8> before = HostFileBytes(m_folder.Path() + "/city.vsk");
+    // Every seventh write from the first until the export succeeds.
+    u32 n = 1;
+    for (; n < 5000; n += 7) {
+        plat::FailNthWriteForTesting(n);
+        const bool exported =
+            m_view->ExportSprites(Path("city.bst").c_str(), Path("city.vsk").c_str());
+        plat::FailNthWriteForTesting(0);
+        if (exported) {
+            break;
+        }
+        ASSERT_EQ(HostFileBytes(m_folder.Path() + "/city.vsk"), before) << "write " << n;
+        ASSERT_EQ(LeftoverTempFiles(m_folder.Path()), std::vector<std::string>{}) << n;
+    }
+    EXPECT_GT(n, 8u);
+    EXPECT_LT(n, 5000u);
+}
+
+TEST_F(SpriteExportTest, IdsAboveSixteenBitsAreSkipped) {
+    {
+        cBuildingFile set(&m_library);
+        ASSERT_TRUE(set.Create(Path("wide.bst").c_str()));
+        for (u32 id : {3u, 0x10003u}) {
+            BuildingRef b = Tower(1, 2);
+            ASSERT_TRUE(set.WriteModel({kModelRecordType, kBuildingSetGroup, id}, *b));
+            sModelInfo info;
+            info.lotSize = 1;
+            ASSERT_TRUE(set.WriteModelInfo({kModelInfoType, kBuildingSetGroup, id}, info));
+        }
+        ASSERT_TRUE(set.Close());
+    }
+    EXPECT_FALSE(m_view->ExportSprites(Path("wide.bst").c_str(), Path("wide.vsk").c_str()));
+    cBuildingResourceFile sprites;
+    ASSERT_TRUE(sprites.Open(Path("wide.vsk").c_str()));
+    // Building 3's frames are its own; nothing of 0x10003 overwrote them.
+    EXPECT_EQ(sprites.GetEntryCount(), 16u * 2 + 1);
+    EXPECT_FALSE(RecordOf(sprites, {kSpriteDescriptionType, kSpriteDescriptionGroup, 3}).empty());
+}
+
 TEST_F(SpriteExportTest, TheThumbnailIsTheRenderingFittedAndCentredAndTheViewIsGivenBack) {
     BuildingRef b = Tower(1, 6);
     cQNBuffer* own = MakeTarget(96, 80);
@@ -329,6 +445,54 @@ TEST_F(SpriteExportTest, TheThumbnailIsTheRenderingFittedAndCentredAndTheViewIsG
         << left << " " << top << " " << right << " " << bottom;
     EXPECT_LE(std::abs((left + right) - 199), 2);
     EXPECT_LE(std::abs((top + bottom) - 199), 2);
+}
+
+// The thumbnail against the same rendering cropped and resampled here, placed as the
+// thumbnail places it; the rest stays magenta.
+TEST_F(SpriteExportTest, TheThumbnailHoldsTheResampledCropOfItsRendering) {
+    BuildingRef b = Tower(1, 6);
+    cQNBuffer* own = MakeTarget(96, 80);
+    m_view->SetBuildingAndTarget(b.get(), own);
+    ASSERT_TRUE(m_view->RenderThumbnail());
+    const std::vector<u16> thumbnail = Pixels(b->GetThumbnail());
+
+    cQNBuffer* work = MakeTarget(800, 1600, 0xF81F);
+    work->SetColorKey(0xF81F);
+    cConstructionView view;
+    view.SetBuildingAndTarget(b.get(), work);
+    view.SetZoomLevel(5);
+    view.UpdateLayout();
+    cBlockRenderer* r = view.GetRenderer();
+    r->SetOrigin({400, 1200});
+    r->SetFiltering(true);
+    b->UpdateSlices(view.Selection(), view.PlanePosition());
+    r->SetScale(view.GetZoom());
+    r->ComputeLighting(0, 3);
+    ASSERT_EQ(r->BeginScene(), 0u);
+    view.DrawBuildingTextured();
+    r->EndScene();
+    view.SetBuildingAndTarget(nullptr, nullptr);
+    cQNBuffer* cropped = CropToOpaque(work);
+    ASSERT_NE(cropped, nullptr);
+    const float scale = std::min(200.0f / static_cast<float>(cropped->GetHeight()),
+                                 200.0f / static_cast<float>(cropped->GetWidth()));
+    cQNBuffer* result = ResampleImage16(scale, cropped, nullptr);
+    cropped->Release();
+    ASSERT_NE(result, nullptr);
+    const std::vector<u16> expected = Pixels(result);
+    const u32 w = result->GetWidth();
+    const u32 h = result->GetHeight();
+    result->Release();
+    const u32 x0 = (201 - w) / 2;
+    const u32 y0 = (201 - h) / 2;
+    for (u32 y = 0; y < 200; ++y) {
+        for (u32 x = 0; x < 200; ++x) {
+            const bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+            const u16 want = inside ? expected[(y - y0) * w + (x - x0)] : 0xF81F;
+            // Key pixels of the result leave the thumbnail's magenta.
+            ASSERT_EQ(thumbnail[y * 200 + x], want == 0xF81F ? 0xF81F : want) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(SpriteExportTest, TonesAndCrops) {
