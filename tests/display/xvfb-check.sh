@@ -4,6 +4,7 @@
 #   xvfb-check.sh windowed|windowed16|surface|fullscreen|program <display_probe> <Voxwright>
 #   xvfb-check.sh fonts <font_probe> <Voxwright>
 #   xvfb-check.sh windows <window_probe> <Voxwright>
+#   xvfb-check.sh contact <pack_contact> <Voxwright>
 #   xvfb-check.sh msgbox|tooltip|hotkeys <controls_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
 # VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
@@ -187,6 +188,26 @@ fonts)
     "$tmp/shot.ppm"
   "$probe" compare "$tmp/shot.ppm" "$tmp/dump.ppm" || fail "the paragraph differs from the buffer"
   stop
+  ;;
+contact)
+  # The pack's contact sheet: each page is a 1024 x 768 client full of pictures and
+  # lines of text; the pages are joined into contact.png.
+  for page in 0 1 2 3 4; do
+    start "$probe" "$page"
+    wait_for 'grep -q "^ready" "$tmp/out"'
+    wait_for '[[ -n "$(geometry pack_contact)" ]]'
+    sleep 0.3
+    geo=$(geometry pack_contact)
+    [[ "$geo" == 1024x768+* ]] || fail "page $page: client is $geo, not 1024 x 768"
+    IFS='+' read -r _ x y <<<"$geo"
+    shot "root-$page"
+    convert "$tmp/root-$page.png" -crop "1024x768+$x+$y" +repage "$tmp/page-$page.png"
+    colours=$(convert "$tmp/page-$page.png" -format %k info:)
+    ((colours > 40)) || fail "page $page shows only $colours colours"
+    rm "$tmp/root-$page.png"
+    stop
+  done
+  montage "$tmp"/page-[0-4].png -tile 2x -geometry +6+6 -background '#6c71b9' "$tmp/contact.png"
   ;;
 windows)
   # Two windows side by side: a click turns the right one green, a key then red; the
