@@ -207,7 +207,8 @@ void ObserveEverything(eEditorStartupPoint point, u32 count) {
         Log("texture-order", order);
         Log("colour-textures", std::to_string(colours3));
         Log("language", std::to_string(QNFramework()->GetLocale()->GetLanguage()));
-        Log("libraries-mapped", std::to_string(MapsLibrary("/Graven.so")));
+        Log("libraries-mapped",
+            std::to_string(MapsLibrary("/Graven.so")) + std::to_string(MapsLibrary("/VeldUI.so")));
         break;
     }
     case kStartupShutdownDone:
@@ -271,7 +272,7 @@ TEST(EditorStartup, TheWholeStartOnTheDefaultPackLeavesEveryResourceInPlace) {
     EXPECT_EQ(LogValue(log, "background"), "0000DEBD");
     EXPECT_EQ(LogValue(log, "zoom"), "5");
     EXPECT_EQ(LogValue(log, "language"), "1");
-    EXPECT_EQ(LogValue(log, "libraries-mapped"), "1");
+    EXPECT_EQ(LogValue(log, "libraries-mapped"), "11");
     EXPECT_EQ(LogValue(log, "mapped-after"), "0");
     // The libraries are gone after the run, with every object they made.
     EXPECT_EQ(result.errorOut.find("still has live objects"), std::string::npos) << result.errorOut;
