@@ -24,6 +24,10 @@
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinResourceManager.h"
 
+#include "platform/PlatDisplay.h"
+#include "platform/PlatKeyboard.h"
+#include "platform/PlatQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -124,6 +128,21 @@ void ObserveEverything(eEditorStartupPoint point, u32 count) {
             tools += CursorName(cursors->GetCursor(tool.id)) + ",";
         }
         Log("tool-cursors", tools);
+        break;
+    }
+    case kStartupFolderTexturesLoaded: {
+        // A click and a key stroke while the textures load.
+        const plat::WindowHandle window = plat::GetMainWindowHandle();
+        plat::PostInputMessage(window, plat::kMsgLButtonDown, 1, 0x00100010);
+        plat::PostInputMessage(window, plat::kMsgLButtonUp, 0, 0x00100010);
+        plat::PostInputMessage(window, plat::kMsgKeyDown, 'A', 1);
+        plat::PostInputMessage(window, plat::kMsgKeyUp, 'A', 0xC0000001);
+        break;
+    }
+    case kStartupInputDropped: {
+        plat::Message message;
+        Log("input-left", std::to_string(plat::PeekMessage(&message, nullptr, plat::kMsgKeyDown,
+                                                           plat::kMsgLButtonUp, false)));
         break;
     }
     case kStartupMainFrameAdded:
@@ -238,6 +257,7 @@ TEST(EditorStartup, TheWholeStartOnTheDefaultPackLeavesEveryResourceInPlace) {
     // The notice ends on its second drawing.
     EXPECT_EQ(CountLines(log, "notice-drawn"), 2u);
     // The frame once, the state word before it, its command once and after it.
+    EXPECT_EQ(LogValue(log, "input-left"), "0");
     EXPECT_EQ(LogValue(log, "state"), "63CC678E");
     EXPECT_EQ(LogValue(log, "frames"), "1");
     EXPECT_EQ(CountLines(log, "menu frame 1"), 1u);
