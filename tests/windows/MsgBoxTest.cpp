@@ -345,6 +345,44 @@ TEST_F(MsgBox, SettingUpTwiceGivesBackTheChildren) {
     box->Release();
 }
 
+TEST_F(MsgBox, TheModalBaseHandsKeysToTheTaggedChildAndEndsItsRunWithAResult) {
+    auto* modal = new cQNWinModal();
+    Keep(modal);
+    modal->SetRect(100, 100, 300, 200);
+    cProbeWin* plain = Make(modal, {0, 0, 10, 10});
+    cProbeWin* tagged = Make(modal, {10, 0, 20, 10});
+    tagged->SetTag((kQNModAlt << 16) | 'S');
+    cProbeWin* driver = Make(&Root(), {0, 0, 0, 0});
+    std::vector<bool> answers;
+    driver->before = [&](cProbeWin*, const sQNMessage* e) {
+        if (e->id != kTick) {
+            return;
+        }
+        m_log.clear();
+        answers.push_back(modal->OnKeyDown('S', kQNModAlt));
+        EXPECT_EQ(Manager().GetFocus(), tagged) << "the child it hands the key to";
+        answers.push_back(modal->OnKeyDown('S', 0));
+        answers.push_back(modal->OnChar('s'));
+        answers.push_back(modal->OnKeyUp('S', kQNModAlt));
+        cIQNWinModal* end = nullptr;
+        ASSERT_TRUE(modal->QueryInterface(kIID_IQNWinModal, reinterpret_cast<void**>(&end)));
+        end->EndModal(kQNResultRetry);
+        end->Release();
+    };
+    Manager().PostEvent(driver, kTick, 0, 0, 0);
+    EXPECT_EQ(Manager().DoModal(modal), kQNResultRetry);
+    EXPECT_EQ(answers, (std::vector<bool>{true, false, true, true}));
+    std::vector<voxtest::sEvent> keys;
+    for (const voxtest::sEvent& e : m_log) {
+        if (e.type == kQNEventKeyDown) {
+            keys.push_back(e);
+        }
+    }
+    EXPECT_EQ(keys, (std::vector<voxtest::sEvent>{{tagged, kQNEventKeyDown, 'S', kQNModAlt, 0}}));
+    (void)plain;
+    driver->before = nullptr;
+}
+
 class cBoxApp : public cQNApp {
 public:
     cBoxApp() : cQNApp("MsgBoxTest") {}
