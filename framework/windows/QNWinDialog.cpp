@@ -1,15 +1,19 @@
 #include "QNWinDialog.h"
 
+#include "QNWinBarGraph.h"
 #include "QNWinBitmap.h"
 #include "QNWinBtn.h"
 #include "QNWinLabel.h"
+#include "QNWinLineGraph.h"
 #include "QNWinManager.h"
 #include "QNWinResourceManager.h"
+#include "QNWinXYGraph.h"
 
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNFontBase.h"
 
 #include <atomic>
+#include <new>
 
 namespace {
 
@@ -298,16 +302,25 @@ cQNWin* cQNWinDialog::CreateButtonGroup(const sQNRect&, cIQNString*) {
     return nullptr;
 }
 
-cQNWin* cQNWinDialog::CreateLineGraph(const sQNRect&) {
-    return nullptr;
+template <class T> cQNWin* cQNWinDialog::Construct(const sQNRect& rect) {
+    T* control = new (std::nothrow) T();
+    if (!control) {
+        return nullptr;
+    }
+    control->AddRef();
+    return Adopt(control, rect);
 }
 
-cQNWin* cQNWinDialog::CreateBarGraph(const sQNRect&) {
-    return nullptr;
+cQNWin* cQNWinDialog::CreateLineGraph(const sQNRect& rect) {
+    return Construct<cQNWinLineGraph>(rect);
 }
 
-cQNWin* cQNWinDialog::CreateXYGraph(const sQNRect&) {
-    return nullptr;
+cQNWin* cQNWinDialog::CreateBarGraph(const sQNRect& rect) {
+    return Construct<cQNWinBarGraph>(rect);
+}
+
+cQNWin* cQNWinDialog::CreateXYGraph(const sQNRect& rect) {
+    return Construct<cQNWinXYGraph>(rect);
 }
 
 void cQNWinDialog::GetFrameInsets(sQNRect* out) {

@@ -4,11 +4,14 @@
 
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNFontBase.h"
+#include "framework/windows/QNWinBarGraph.h"
 #include "framework/windows/QNWinBitmap.h"
 #include "framework/windows/QNWinBtn.h"
 #include "framework/windows/QNWinDialog.h"
 #include "framework/windows/QNWinLabel.h"
+#include "framework/windows/QNWinLineGraph.h"
 #include "framework/windows/QNWinPanel.h"
+#include "framework/windows/QNWinXYGraph.h"
 #include "platform/PlatDisplay.h"
 #include "platform/PlatKeyboard.h"
 #include "platform/PlatQueue.h"
@@ -79,6 +82,8 @@ protected:
         plat::PostMessage(plat::GetMainWindowHandle(), plat::kMsgLButtonDown, plat::kMkLButton,
                           point);
         plat::PostMessage(plat::GetMainWindowHandle(), plat::kMsgLButtonUp, 0, point);
+        // A button keeps the mouse while it is over it: leaving lets the next click through.
+        plat::PostMessage(plat::GetMainWindowHandle(), plat::kMsgMouseMove, 0, 5 | 5 << 16);
     }
 
     std::vector<sCall> m_calls;
@@ -161,6 +166,13 @@ TEST_F(DialogTest, EveryCreateOperationMakesAnInitialisedDirectChild) {
          kIID_IQNWinBtn},
         {"check box", [&](const sQNRect& r) { return dialog->CreateCheckBox(r, &text); },
          kIID_IQNWinBtn},
+        {"line graph", [&](const sQNRect& r) { return dialog->CreateLineGraph(r); },
+         kIID_IQNWinLineGraph},
+        {"bar graph", [&](const sQNRect& r) { return dialog->CreateBarGraph(r); },
+         kIID_IQNWinBarGraph},
+        {"x-y graph", [&](const sQNRect& r) { return dialog->CreateXYGraph(r); },
+         kIID_IQNWinXYGraph},
+        // Last: it goes to the back, where the test finds it.
         {"label", [&](const sQNRect& r) { return dialog->CreateLabel(r, &text, 4, 1); },
          kIID_IQNWinLabel},
     };
@@ -168,7 +180,12 @@ TEST_F(DialogTest, EveryCreateOperationMakesAnInitialisedDirectChild) {
     i32 top = 10;
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const sQNRect rect{10, top, 110, top + 24};
+        const bool graph = std::string(c.name).find("graph") != std::string::npos;
+        const bool label = c.iid == kIID_IQNWinLabel;
+        // The graphs on the right; the label over the bitmap and beyond it.
+        const sQNRect rect = graph   ? sQNRect{200, top - 100, 380, top - 50}
+                             : label ? sQNRect{10, 5, 150, 40}
+                                     : sQNRect{10, top, 110, top + 24};
         top += 40;
         cQNWin* window = c.create(rect);
         ASSERT_NE(window, nullptr);
@@ -195,10 +212,14 @@ TEST_F(DialogTest, EveryCreateOperationMakesAnInitialisedDirectChild) {
     EXPECT_TRUE(label->cQNWinLabel::TestFlags(QNLABEL_PASSMOUSE));
     EXPECT_FALSE(label->cQNWin::TestFlags(QNWIN_REORDERABLE));
     m_log.clear();
-    EXPECT_EQ(dialog->WindowFromPoint(20 + 50, 20 + 140), label);
-    EXPECT_TRUE(Mouse(kQNEventLButtonDown, 20 + 50, 20 + 140, kQNButtonLeft));
+    cQNWin* bitmap = dialog->WindowFromPoint(20 + 50, 20 + 20);
+    EXPECT_NE(bitmap, label) << "the bitmap lies in front of the label";
+    EXPECT_TRUE(bitmap->QueryInterface(kIID_IQNWinBitmap, nullptr) == false &&
+                dialog->IsChild(bitmap));
+    EXPECT_EQ(dialog->WindowFromPoint(20 + 130, 20 + 20), label);
+    EXPECT_TRUE(Mouse(kQNEventLButtonDown, 20 + 130, 20 + 20, kQNButtonLeft));
     EXPECT_TRUE(dialog->HasCapture()) << "the label passed the press to the dialog";
-    Mouse(kQNEventLButtonUp, 70, 160);
+    Mouse(kQNEventLButtonUp, 20 + 130, 20 + 20);
     // The whole dialog draws with its children.
     Manager().InvalidateAll();
     Manager().Update();
