@@ -9,6 +9,8 @@
 #include "framework/windows/QNWinBtn.h"
 #include "framework/windows/QNWinLabel.h"
 #include "framework/windows/QNWinPanel.h"
+#include "framework/windows/QNWinScrollBar.h"
+#include "framework/windows/QNWinSlider.h"
 
 #include <new>
 
@@ -51,6 +53,8 @@ void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinLabel, QNCreateWinLabel, 0);
     module->AddClass(kCLSID_QNWinBtn, QNCreateWinBtn, 0);
     module->AddClass(kCLSID_QNWinBitmap, QNCreateWinBitmap, 0);
+    module->AddClass(kCLSID_QNWinSlider, QNCreateWinSlider, 0);
+    module->AddClass(kCLSID_QNWinScrollBar, QNCreateWinScrollBar, 0);
     module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
 }
 

@@ -3,6 +3,8 @@
 #include "QNWinBitmap.h"
 #include "QNWinBtn.h"
 #include "QNWinLabel.h"
+#include "QNWinScrollBar.h"
+#include "QNWinSlider.h"
 
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNCOMModule.h"
@@ -371,12 +373,36 @@ cIQNWinBtnGroup* cQNWinResourceManager::CreateButtonGroup(u32, cIQNString*, cons
     return MakeNotYetBuilt<cIQNWinBtnGroup>(0xA1336CC1, 0xA1336CC0);
 }
 
-cIQNWinSlider* cQNWinResourceManager::CreateSlider(u32, u32, i32, i32, i32) {
-    return MakeNotYetBuilt<cIQNWinSlider>(0x21325208, 0x21325207);
+cIQNWinSlider* cQNWinResourceManager::CreateSlider(u32 id, u32 orientation, i32 minimum,
+                                                   i32 maximum, i32 value) {
+    cIQNWinSlider* slider = Make<cIQNWinSlider>(kCLSID_QNWinSlider, kIID_IQNWinSlider);
+    if (!slider) {
+        return nullptr;
+    }
+    slider->GetWindow()->SetID(id);
+    const i32 o = static_cast<i32>(orientation);
+    slider->SetOrientation(o);
+    slider->SetImage(GetImage(o == kQNSliderHorizontal ? 2 : 3), nullptr);
+    slider->SetMinimum(minimum);
+    slider->SetMaximum(maximum);
+    slider->SetValue(value);
+    return slider;
 }
 
-cIQNWinScrollBar* cQNWinResourceManager::CreateScrollBar(u32, u32, i32, i32, i32) {
-    return MakeNotYetBuilt<cIQNWinScrollBar>(0x61325A2E, 0x61325A2D);
+cIQNWinScrollBar* cQNWinResourceManager::CreateScrollBar(u32 id, u32 orientation, i32 minimum,
+                                                         i32 maximum, i32 value) {
+    cIQNWinScrollBar* bar = Make<cIQNWinScrollBar>(kCLSID_QNWinScrollBar, kIID_IQNWinScrollBar);
+    if (!bar) {
+        return nullptr;
+    }
+    bar->GetWindow()->SetID(id);
+    cIQNWinSlider* slider = bar->GetSlider();
+    slider->SetOrientation(static_cast<i32>(orientation));
+    slider->SetImage(GetImage(4), nullptr);
+    slider->SetMinimum(minimum);
+    slider->SetMaximum(maximum);
+    bar->SetValue(value);
+    return bar;
 }
 
 cIQNWinSpinBox* cQNWinResourceManager::CreateSpinBox(u32, u32, i32, i32, i32, i32) {

@@ -9,6 +9,7 @@
 #include "framework/windows/QNWinMainW95.h"
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinResourceManager.h"
+#include "platform/PlatProcessor.h"
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/TempFolder.h"
 
@@ -93,6 +94,23 @@ public:
     u32 refs = 1;
     u32 releases = 0;
     std::vector<sPlay> plays;
+};
+
+// The clock behind the stopwatches, stepped by the test: installed for its lifetime.
+class cTestClock : public plat::MachineProbe {
+public:
+    cTestClock() { m_previous = plat::SetMachineProbe(this); }
+    ~cTestClock() override { plat::SetMachineProbe(m_previous); }
+    cTestClock(const cTestClock&) = delete;
+    cTestClock& operator=(const cTestClock&) = delete;
+
+    plat::u64 ReadPerformanceCounter() override { return m_ticks; }
+    void Advance(u32 ms) { m_ticks += static_cast<plat::u64>(ms) * 10000; }
+
+private:
+    // Never 0: a stopwatch started at 0 counts as stopped.
+    plat::u64 m_ticks = 1000000000;
+    plat::MachineProbe* m_previous = nullptr;
 };
 
 class WindowsTest : public DisplayFixture {
