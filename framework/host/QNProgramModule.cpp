@@ -8,6 +8,7 @@
 #include "framework/windows/QNWinBitmap.h"
 #include "framework/windows/QNWinBtn.h"
 #include "framework/windows/QNWinLabel.h"
+#include "framework/windows/QNWinListBox.h"
 #include "framework/windows/QNWinPanel.h"
 #include "framework/windows/QNWinScrollBar.h"
 #include "framework/windows/QNWinSlider.h"
@@ -55,6 +56,7 @@ void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinBitmap, QNCreateWinBitmap, 0);
     module->AddClass(kCLSID_QNWinSlider, QNCreateWinSlider, 0);
     module->AddClass(kCLSID_QNWinScrollBar, QNCreateWinScrollBar, 0);
+    module->AddClass(kCLSID_QNWinListBox, QNCreateWinListBox, 0);
     module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
 }
 
