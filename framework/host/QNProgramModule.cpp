@@ -12,6 +12,7 @@
 #include "framework/windows/QNWinPanel.h"
 #include "framework/windows/QNWinScrollBar.h"
 #include "framework/windows/QNWinSlider.h"
+#include "framework/windows/QNWinTextEdit.h"
 
 #include <new>
 
@@ -57,6 +58,7 @@ void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinSlider, QNCreateWinSlider, 0);
     module->AddClass(kCLSID_QNWinScrollBar, QNCreateWinScrollBar, 0);
     module->AddClass(kCLSID_QNWinListBox, QNCreateWinListBox, 0);
+    module->AddClass(kCLSID_QNWinTextEdit, QNCreateWinTextEdit, 0);
     module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "QNWinLabel.h"
 #include "QNWinScrollBar.h"
 #include "QNWinSlider.h"
+#include "QNWinTextEdit.h"
 
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNCOMModule.h"
@@ -409,8 +410,17 @@ cIQNWinSpinBox* cQNWinResourceManager::CreateSpinBox(u32, u32, i32, i32, i32, i3
     return MakeNotYetBuilt<cIQNWinSpinBox>(0x612CE0C4, 0x612CE0C3);
 }
 
-cIQNWinTextEdit* cQNWinResourceManager::CreateTextEdit(u32, bool) {
-    return MakeNotYetBuilt<cIQNWinTextEdit>(0x21335C5A, 0x21335C59);
+cIQNWinTextEdit* cQNWinResourceManager::CreateTextEdit(u32 id, bool editable) {
+    cIQNWinTextEdit* edit = Make<cIQNWinTextEdit>(kCLSID_QNWinTextEdit, kIID_IQNWinTextEdit);
+    if (!edit) {
+        return nullptr;
+    }
+    edit->SetEditable(editable);
+    edit->SetBorderStyle(2);
+    edit->SetBorderColorAt(0, GetColor(19));
+    edit->SetBorderColorAt(1, GetColor(20));
+    edit->GetWindow()->SetID(id);
+    return edit;
 }
 
 // Handlers -------------------------------------------------------------------------------

@@ -136,6 +136,9 @@ protected:
     // The tests' bitmapped font (cells 3 wide, advance 6, so n characters measure 6n - 3)
     // with glyphs of the given height, made through the font service and held to the end.
     cIQNFont* TestFont(i32 height = 8);
+    // The tests' code-page font of code page 932 (narrow cells 8 + 1, wide 12 + 2, lines of
+    // 15), made through the font service and held to the end.
+    cIQNFont* CodePageFont();
     // A 16-bit buffer of the display's layout, filled with the colour, held to the end.
     cQNBuffer* MakeBuffer(i32 width, i32 height, u16 colour = 0);
     u16 PixelAt(cQNBuffer* buffer, i32 x, i32 y);
