@@ -7,6 +7,7 @@
 #include "framework/graphics/QNPaletteFactory.h"
 #include "framework/windows/QNWinBitmap.h"
 #include "framework/windows/QNWinBtn.h"
+#include "framework/windows/QNWinBtnGroup.h"
 #include "framework/windows/QNWinComboBox.h"
 #include "framework/windows/QNWinLabel.h"
 #include "framework/windows/QNWinListBox.h"
@@ -61,6 +62,7 @@ void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinListBox, QNCreateWinListBox, 0);
     module->AddClass(kCLSID_QNWinTextEdit, QNCreateWinTextEdit, 0);
     module->AddClass(kCLSID_QNWinComboBox, QNCreateWinComboBox, 0);
+    module->AddClass(kCLSID_QNWinBtnGroup, QNCreateWinBtnGroup, 0);
     module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
 }
 

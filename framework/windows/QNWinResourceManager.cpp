@@ -2,6 +2,7 @@
 
 #include "QNWinBitmap.h"
 #include "QNWinBtn.h"
+#include "QNWinBtnGroup.h"
 #include "QNWinLabel.h"
 #include "QNWinScrollBar.h"
 #include "QNWinSlider.h"
@@ -370,8 +371,25 @@ cIQNWinBitmap* cQNWinResourceManager::CreateBitmap(u32 id, cQNBuffer* buffer, bo
     return bitmap;
 }
 
-cIQNWinBtnGroup* cQNWinResourceManager::CreateButtonGroup(u32, cIQNString*, const sQNRect*) {
-    return MakeNotYetBuilt<cIQNWinBtnGroup>(0xA1336CC1, 0xA1336CC0);
+cIQNWinBtnGroup* cQNWinResourceManager::CreateButtonGroup(u32 id, cIQNString* caption,
+                                                          const sQNRect* rect) {
+    cIQNWinBtnGroup* group = Make<cIQNWinBtnGroup>(kCLSID_QNWinBtnGroup, kIID_IQNWinBtnGroup);
+    if (!group) {
+        return nullptr;
+    }
+    cQNWin* window = group->GetWindow();
+    window->SetID(id);
+    window->SetCaption(caption);
+    if (rect) {
+        window->SetRect(rect->left, rect->top, rect->right, rect->bottom);
+    }
+    group->SetFlag(QNGROUP_LABEL, true);
+    group->SetFlag(QNGROUP_FILL, false);
+    group->SetFlag(QNGROUP_BORDER, true);
+    group->SetBorderColors(static_cast<u16>(GetColor(19)), static_cast<u16>(GetColor(19)),
+                           static_cast<u16>(GetColor(20)), static_cast<u16>(GetColor(19)));
+    group->SetLayout(0, rect ? rect->bottom - rect->top : 128);
+    return group;
 }
 
 cIQNWinSlider* cQNWinResourceManager::CreateSlider(u32 id, u32 orientation, i32 minimum,

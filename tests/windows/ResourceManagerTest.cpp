@@ -292,7 +292,6 @@ TEST_F(ResourceManager, LabelsArriveFittedInFontZeroAndBitmapsFitTheirBuffer) {
 
 TEST_F(ResourceManager, CreatorsOfClassesNotBuiltAnswerNone) {
     cQNString caption("x");
-    EXPECT_EQ(Resources().CreateButtonGroup(1, &caption, nullptr), nullptr);
     EXPECT_EQ(Resources().CreateSpinBox(1, 0, 0, 10, 1, 5), nullptr);
 }
 
