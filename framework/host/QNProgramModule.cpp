@@ -14,6 +14,7 @@
 #include "framework/windows/QNWinPanel.h"
 #include "framework/windows/QNWinScrollBar.h"
 #include "framework/windows/QNWinSlider.h"
+#include "framework/windows/QNWinSpinBox.h"
 #include "framework/windows/QNWinTextEdit.h"
 
 #include <new>
@@ -63,6 +64,7 @@ void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinTextEdit, QNCreateWinTextEdit, 0);
     module->AddClass(kCLSID_QNWinComboBox, QNCreateWinComboBox, 0);
     module->AddClass(kCLSID_QNWinBtnGroup, QNCreateWinBtnGroup, 0);
+    module->AddClass(kCLSID_QNWinSpinBox, QNCreateWinSpinBox, 0);
     module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
 }
 

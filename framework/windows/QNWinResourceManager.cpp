@@ -6,6 +6,7 @@
 #include "QNWinLabel.h"
 #include "QNWinScrollBar.h"
 #include "QNWinSlider.h"
+#include "QNWinSpinBox.h"
 #include "QNWinTextEdit.h"
 
 #include "framework/core/QNCOM.h"
@@ -424,8 +425,22 @@ cIQNWinScrollBar* cQNWinResourceManager::CreateScrollBar(u32 id, u32 orientation
     return bar;
 }
 
-cIQNWinSpinBox* cQNWinResourceManager::CreateSpinBox(u32, u32, i32, i32, i32, i32) {
-    return MakeNotYetBuilt<cIQNWinSpinBox>(0x612CE0C4, 0x612CE0C3);
+cIQNWinSpinBox* cQNWinResourceManager::CreateSpinBox(u32 id, u32 type, i32 minimum, i32 maximum,
+                                                     i32 step, i32 value) {
+    cIQNWinSpinBox* spin = Make<cIQNWinSpinBox>(kCLSID_QNWinSpinBox, kIID_IQNWinSpinBox);
+    if (!spin) {
+        return nullptr;
+    }
+    spin->SetArrowImage(GetImage(9), nullptr);
+    spin->SetRange(minimum, maximum);
+    spin->SetValue(value);
+    spin->SetStep(step);
+    spin->SetType(type);
+    spin->SetBorderColors(static_cast<u16>(GetColor(19)), static_cast<u16>(GetColor(19)),
+                          static_cast<u16>(GetColor(20)), static_cast<u16>(GetColor(20)));
+    spin->SetColor(2, GetColor(11));
+    spin->GetWindow()->SetID(id);
+    return spin;
 }
 
 cIQNWinTextEdit* cQNWinResourceManager::CreateTextEdit(u32 id, bool editable) {
