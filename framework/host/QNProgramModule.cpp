@@ -5,6 +5,7 @@
 #include "framework/core/QNFramework.h"
 #include "framework/graphics/QNImageLoader.h"
 #include "framework/graphics/QNPaletteFactory.h"
+#include "framework/windows/QNProgressBoxManager.h"
 #include "framework/windows/QNWinBitmap.h"
 #include "framework/windows/QNWinBtn.h"
 #include "framework/windows/QNWinBtnGroup.h"
@@ -12,6 +13,7 @@
 #include "framework/windows/QNWinLabel.h"
 #include "framework/windows/QNWinListBox.h"
 #include "framework/windows/QNWinPanel.h"
+#include "framework/windows/QNWinPolygon.h"
 #include "framework/windows/QNWinScrollBar.h"
 #include "framework/windows/QNWinSlider.h"
 #include "framework/windows/QNWinSpinBox.h"
@@ -65,6 +67,8 @@ void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinComboBox, QNCreateWinComboBox, 0);
     module->AddClass(kCLSID_QNWinBtnGroup, QNCreateWinBtnGroup, 0);
     module->AddClass(kCLSID_QNWinSpinBox, QNCreateWinSpinBox, 0);
+    module->AddClass(kCLSID_QNWinPolygon, QNCreateWinPolygon, 0);
+    module->AddClass(kCLSID_QNProgressBoxManager, QNCreateProgressBoxManager, 0);
     module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
 }
 
