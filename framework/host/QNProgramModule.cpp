@@ -18,6 +18,7 @@
 #include "framework/windows/QNWinSlider.h"
 #include "framework/windows/QNWinSpinBox.h"
 #include "framework/windows/QNWinTextEdit.h"
+#include "framework/windows/QNWinTextList.h"
 #include "framework/windows/QNWinTicker.h"
 
 #include <new>
@@ -68,6 +69,7 @@ void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinComboBox, QNCreateWinComboBox, 0);
     module->AddClass(kCLSID_QNWinBtnGroup, QNCreateWinBtnGroup, 0);
     module->AddClass(kCLSID_QNWinSpinBox, QNCreateWinSpinBox, 0);
+    module->AddClass(kCLSID_QNWinTextList, QNCreateWinTextList, 0);
     module->AddClass(kCLSID_QNWinTicker, QNCreateWinTicker, 0);
     module->AddClass(kCLSID_QNWinPolygon, QNCreateWinPolygon, 0);
     module->AddClass(kCLSID_QNProgressBoxManager, QNCreateProgressBoxManager, 0);
