@@ -3,7 +3,18 @@
 // only through their interfaces.
 #include "tests/windows/WindowTestSupport.h"
 
+#include "framework/core/QNCOMModule.h"
+#include "framework/graphics/QNImageLoader.h"
+#include "framework/graphics/QNPixelFormat.h"
+#include "framework/resources/QNDBSegmentDirectory.h"
+#include "framework/resources/QNImageRef.h"
+#include "framework/resources/QNLocalizedString.h"
+#include "framework/resources/QNPersistResourceManager.h"
+#include "tests/support/CodecFixture.h"
+#include "uilib/UICaptionBar.h"
+
 #include "framework/core/IQNCommand.h"
+#include "framework/core/QNApp.h"
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNFramework.h"
 #include "framework/core/QNHandlerChain.h"
@@ -15,7 +26,9 @@
 #include "platform/PlatQueue.h"
 #include "uilib/PopupHandler.h"
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,10 +127,56 @@ protected:
             Resources().SetColor(id, 0x1000 + id % 0x100);
         }
         m_framework->GetMessageServer()->AddNotification(&m_watcher, 0x624A8240);
+        QNResourceManagerResetForTesting();
+        m_framework->GetServiceList()->Add(cQNPersistResourceManager::GetInstance());
+    }
+
+    // The pictures of "Res\UI\Shared\Sys\" as files of a folder segment: the caption
+    // buttons' strip (rows of 12 x 12 state cells: A, B, C, unused), the box buttons' face
+    // and the icon strip, whose four 8 x 8 cells are filled with 10, 20, 30 and 40 in red.
+    void AddSysPictures(bool withStrip = true) {
+        auto write = [&](u32 instance, const imagewrite::sImage& image) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/%08x.bmp", instance);
+            ASSERT_TRUE(voxtest::WriteImageFile(m_sys.Path() + name, image, "bmp24"));
+        };
+        if (withStrip) {
+            imagewrite::sImage strip(48, 48, 0xFF406080u);
+            write(kUICaptionStripImage, strip);
+        }
+        write(0xE2B66DB8, imagewrite::sImage(96, 24, 0xFF8090A0u));
+        imagewrite::sImage icons(32, 8);
+        for (u32 y = 0; y < 8; ++y) {
+            for (u32 x = 0; x < 32; ++x) {
+                icons.At(x, y) = 0xFF000000u | (10u * (x / 8 + 1)) << 16;
+            }
+        }
+        write(0x42E55FD4, icons);
+        auto* segment = new cQNDBSegmentDirectory();
+        segment->AddRef();
+        cQNString bmp("bmp");
+        segment->GetExtensionTable()->AddType(kQNResTypeImage, &bmp);
+        cQNString folder(voxtest::WindowsPath(m_sys.Path()) + "\\");
+        ASSERT_TRUE(segment->Open(kUISysImageGroup, &folder, true));
+        ASSERT_TRUE(segment->OpenStore(true, false));
+        cIQNPersistResourceManager* manager =
+            cQNPersistResourceManager::GetInstance()->GetInterface();
+        ASSERT_TRUE(manager->AddSegment(segment));
+        segment->Release();
+        ASSERT_TRUE(manager->RegisterFactory(kCLSID_QNImageLoader, kQNResTypeImage));
+    }
+    // The display pixel of a red level, as the loader turns the pictures' colours.
+    u16 Red(u8 r) {
+        sQNPixelFormat format;
+        u16 pixel = 0;
+        QNRGBToPixel16(Display().GetPixelFormat(&format)->code, r, 0, 0, &pixel);
+        return pixel;
     }
     void TearDown() override {
         m_framework->GetMessageServer()->RemoveNotification(&m_watcher, 0x624A8240);
         Resources().Shutdown();
+        cQNPersistResourceManager::GetInstance()->Shutdown();
+        QNResourceManagerResetForTesting();
         COM()->Shutdown();
         WindowsTest::TearDown();
     }
@@ -227,7 +286,15 @@ protected:
     }
 
     cIQNFont* m_font = nullptr;
+    voxtest::TempFolder m_sys;
 };
+
+bool VeldUIMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::stringstream text;
+    text << maps.rdbuf();
+    return text.str().find("/VeldUI.so") != std::string::npos;
+}
 
 // Module --------------------------------------------------------------------------------
 
@@ -490,6 +557,305 @@ TEST_F(UILib, AltF4ClosesANonModalFrameAtTheNextEvents) {
     EXPECT_TRUE(CanUnload());
 }
 
+// Caption bar ---------------------------------------------------------------------------
+
+TEST_F(UILib, TheCaptionBarSetsTheClientTopAndItsButtonsGoRightToLeft) {
+    AddSysPictures();
+    cTestHandler handler;
+    auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+    ASSERT_NE(frame, nullptr);
+    frame->AttachHandler(&handler);
+    cQNWin* window = frame->GetWindow();
+    window->SetRect(0, 0, 200, 120);
+    ASSERT_TRUE(Root().AddChild(window));
+    cQNWin* bar = window->GetChildByID(kUIFrameCaptionBarID);
+    ASSERT_NE(bar, nullptr);
+    // 128 x max(8, 8 + 8, 12 + 2) at the margins, across the inner width.
+    EXPECT_EQ(bar->GetRectRef(), (sQNRect{4, 4, 196, 20}));
+    sQNRect client;
+    frame->GetClientRect(&client);
+    EXPECT_EQ(client, (sQNRect{4, 24, 196, 116}));
+    // Each way round, the frame rect from the client rect is the frame.
+    window->SetRect(0, 0, 300, 200);
+    frame->GetClientRect(&client);
+    EXPECT_EQ(client, (sQNRect{4, 24, 296, 196}));
+    frame->SetStyle(UIFRAME_LEFTBAR, true);
+    frame->GetClientRect(&client);
+    EXPECT_EQ(client, (sQNRect{16, 24, 296, 196}));
+    EXPECT_EQ(window->GetChildByID(kUIFrameLeftBarID)->GetRectRef(), (sQNRect{4, 19, 12, 196}));
+
+    cQNWin* a = bar->GetChildByID(kUIFrameButtonA);
+    cQNWin* b = bar->GetChildByID(kUIFrameButtonB);
+    cQNWin* c = bar->GetChildByID(kUIFrameButtonC);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_TRUE(a->IsVisible());
+    EXPECT_FALSE(b->IsVisible());
+    EXPECT_FALSE(c->IsVisible());
+    frame->SetStyle(UIFRAME_BUTTONB, true);
+    frame->SetStyle(UIFRAME_BUTTONC, true);
+    const i32 right = bar->GetWidth() - 4;
+    EXPECT_EQ(a->GetRectRef(), (sQNRect{right - 12, 2, right, 14}));
+    EXPECT_EQ(b->GetRectRef(), (sQNRect{right - 24, 2, right - 12, 14}));
+    EXPECT_EQ(c->GetRectRef(), (sQNRect{right - 36, 2, right - 24, 14}));
+    frame->SetStyle(UIFRAME_BUTTONA, false);
+    EXPECT_EQ(b->GetRectRef(), (sQNRect{right - 12, 2, right, 14}));
+    EXPECT_EQ(c->GetRectRef(), (sQNRect{right - 24, 2, right - 12, 14}));
+    frame->SetStyle(UIFRAME_BUTTONA, true);
+    EXPECT_TRUE(a->IsEnabled());
+    frame->SetStyle(UIFRAME_DISABLEA, true);
+    EXPECT_FALSE(a->IsEnabled());
+    EXPECT_TRUE(a->IsVisible());
+
+    // The close button closes the frame (its parent is the root here: a notification).
+    EXPECT_TRUE(window->OnNotify(1, kUIFrameButtonA));
+    // No bar any more: the client grows by its height and a margin.
+    frame->SetStyle(UIFRAME_NOCAPTION, true);
+    EXPECT_EQ(window->GetChildByID(kUIFrameCaptionBarID), nullptr);
+    frame->GetClientRect(&client);
+    EXPECT_EQ(client, (sQNRect{16, 4, 296, 196}));
+    Root().DestroyChild(window);
+    frame->Release();
+    EXPECT_TRUE(CanUnload());
+}
+
+TEST_F(UILib, WithoutTheStripAFrameGoesOnWithoutABar) {
+    AddSysPictures(false);
+    cTestHandler handler;
+    auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+    ASSERT_NE(frame, nullptr);
+    frame->AttachHandler(&handler);
+    ASSERT_TRUE(Root().AddChild(frame->GetWindow()));
+    EXPECT_EQ(frame->GetWindow()->GetChildByID(kUIFrameCaptionBarID), nullptr);
+    Root().DestroyChild(frame->GetWindow());
+    frame->Release();
+}
+
+// The bar itself, as a class of the tests' own: its caption as it is drawn.
+TEST_F(UILib, CaptionsAreCutWithAnEllipsisThatFits) {
+    AddSysPictures();
+    voxtest::cProbeWin* parent = Make(&Root(), {0, 0, 400, 100});
+    auto* bar = new cUICaptionBar();
+    bar->AddRef();
+    ASSERT_TRUE(parent->AddChild(bar));
+    ASSERT_TRUE(bar->ApplyAnchor({0, 0, 400, 100}));
+    EXPECT_EQ(bar->GetTextX(), 4);
+    bar->SetButtonState(UICAPTION_SHOWA, true);
+    // The test font: n characters are 6n - 3 wide; the text starts at 4 and ends before A.
+    struct sRow {
+        i32 width; // the bar's: the room is width - 4 - 12 - 4
+        const char* caption;
+        const char* shown;
+    };
+    for (const sRow& row : {
+             sRow{60, "W", "W"},                      // one character is shown whole
+             sRow{60, "Fits", "Fits"},                // 21 wide in a room of 40
+             sRow{60, "A longer caption", "A lo..."}, // 7 fit; 4 fit beside the ellipsis
+             sRow{60, "AB   CDEFGH", "AB..."},        // blanks before the cut go
+             sRow{30, "Too long", ""},                // the ellipsis does not fit in 10
+             sRow{20, "Too long", ""},                // no room at all
+         }) {
+        bar->SetRect(0, 0, row.width, 16);
+        cQNString caption(row.caption);
+        bar->SetCaption(&caption);
+        EXPECT_EQ(bar->GetDisplayText().Text(), row.shown) << row.width << " " << row.caption;
+    }
+    auto* text = new cQNString("~");
+    text->AddRef();
+    Resources().SetString(kUIEllipsisString, text);
+    text->Release();
+    bar->SetRect(0, 0, 60, 16);
+    cQNString caption("A longer caption");
+    bar->SetCaption(&caption);
+    EXPECT_EQ(bar->GetDisplayText().Text(), "A long~");
+    i32 w = 0;
+    i32 h = 0;
+    bar->GetMinSize(&w, &h);
+    EXPECT_EQ(w, 128);
+    EXPECT_EQ(h, 16);
+    parent->DestroyChild(bar);
+    bar->Release();
+}
+
+TEST_F(UILib, ARegisteredFrameClassPutsALibraryFrameUnderTheRoot) {
+    static cTestHandler handler;
+    handler = cTestHandler();
+    QNCOMModule()->AddClass(
+        0x7E57AB1E,
+        [] { return static_cast<cIQNUnknown*>(static_cast<cIQNWinHandler*>(&handler)); }, 0);
+    Manager().RemoveAllWinClasses();
+    ASSERT_TRUE(Manager().RegisterWinClass(50, 0x7E57AB1E, kFrameClassAlt, 0, false));
+    ASSERT_TRUE(Manager().CreateRegisteredWindows());
+    Manager().RemoveAllWinClasses();
+    EXPECT_EQ(handler.Count(kUIEventCreate), 1);
+    ASSERT_EQ(Root().GetChildCount(), 1u);
+    cQNWin* window = Root().GetChildren().front();
+    void* frame = nullptr;
+    ASSERT_TRUE(window->QueryInterface(kFrameIID, &frame));
+    static_cast<cIUIFrameWin*>(frame)->Release();
+    Root().DestroyChild(window);
+    EXPECT_EQ(handler.refs, 1u);
+    EXPECT_TRUE(CanUnload());
+}
+
+TEST_F(UILib, BoxesShowTheIconCellTheirStyleAsks) {
+    AddSysPictures();
+    struct sRow {
+        u32 style;
+        int cell; // -1: none
+    };
+    for (const sRow& row : {sRow{0x10000, 1}, sRow{0x20000, 2}, sRow{0x30000, 3}, sRow{0x40000, 0},
+                            sRow{0, -1}, sRow{0x50000, -1}}) {
+        bool shown = false;
+        u16 pixel = 0;
+        i32 iconWidth = 0;
+        WhenModal([&](cQNWin* box, i32, i32) {
+            cQNWin* icon = box->GetChildByID(0x53743818);
+            shown = icon != nullptr;
+            if (icon) {
+                iconWidth = icon->GetWidth();
+                // Drawn into the box's own buffer where the layout put it.
+                box->SetSize(0, 0);
+                box->Paint();
+                cQNBuffer* own = box->GetOwnBuffer();
+                const sQNRect& r = icon->GetRectRef();
+                if (own && own->Lock(0x80)) {
+                    pixel = static_cast<u16>(own->GetPixel(r.left + 4, r.top + 4));
+                    own->Unlock(0x80);
+                }
+            }
+            Key(box, 0x0D);
+        });
+        EXPECT_EQ(Box("Text", "Caption", 1 | row.style), std::make_pair(true, u32{kOK}));
+        EXPECT_EQ(shown, row.cell >= 0) << std::hex << row.style;
+        if (row.cell >= 0) {
+            EXPECT_EQ(iconWidth, 8);
+            EXPECT_EQ(pixel, Red(static_cast<u8>(10 * (row.cell + 1)))) << std::hex << row.style;
+        }
+    }
+}
+
+TEST_F(UILib, TheHandlerHearsEventsFirstAndPanelsKeepTheirIds) {
+    cTestHandler handler;
+    auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+    ASSERT_NE(frame, nullptr);
+    frame->SetStyle(UIFRAME_NOCAPTION, true);
+    frame->AttachHandler(&handler);
+    cQNWin* window = frame->GetWindow();
+    window->SetRect(0, 0, 200, 120);
+    ASSERT_TRUE(Root().AddChild(window));
+    // A key the handler takes ends there; a mouse event goes on to the frame as well.
+    handler.onEvent = [](cQNWin*, u32 type, QNWord, QNWord) { return type == kQNEventKeyDown; };
+    handler.events.clear();
+    const sQNMessage key{kQNEventKeyDown, 0x1B, 0, 0};
+    EXPECT_TRUE(window->DoMessage(&key));
+    EXPECT_TRUE(Root().IsChild(window)) << "Esc went to the handler, not the frame";
+    const sQNMessage press{kQNEventLButtonDown, 1, 1, 0};
+    EXPECT_TRUE(window->DoMessage(&press)) << "the frame handles the press too";
+    EXPECT_EQ(handler.events, (std::vector<u32>{kQNEventKeyDown, kQNEventLButtonDown}));
+    handler.onEvent = nullptr;
+    // The size-limits message acts only with the frame's own id.
+    window->SetID(77);
+    const int asked = handler.Count(kUIEventSizeLimits);
+    const sQNMessage other{kUIMsgApplySizeLimits, 78, 0, 0};
+    EXPECT_FALSE(window->DoMessage(&other));
+    const sQNMessage own{kUIMsgApplySizeLimits, 77, 0, 0};
+    EXPECT_TRUE(window->DoMessage(&own));
+    EXPECT_EQ(handler.Count(kUIEventSizeLimits), asked + 1);
+    const sQNMessage posted{kUIMsgApplySizeLimits, 77, 0, 0};
+    m_framework->GetMessageServer()->Dispatch(&posted);
+    EXPECT_EQ(handler.Count(kUIEventSizeLimits), asked + 2) << "registered with the server";
+
+    EXPECT_TRUE(frame->AddPanel(900, 0, 0x0F, {10, 10, 50, 30}));
+    EXPECT_FALSE(frame->AddPanel(900, 0, 0x0F, {10, 10, 50, 30}));
+    ASSERT_TRUE(frame->AddSeparator(901, 40));
+    EXPECT_EQ(window->GetChildByID(901)->GetRectRef(), (sQNRect{3, 40, 196, 48}));
+    frame->SetStyle(UIFRAME_LEFTBAR, true);
+    ASSERT_TRUE(frame->AddSeparator(902, 60));
+    EXPECT_EQ(window->GetChildByID(902)->GetRectRef(), (sQNRect{11, 60, 196, 68}));
+    EXPECT_TRUE(frame->RemovePanel(900));
+    EXPECT_EQ(window->GetChildByID(900), nullptr);
+    EXPECT_FALSE(frame->RemovePanel(900));
+    Root().DestroyChild(window);
+    frame->Release();
+}
+
+TEST_F(UILib, FramesDrawTheirBackgroundAndBorderByStyle) {
+    // A 2 x 2 background of four colours; the frame's colour is 0x1234.
+    cQNBuffer* tile = MakeBuffer(2, 2);
+    ASSERT_TRUE(tile->Lock(0x80));
+    const u16 cells[4] = {0x1111, 0x2222, 0x3333, 0x4444};
+    for (u32 i = 0; i < 4; ++i) {
+        tile->PutPixel(i % 2, i / 2, cells[i]);
+    }
+    tile->Unlock(0x80);
+    struct sCase {
+        u32 style;      // set besides no caption bar
+        bool image;     // with the tile as the background
+        u16 inside;     // at (5, 4)
+        u16 topLeft;    // at (0, 0)
+        u16 lastColumn; // at (19, 5)
+    };
+    for (const sCase& c : {
+             sCase{0, true, 0x2222, 0xFFFF, 0},            // tiled from (0, 0), then the border
+             sCase{0x4000, true, 0x2222, 0x1111, 0x4444},  // no border
+             sCase{0x2000, true, 0x5555, 0xFFFF, 0},       // no background: only the border
+             sCase{0x8000, true, 0x5555, 0x5555, 0x5555},  // nothing at all
+             sCase{0x4000, false, 0x1234, 0x1234, 0x1234}, // the colour, no border
+         }) {
+        cTestHandler handler;
+        auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+        ASSERT_NE(frame, nullptr);
+        frame->SetStyle(UIFRAME_NOCAPTION, true);
+        if (c.style) {
+            frame->SetStyle(c.style, true);
+        }
+        frame->SetBackground(kUIBackgroundTile, c.image ? tile : nullptr);
+        frame->AttachHandler(&handler);
+        cQNWin* window = frame->GetWindow();
+        window->SetColor(0x1234);
+        window->SetRect(0, 0, 20, 12);
+        ASSERT_TRUE(Root().AddChild(window));
+        window->SetOwnBuffer(true);
+        if (!c.image) {
+            frame->SetBackground(kUIBackgroundTile, nullptr);
+        }
+        cQNBuffer* own = window->GetOwnBuffer();
+        ASSERT_NE(own, nullptr);
+        ASSERT_TRUE(own->Lock(1));
+        own->FillAll(0x5555, nullptr);
+        own->Unlock(1);
+        window->Invalidate();
+        window->Paint();
+        ASSERT_TRUE(own->Lock(0x80));
+        EXPECT_EQ(own->GetPixel(5, 4), c.inside) << std::hex << c.style;
+        EXPECT_EQ(own->GetPixel(0, 0), c.topLeft) << std::hex << c.style;
+        EXPECT_EQ(own->GetPixel(19, 5), c.lastColumn) << std::hex << c.style;
+        if (c.style == 0) {
+            EXPECT_EQ(own->GetPixel(0, 6), 0xFFFF) << "the left edge";
+            EXPECT_EQ(own->GetPixel(6, 11), 0) << "the last row";
+        }
+        own->Unlock(0x80);
+        Root().DestroyChild(window);
+        frame->Release();
+    }
+}
+
+TEST_F(UILib, AfterBoxesAndAPopupTheLibraryIsUnmappedAtShutDown) {
+    Run(kPopup, [](cIQNCommand* c) {
+        PushInteger(c, 0);
+        PushInteger(c, 0);
+        PushInteger(c, 10);
+    });
+    Run(kPopup, [](cIQNCommand* c) { PushInteger(c, 2); });
+    WhenModal([&](cQNWin* box, i32, i32) { Key(box, 0x0D); });
+    EXPECT_EQ(Box("Text", "Caption", 0), std::make_pair(true, u32{kOK}));
+    EXPECT_TRUE(CanUnload());
+    EXPECT_TRUE(VeldUIMapped());
+    COM()->Shutdown();
+    EXPECT_FALSE(Library()->loaded);
+    EXPECT_FALSE(VeldUIMapped());
+}
+
 // Progress popup ------------------------------------------------------------------------
 
 TEST(UILibPopupBar, TheFilledPartEndsWhereTheValueSays) {
@@ -692,6 +1058,121 @@ TEST_F(UILib, BoxesStayOnTheScreenForAnyText) {
         EXPECT_GE(seen.Width(), c.minWidth) << c.text.size();
     }
     EXPECT_TRUE(CanUnload());
+}
+
+} // namespace
+
+namespace {
+
+class cRoadApp : public cQNApp {
+public:
+    cRoadApp() : cQNApp("UILibTest") {}
+    bool Init() override { return true; }
+};
+
+// The program's road: the library's provider in the application's chain and its
+// "QNMsgBoxCMDID" entry read, as the editor's start-up leaves them.
+class UILibRoad : public UILib {
+protected:
+    void SetUp() override {
+        UILib::SetUp();
+        m_programCount = QNCOMModule()->GetModuleRefCount();
+        m_framework->GetLocatorTable()->ForEach("QNMsgBoxCMDID",
+                                                &cQNWinManager::OnMsgBoxCommandEntry, &Manager());
+        m_app = std::make_unique<cRoadApp>();
+        m_framework->SetApp(m_app.get());
+        cIQNCommandProvider* provider = Provider();
+        ASSERT_NE(provider, nullptr);
+        m_app->GetCommandProvider()->Add(provider);
+        provider->Release();
+    }
+    void TearDown() override {
+        if (m_app) {
+            m_app->Shutdown();
+            m_framework->SetApp(nullptr);
+            m_app.reset();
+        }
+        Manager().SetMsgBoxCommand(0, 0, true);
+        UILib::TearDown();
+        while (QNCOMModule()->GetModuleRefCount() > m_programCount) {
+            QNCOMModule()->ReleaseModule();
+        }
+    }
+    // Each action runs once on the next modal window that appears, in order.
+    void Drive(std::vector<std::function<void(cQNWin*)>> actions) {
+        voxtest::cProbeWin* driver = Make(&Root(), {0, 0, 1, 1});
+        auto state = std::make_shared<std::pair<size_t, u64>>(0, 0);
+        driver->before = [this, actions, state](voxtest::cProbeWin* self, const sQNMessage* e) {
+            if (e->id != kTick) {
+                return;
+            }
+            cQNWin* modal = Manager().GetModalWindow();
+            if (modal && modal->GetSerial() != state->second && state->first < actions.size()) {
+                state->second = modal->GetSerial();
+                actions[state->first++](modal);
+            }
+            if (state->first < actions.size()) {
+                Manager().PostEvent(self, kTick, 0, 0, 0);
+            }
+        };
+        Manager().PostEvent(driver, kTick, 0, 0, 0);
+    }
+    static void Press(u32 key, u32 modifiers = 0) {
+        sQNMessage event{kQNEventKeyDown, key, modifiers, 0};
+        cQNWinManager::GetInstance()->RouteKeyEvent(&event);
+    }
+    static bool IsLibraryFrame(cQNWin* window) {
+        void* frame = nullptr;
+        if (!window->QueryInterface(kFrameIID, &frame)) {
+            return false;
+        }
+        static_cast<cIUIFrameWin*>(frame)->Release();
+        return true;
+    }
+    u32 MessageBox(const char* text, u32 style) {
+        cQNString t(text);
+        cQNString c("Caption");
+        return Manager().MessageBox(&t, &c, style, false, 0);
+    }
+
+    std::unique_ptr<cRoadApp> m_app;
+    u32 m_programCount = 0;
+};
+
+TEST_F(UILibRoad, TheWindowManagerRunsItsBoxesThroughTheLibrary) {
+    u32 classId = 0;
+    u32 version = 0;
+    ASSERT_TRUE(Manager().GetMsgBoxCommand(&classId, &version, nullptr));
+    EXPECT_EQ(classId, kMsgBox);
+    EXPECT_EQ(version, 0x19981201u);
+
+    std::vector<bool> library;
+    auto note = [&](cQNWin* modal) { library.push_back(IsLibraryFrame(modal)); };
+    Drive({[&](cQNWin* m) { note(m), Press(0x1B); },
+           // Two Enters in one frame: one answer, and the next box stays open.
+           [&](cQNWin* m) { note(m), Press(0x0D), Press(0x0D); },
+           [&](cQNWin* m) { note(m), Press(0x1B); }, [&](cQNWin* m) { note(m), Press(0x1B); }});
+    EXPECT_EQ(MessageBox("Text", 1), u32{kCancel});
+    EXPECT_EQ(MessageBox("Text", 1), u32{kOK});
+    EXPECT_EQ(MessageBox("Text", 4), u32{kCancel});
+    // A set above 5: the library shows nothing and the toolkit's box has the say.
+    const u32 other = MessageBox("Text", 6);
+    EXPECT_TRUE(other < kAbort || other > kYes) << std::hex << other;
+    EXPECT_EQ(library, (std::vector<bool>{true, true, true}));
+}
+
+TEST_F(UILibRoad, AQuitWhileABoxIsOpenAnswersTheQuit) {
+    Drive({[](cQNWin*) { plat::PostMessage(QNGetMainWindowHandle(), plat::kMsgQuit, 0, 0); }});
+    EXPECT_EQ(MessageBox("Text", 3), 0x80000001u);
+    plat::ClearMessageQueue();
+}
+
+TEST_F(UILibRoad, WithoutItsFontsTheToolkitsBoxAnswers) {
+    Resources().SetFont(12, nullptr);
+    bool library = true;
+    Drive({[&](cQNWin* m) { library = IsLibraryFrame(m), Press(0x0D); }});
+    EXPECT_EQ(MessageBox("Text", 0), u32{kOK});
+    EXPECT_FALSE(library);
 }
 
 } // namespace
