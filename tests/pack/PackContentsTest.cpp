@@ -174,6 +174,41 @@ TEST(PackManifest, BothSpellingsOfTheCursorFolderOpenEveryCursor) {
     }
 }
 
+// ---- Hot keys ------------------------------------------------------------------------------
+
+// Every line of the view's hot-key file is one the table takes (eight numbers, switches of
+// 0 or 1, a key below 256), delivers the view's key command, binds a key of its own, and
+// leaves K alone: the view consumes K before the dispatcher sees it.
+TEST(PackHotkeys, EveryLineBindsOneKeyToAViewCommand) {
+    const std::vector<uint8_t> bytes =
+        packtest::ReadFile(DataFolder() + "Res/Hotkeys/English/00000001.key");
+    const std::string text(bytes.begin(), bytes.end());
+    ASSERT_FALSE(text.empty());
+    std::set<u32> codes;
+    size_t lines = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\r', at);
+        ASSERT_NE(end, std::string::npos) << "bytes after the last line end are not read";
+        const std::string line = text.substr(at, end - at);
+        at = end + 1 + (end + 1 < text.size() && text[end + 1] == '\n');
+        SCOPED_TRACE(line);
+        unsigned ctrl = 9, alt = 9, shift = 9, key = 999, id = 0, a = 0, b = 0, c = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%u %u %u %u = %u %u %u %u", &ctrl, &alt, &shift, &key,
+                              &id, &a, &b, &c),
+                  8);
+        EXPECT_LE(ctrl, 1u);
+        EXPECT_LE(alt, 1u);
+        EXPECT_LE(shift, 1u);
+        EXPECT_LT(key, 256u);
+        EXPECT_NE(key, 0x4Bu);
+        EXPECT_EQ(id, 0x22CCA9D3u);
+        const u32 code = (ctrl ? 2 : 0) | (alt ? 4 : 0) | (shift ? 1 : 0) | key << 16;
+        EXPECT_TRUE(codes.insert(code).second) << "the key is bound twice";
+        ++lines;
+    }
+    EXPECT_GT(lines, 20u);
+}
+
 // ---- Settings ------------------------------------------------------------------------------
 
 // The colour and light settings hold exactly the defaults the editor starts with.

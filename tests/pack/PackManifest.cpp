@@ -26,23 +26,34 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 
 } // namespace
 
+std::vector<sRow> ReadTable(const std::string& relative) {
+    std::vector<sRow> out;
+    std::ifstream in(SourceFolder() + "resources/" + relative);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        out.push_back({number, SplitTabs(line)});
+    }
+    return out;
+}
+
 const std::vector<sEntry>& Manifest() {
     static const std::vector<sEntry> entries = [] {
         std::vector<sEntry> out;
-        std::ifstream in(SourceFolder() + "resources/manifest.tsv");
-        std::string line;
-        int number = 0;
-        while (std::getline(in, line)) {
-            ++number;
-            if (line.empty() || line[0] == '#') {
-                continue;
-            }
-            std::vector<std::string> f = SplitTabs(line);
+        for (const sRow& row : ReadTable("manifest.tsv")) {
+            const std::vector<std::string>& f = row.fields;
             sEntry e;
             e.kind = f[0];
             e.output = f.size() > 1 ? f[1] : "";
             e.fields.assign(f.begin() + std::min<size_t>(2, f.size()), f.end());
-            e.line = number;
+            e.line = row.line;
             out.push_back(e);
         }
         return out;

@@ -14,6 +14,13 @@ struct sEntry {
     int line = 0;
 };
 
+// The rows of a tab-separated table of resources/ (comments and blank lines skipped).
+struct sRow {
+    int line = 0;
+    std::vector<std::string> fields;
+};
+std::vector<sRow> ReadTable(const std::string& relative);
+
 // Every entry of resources/manifest.tsv.
 const std::vector<sEntry>& Manifest();
 std::vector<sEntry> EntriesOf(const std::string& kind);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The editor on damaged copies of the default pack:
 #   check-damaged.sh <program> <build folder>
-# Each case copies the program, its codec library and the pack into a folder of its own,
+# Each case copies the program, its libraries and the pack into a folder of its own,
 # damages the copy, starts the editor without a screen and ends it with SIGTERM: it must
 # quit with 0 (a crash or a sanitizer report fails it) within the time given, and report
 # no missing resource twice. The intact copy reports none.
@@ -16,8 +16,8 @@ shared=Res/UI/Shared
 # name, then the damage as a shell command run inside the copy.
 cases=(
   "intact|true"
-  "no-string-table|rm -f Res/Text/English/VOXStringsMain.IXF"
-  "string-table-cut-in-half|f=Res/Text/English/VOXStringsMain.IXF; [ ! -f \$f ] || truncate -s \$((\$(stat -c %s \$f) / 2)) \$f"
+  "no-string-table|rm Res/Text/English/VOXStringsMain.IXF"
+  "string-table-cut-in-half|f=Res/Text/English/VOXStringsMain.IXF; truncate -s \$((\$(stat -c %s \$f) / 2)) \$f"
   "ten-byte-cursors|truncate -s 10 $shared/Cursors/arrow.cur $shared/Cursors/Eraser.cur $shared/Cursors/arrow.bmp"
   "no-notice-picture|rm $shared/6410B233_Main/00000008_notice.bmp"
   "no-filler|rm $shared/C41602B3_CBUI/00000018_filler.bmp"
@@ -28,7 +28,10 @@ cases=(
 run_case() { # name, damage
   local name=$1 damage=$2 dir="$tmp/$1" code
   mkdir -p "$dir"
-  cp "$program" "$build/Graven.so" "$dir/"
+  cp "$program" "$dir/"
+  for library in Graven.so VeldUI.so; do # the libraries the editor loads, where built
+    [[ ! -f "$build/$library" ]] || cp "$build/$library" "$dir/"
+  done
   cp -r "$build/Res" "$build/Sys" "$dir/"
   (cd "$dir" && eval "$damage") || { echo "check-damaged: $name: the damage failed" >&2; return 1; }
   set +e

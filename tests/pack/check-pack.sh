@@ -70,6 +70,30 @@ printf 'font12j.fon\t932\tNo Such Family Anywhere\t12\t12\t6\t12\tfonts-nowhere-
   >"$tmp/src/fonts/codepages.tsv"
 expect_failure cjk 'fonts-nowhere-cjk' $'fon\tRes/Text/Japanese/font12j.fon\tfonts/codepages.tsv'
 
+# String tables: an id that means no string, an id given twice, a text outside 1252, and
+# placeholders that do not match what the caller gives.
+mkdir -p "$tmp/src/strings"
+strings_case() { # name, expected words, table rows...
+  local name=$1 words=$2
+  shift 2
+  printf '%s\n' "$@" >"$tmp/src/strings/$name.tsv"
+  expect_failure "$name" "$words" \
+    "strings"$'\t'"Res/Text/English/VOXStringsMain.IXF"$'\t'"strings/$name.tsv"$'\t'"0x63DE4715"
+}
+strings_case nostring 'means no string' $'0xFFFFFFFF\tAbort'
+strings_case twice 'given twice' $'0x194\tYes' $'0x194\tOui'
+strings_case codepage 'code page 1252' $'0x15\t\xe5\xbb\xba\xe7\xaf\x89'
+strings_case placeholder 'holds 0 "%s" where its caller gives 1' $'716\tNo name here\t1'
+strings_case stray 'not "%s"' $'0x25D\tQuit at 100%?'
+
+# Two textures of one name in different folders.
+mkdir -p "$tmp/src/textures"
+printf 'Res/Paints/Walls/brick.tga\t16x16\ttga24\tbrick\t884422 aa6644\t1\nRes/Paints/Roofs/Brick.tga\t16x16\ttga24\tbrick\t884422 aa6644\t2\n' \
+  >"$tmp/src/textures/textures.tsv"
+expect_failure texturename 'a texture of this name' \
+  $'texture\tRes/Paints/Walls/brick.tga\ttextures/textures.tsv' \
+  $'texture\tRes/Paints/Roofs/Brick.tga\ttextures/textures.tsv'
+
 grep -v '^#' "$sources/keys/buildings.tsv" | head -1 >>"$tmp/src/keys/buildings.tsv"
 expect_failure keys 'already a key building' $'keybuildings\tSys/BuildingKeys.INI\tkeys/buildings.tsv'
 echo "check-pack: ok"

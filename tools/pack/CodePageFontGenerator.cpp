@@ -225,29 +225,14 @@ bool BuildFont(const std::string& file, const sRecipe& r, std::vector<u8>* out,
 void BuildCodePageFonts(const std::vector<sEntry>& entries, cContext& context) {
     std::map<std::string, std::map<std::string, sRecipe>> tables;
     for (const sEntry& entry : entries) {
-        if (entry.fields.size() != 1) {
-            context.Fail(&entry, "fon needs its recipe table");
+        const sRecipe* recipe = FindRecipe(entry, context, &tables, ReadRecipes, true);
+        if (!recipe) {
             continue;
-        }
-        auto table = tables.find(entry.fields[0]);
-        if (table == tables.end()) {
-            std::string error;
-            std::map<std::string, sRecipe> recipes;
-            if (!ReadRecipes(context.Source(entry.fields[0]), &recipes, &error)) {
-                context.Fail(&entry, error);
-                continue;
-            }
-            table = tables.emplace(entry.fields[0], std::move(recipes)).first;
         }
         const std::string file = std::filesystem::path(entry.output).filename().string();
-        auto recipe = table->second.find(file);
-        if (recipe == table->second.end()) {
-            context.Fail(&entry, "no recipe for " + file + " in " + entry.fields[0]);
-            continue;
-        }
         std::vector<u8> bytes;
         std::string error;
-        if (!BuildFont(file, recipe->second, &bytes, &error)) {
+        if (!BuildFont(file, *recipe, &bytes, &error)) {
             context.Fail(&entry, file + ": " + error);
             continue;
         }

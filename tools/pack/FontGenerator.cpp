@@ -267,29 +267,14 @@ bool BuildFont(const sRecipe& recipe, std::vector<uint8_t>* out, std::string* er
 void BuildFonts(const std::vector<sEntry>& entries, cContext& context) {
     std::map<std::string, std::map<std::string, sRecipe>> tables;
     for (const sEntry& entry : entries) {
-        if (entry.fields.size() != 1) {
-            context.Fail(&entry, "font needs its recipe table");
+        const sRecipe* recipe = FindRecipe(entry, context, &tables, ReadRecipes, true);
+        if (!recipe) {
             continue;
-        }
-        auto table = tables.find(entry.fields[0]);
-        if (table == tables.end()) {
-            std::string error;
-            std::map<std::string, sRecipe> recipes;
-            if (!ReadRecipes(context.Source(entry.fields[0]), &recipes, &error)) {
-                context.Fail(&entry, error);
-                continue;
-            }
-            table = tables.emplace(entry.fields[0], std::move(recipes)).first;
         }
         const std::string file = std::filesystem::path(entry.output).filename().string();
-        auto recipe = table->second.find(file);
-        if (recipe == table->second.end()) {
-            context.Fail(&entry, "no recipe for " + file + " in " + entry.fields[0]);
-            continue;
-        }
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!BuildFont(recipe->second, &bytes, &error)) {
+        if (!BuildFont(*recipe, &bytes, &error)) {
             context.Fail(&entry, file + ": " + error);
             continue;
         }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,5 +89,37 @@ struct sRow {
     std::vector<std::string> fields;
 };
 bool ReadTable(const std::filesystem::path& path, std::vector<sRow>* out);
+
+// The recipe of an entry whose first field names a recipe table: each table is read once,
+// by read(path, &recipes, &error), and its recipes are found by the entry's output (or by
+// the output's file name). Null, with the entry failed, when the table or the recipe is
+// not there.
+template <class Recipe, class Reader>
+const Recipe* FindRecipe(const sEntry& entry, cContext& context,
+                         std::map<std::string, std::map<std::string, Recipe>>* tables, Reader read,
+                         bool byFileName) {
+    if (entry.fields.empty()) {
+        context.Fail(&entry, entry.kind + " needs its recipe table");
+        return nullptr;
+    }
+    auto table = tables->find(entry.fields[0]);
+    if (table == tables->end()) {
+        std::string error;
+        std::map<std::string, Recipe> recipes;
+        if (!read(context.Source(entry.fields[0]), &recipes, &error)) {
+            context.Fail(&entry, error);
+            return nullptr;
+        }
+        table = tables->emplace(entry.fields[0], std::move(recipes)).first;
+    }
+    const std::string name =
+        byFileName ? std::filesystem::path(entry.output).filename().string() : entry.output;
+    auto recipe = table->second.find(name);
+    if (recipe == table->second.end()) {
+        context.Fail(&entry, "no recipe for " + name + " in " + entry.fields[0]);
+        return nullptr;
+    }
+    return &recipe->second;
+}
 
 } // namespace pack
