@@ -228,20 +228,19 @@ void cBuilding::FailNextAllocationForTesting() {
 
 // ---- Stored grids -------------------------------------------------------------------------
 
-bool cBuilding::LoadStoredGrid(const sStoredGrid& grid) {
+bool cBuilding::CheckStoredGrid(u32 N, u32 H, const sStoredGrid& grid, std::vector<u8>* reached,
+                                u32* chained) {
     const u32 count = grid.cellCount;
-    if (!m_usable || m_cellCount != 1 || m_layerCount != 0 || !grid.heads || !grid.cells ||
-        count == 0 || count >= kBlockPoolSize || grid.rotation > 3) {
+    if (!grid.heads || !grid.cells || count == 0 || count >= kBlockPoolSize || grid.rotation > 3) {
         return false;
     }
-    // Every check runs before anything changes: a refused grid leaves the building whole.
-    std::vector<u8> reached(count, 0);
-    const u32 depth = static_cast<u32>(m_bounds.d);
-    u32 chained = 0;
-    for (u32 column = 0; column < m_N * m_N; ++column) {
+    reached->assign(count, 0);
+    const u32 depth = std::min<u32>(H, kBlockFreeZ);
+    *chained = 0;
+    for (u32 column = 0; column < N * N; ++column) {
         i64 below = -1;
         for (u32 index = grid.heads[column]; index != 0;) {
-            if (index >= count || reached[index]) {
+            if (index >= count || (*reached)[index]) {
                 return false;
             }
             const sBlockCell& cell = grid.cells[index];
@@ -249,11 +248,23 @@ bool cBuilding::LoadStoredGrid(const sStoredGrid& grid) {
             if (z >= depth || i64{z} <= below) {
                 return false;
             }
-            reached[index] = 1;
-            ++chained;
+            (*reached)[index] = 1;
+            ++*chained;
             below = z;
             index = cell.GetNext();
         }
+    }
+    return true;
+}
+
+bool cBuilding::LoadStoredGrid(const sStoredGrid& grid) {
+    const u32 count = grid.cellCount;
+    // Every check runs before anything changes: a refused grid leaves the building whole.
+    std::vector<u8> reached;
+    u32 chained = 0;
+    if (!m_usable || m_cellCount != 1 || m_layerCount != 0 ||
+        !CheckStoredGrid(m_N, m_H, grid, &reached, &chained)) {
+        return false;
     }
     std::memcpy(static_cast<void*>(m_pool.get()), grid.cells, sizeof(sBlockCell) * count);
     for (u32 x = 0; x < m_N; ++x) {

@@ -13,6 +13,7 @@
 #include "framework/core/QNString.h"
 
 #include <memory>
+#include <vector>
 
 class cQNBuffer;
 class cTextureEntry;
@@ -144,6 +145,10 @@ public:
     // list, so the cell count is one more than the cells in chains. The free list goes on
     // from C; the building stays unmodified with an empty log.
     bool LoadStoredGrid(const sStoredGrid& grid);
+    // The checks of LoadStoredGrid for a building of N and H, without one: reached[i] is 1
+    // for the cells in chains, chained their number.
+    static bool CheckStoredGrid(u32 N, u32 H, const sStoredGrid& grid, std::vector<u8>* reached,
+                                u32* chained);
 
     // ---- Cells ------------------------------------------------------------------------
     u32 FindCell(const sBlockPos& pos) const;

@@ -335,14 +335,23 @@ bool cBuildingFile::ReadModel(const sQNResKey& key, cBuilding** out) {
         }
     }
 
-    cBuilding* building = new cBuilding(record.N, record.H);
-    building->AddRef();
+    if (!old && !in.Skip(4)) {
+        return false; // the final filler
+    }
     sStoredGrid grid;
     grid.rotation = record.rotation;
     grid.lotSize = record.lotSize;
     grid.cellCount = C;
     grid.heads = record.heads.data();
     grid.cells = record.cells.data();
+    // A damaged grid costs no building.
+    std::vector<u8> reached;
+    u32 chained = 0;
+    if (!cBuilding::CheckStoredGrid(record.N, record.H, grid, &reached, &chained)) {
+        return false;
+    }
+    cBuilding* building = new cBuilding(record.N, record.H);
+    building->AddRef();
     if (!building->IsUsable() || !building->LoadStoredGrid(grid)) {
         building->Release();
         return false;

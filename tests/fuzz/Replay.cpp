@@ -38,6 +38,9 @@ const sTarget kTargets[] = {
     {"codectga", voxfuzz::CodecTgaTarget},
     {"plt", voxfuzz::PaletteLayoutTarget},
     {"settings", voxfuzz::SettingsTarget},
+    {"buildingmodel", voxfuzz::BuildingModelTarget},
+    {"buildingfile", voxfuzz::BuildingFileTarget},
+    {"buildingset", voxfuzz::BuildingSetTarget},
 };
 
 } // namespace

@@ -165,9 +165,9 @@ cQNBuffer* BuildingFileTest::Pattern32(u32 width, u32 height, u32 seed) {
 }
 
 cTextureEntry* BuildingFileTest::AddTexture(cTextureLibrary& library, u32 category,
-                                            const std::string& name, u32 seed) {
-    const sQNRect rect{0, 0, 16, 16};
-    EXPECT_TRUE(library.CreateEntry(library.MakeTextureId(category), 0, Pattern32(16, 16, seed),
+                                            const std::string& name, u32 seed, u32 side) {
+    const sQNRect rect{0, 0, static_cast<i32>(side), static_cast<i32>(side)};
+    EXPECT_TRUE(library.CreateEntry(library.MakeTextureId(category), 0, Pattern32(side, side, seed),
                                     cQNString(name), rect, rect));
     return library.FindByName(cQNString(name));
 }

@@ -69,7 +69,7 @@ protected:
     // A 32-bit image with a pattern of its own for each seed.
     cQNBuffer* Pattern32(u32 width, u32 height, u32 seed);
     cTextureEntry* AddTexture(cTextureLibrary& library, u32 category, const std::string& name,
-                              u32 seed);
+                              u32 seed, u32 side = 16);
     cTextureEntry* Texture(const std::string& name) { return m_library->FindByName(name); }
 
     // A file at the path holding these records, put in place.

@@ -241,6 +241,40 @@ TEST_F(BuildingFileTest, OldModelRecordsReadIntoTheSameBuilding) {
     EXPECT_EQ(slots[3].texture, nullptr);
 }
 
+// The generator's building file (a fuzz seed) is one the readers take whole: its layout
+// is written apart from the writer's.
+TEST_F(BuildingFileTest, TheGeneratedBuildingFileReadsWhole) {
+    const std::vector<u8> bytes =
+        HostFileBytes(std::string(VOX_SOURCE_DIR) + "/tests/fuzz/corpus/buildingfile/house");
+    ASSERT_FALSE(bytes.empty());
+    {
+        std::ofstream out(Host("house.bld"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    cTextureLibrary library;
+    AddTexture(library, 3, kMissingTextureName, 3);
+    cBuildingFile file(&library);
+    ASSERT_TRUE(file.Open(Path("house.bld").c_str()));
+    cBuilding* read = nullptr;
+    ASSERT_TRUE(file.ReadModel(kModelKey, &read));
+    BuildingRef b(read);
+    EXPECT_EQ(b->GetCellCount(), 6u);
+    EXPECT_EQ(b->GetRotation(), 1);
+    ASSERT_NE(library.FindByName(cQNString("mine.bmp")), nullptr);
+    EXPECT_EQ(b->GetTextureSlots()[2].texture, library.FindByName(cQNString("mine.bmp")));
+    EXPECT_EQ(b->GetTextureSlots()[1].texture, library.FindByName(cQNString(kMissingTextureName)));
+    sModelInfo info;
+    ASSERT_TRUE(file.ReadModelInfo(kInfoKey, info));
+    EXPECT_EQ(info.buildingName.Text(), "a house");
+    EXPECT_EQ(info.description.Text(), "small");
+    EXPECT_EQ(info.category, 3u);
+    cQNBuffer* thumbnail = nullptr;
+    ASSERT_TRUE(file.ReadThumbnail(kThumbKey, &thumbnail));
+    Keep(thumbnail);
+    EXPECT_EQ(thumbnail->GetWidth(), 4u);
+}
+
 TEST_F(BuildingFileTest, AnUnknownVersionGivesNoBuilding) {
     BuildingRef b = GroundBuilding();
     for (u8 version : {0, 3, 8, 255}) {
