@@ -6,6 +6,7 @@
 
 #include "framework/core/IQNCommand.h"
 #include "framework/core/QNCOM.h"
+#include "framework/core/QNCOMModule.h"
 #include "framework/core/QNHandlerChain.h"
 #include "framework/core/QNVariant.h"
 #include "framework/graphics/QNFontManager.h"
