@@ -251,6 +251,7 @@ TEST(EditorStartup, TheWholeStartOnTheDefaultPackLeavesEveryResourceInPlace) {
     EXPECT_EQ(LogValue(log, "exit"), "0");
     EXPECT_EQ(LogValue(log, "leaks"), log.find("leaks") == std::string::npos ? "" : "0");
     // Title before the notice, wait cursor during it, arrow after it.
+    EXPECT_FALSE(LogValue(log, "title-string").empty());
     EXPECT_EQ(LogValue(log, "title"), LogValue(log, "title-string"));
     EXPECT_EQ(LogValue(log, "cursor-wait"), "wait cursor.cur");
     EXPECT_EQ(LogValue(log, "cursor-after-notice"), "arrow.cur");
@@ -435,6 +436,66 @@ TEST(EditorStartup, HostileFilesStartTheEditorAndChangeNoFile) {
 } // namespace
 
 namespace {
+
+// The display buffer right after the notice's loop: its picture centred, ink of the
+// label colour in both of its text bands.
+void LogNoticeFrame(eEditorStartupPoint point, u32) {
+    if (point != kStartupNoticeClosed) {
+        return;
+    }
+    cIQNDisplay* display = QNFramework()->GetDisplay();
+    auto* frame = dynamic_cast<cQNBuffer*>(display->GetDisplayBuffer());
+    sQNPixelFormat format;
+    display->GetPixelFormat(&format);
+    cQNImageRef picture(8, kEditorMainGroup, 0, format);
+    auto* image = static_cast<cQNBuffer*>(picture.GetImage());
+    if (!frame || !image) {
+        Log("notice-frame", "none");
+        return;
+    }
+    const i32 w = static_cast<i32>(image->GetWidth());
+    const i32 h = static_cast<i32>(image->GetHeight());
+    const sQNRect& main = MainWindow()->GetRectRef();
+    const i32 ox = (main.Width() - w) / 2;
+    const i32 oy = (main.Height() - h) / 2;
+    frame->Lock(0x80);
+    image->Lock(0x80);
+    u32 same = 0;
+    u32 samples = 0;
+    for (i32 y = 0; y < h - 66; y += 3) {
+        for (i32 x = 0; x < w; x += 3) {
+            ++samples;
+            same += frame->GetPixel(ox + x, oy + y) == image->GetPixel(x, y);
+        }
+    }
+    const u32 gold = display->MakeColor(255, 215, 127);
+    const auto ink = [&](i32 left, i32 top, i32 right, i32 bottom) {
+        u32 count = 0;
+        for (i32 y = top; y < bottom; ++y) {
+            for (i32 x = left; x < right; ++x) {
+                count += frame->GetPixel(ox + x, oy + y) == gold;
+            }
+        }
+        return count;
+    };
+    Log("notice-picture", std::to_string(same == samples && samples > 100));
+    Log("first-line-ink", std::to_string(ink(15, h - 66, w, h - 20) > 10));
+    Log("second-line-ink", std::to_string(ink(0, h - 20, w, h) > 10));
+    Log("ink-outside", std::to_string(ink(0, 0, w, h - 66)));
+    image->Unlock(0x80);
+    frame->Unlock(0x80);
+}
+
+TEST(EditorStartup, TheNoticeFrameShowsThePictureCentredWithBothLines) {
+    voxtest::cEditorFolder folder;
+    voxtest::sEditorRun run;
+    run.observer = LogNoticeFrame;
+    const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+    ASSERT_TRUE(result.exited) << result.errorOut;
+    EXPECT_EQ(LogValue(result.log, "notice-picture"), "1");
+    EXPECT_EQ(LogValue(result.log, "first-line-ink"), "1");
+    EXPECT_EQ(LogValue(result.log, "second-line-ink"), "1");
+}
 
 // Without its picture the notice cannot start: the start-up goes on at once with the arrow.
 TEST(EditorStartup, WithoutItsPictureTheNoticeIsSkippedAndTheStartGoesOn) {
