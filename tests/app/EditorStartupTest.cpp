@@ -37,19 +37,11 @@
 namespace {
 
 using voxtest::CountLines;
+using voxtest::Hex;
+using voxtest::Log;
 using voxtest::LogValue;
 
 const std::string kRegistryKeyLine = "[HKEY_LOCAL_MACHINE\\Software\\Orvek\\Veldspar VOX]\r\n";
-
-void Log(const std::string& name, const std::string& value) {
-    voxtest::ChildLog(name + " " + value);
-}
-
-std::string Hex(u32 value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
 
 cQNWinManager* Windows() {
     return QNFramework()->GetWinManager();
