@@ -1,7 +1,5 @@
 #include "EditorServices.h"
 
-#include "EditorApp.h"
-
 #include "framework/core/QNApp.h"
 #include "framework/core/QNCommand.h"
 #include "framework/core/QNFramework.h"
@@ -22,7 +20,9 @@ struct sPopupArgument {
 };
 
 void RunPopup(std::initializer_list<sPopupArgument> arguments) {
-    cEditorApp* app = GetEditorApp();
+    // The running application's chain, whichever application it is.
+    cIQNFramework* framework = QNFramework();
+    cIQNApp* app = framework ? framework->GetApp() : nullptr;
     cIQNCommandProvider* chain = app ? app->GetCommandProvider() : nullptr;
     cIQNCommand* command = nullptr;
     if (!chain ||
