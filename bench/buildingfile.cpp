@@ -164,6 +164,17 @@ void BM_ZlibLoad(benchmark::State& state) {
     const uLong size = f.building->GetCellCount() * sizeof(sBlockCell);
     std::vector<u8> out(size);
     const std::string target = f.folder + "/pool.z";
+    {
+        std::vector<u8> packed(compressBound(size));
+        uLongf length = packed.size();
+        compress2(packed.data(), &length, reinterpret_cast<const u8*>(f.building->GetCells()), size,
+                  1);
+        FILE* file = std::fopen(target.c_str(), "wb");
+        if (!file || std::fwrite(packed.data(), 1, length, file) != length) {
+            std::abort();
+        }
+        std::fclose(file);
+    }
     for (auto _ : state) {
         std::vector<u8> packed(std::filesystem::file_size(target));
         FILE* file = std::fopen(target.c_str(), "rb");

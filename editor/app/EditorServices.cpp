@@ -1,7 +1,7 @@
 #include "EditorServices.h"
 
+#include "framework/core/IQNCommand.h"
 #include "framework/core/QNApp.h"
-#include "framework/core/QNCommand.h"
 #include "framework/core/QNFramework.h"
 #include "framework/core/QNHandlerChain.h"
 #include "framework/core/QNIniFile.h"

@@ -159,7 +159,8 @@ bool cBuilding::Allocate(u32 height) {
     if (!m_pool) {
         return false;
     }
-    std::memset(static_cast<void*>(m_pool.get()), 0, sizeof(sBlockCell) * kBlockPoolSize);
+    // Reset writes every other cell; the spare first cell starts as zeros.
+    std::memset(static_cast<void*>(m_pool.get()), 0, sizeof(sBlockCell));
     const bool rows = m_heads.Allocate(m_N, m_N) && m_baseCells.Allocate(m_N, m_N) &&
                       m_planeCells.Allocate(m_N, m_N) && m_layerGrid.Allocate(m_N, m_N) &&
                       m_dirty.Allocate(m_N, m_N) && m_xSlice.Allocate(m_N, height) &&

@@ -7,8 +7,8 @@
 #include "editor/app/EditorServices.h"
 #include "editor/model/ImageResample.h"
 #include "editor/model/SpriteExport.h"
+#include "framework/core/IQNCommand.h"
 #include "framework/core/QNApp.h"
-#include "framework/core/QNCommand.h"
 #include "framework/core/QNHandlerChain.h"
 #include "framework/core/QNVariant.h"
 #include "framework/resources/QNByteOrder.h"
@@ -41,11 +41,11 @@ public:
     }
     bool PopArgument(cQNVariant**) override { return false; }
     u32 ArgumentCount() override { return static_cast<u32>(m_arguments.size()); }
-    bool ForEachArgumentPair(QNCommandPairCallback, void*) override { return false; }
+    bool ForEachArgumentPair(QNCommandPairCallback, QNWord) override { return false; }
     bool PushResult(cQNVariant*) override { return true; }
     bool PopResult(cQNVariant**) override { return false; }
     u32 ResultCount() override { return 0; }
-    bool ForEachResultPair(QNCommandPairCallback, void*) override { return false; }
+    bool ForEachResultPair(QNCommandPairCallback, QNWord) override { return false; }
     bool Execute() override {
         g_popupCalls.push_back(m_arguments);
         return true;
@@ -445,6 +445,54 @@ TEST_F(SpriteExportTest, TheThumbnailIsTheRenderingFittedAndCentredAndTheViewIsG
         << left << " " << top << " " << right << " " << bottom;
     EXPECT_LE(std::abs((left + right) - 199), 2);
     EXPECT_LE(std::abs((top + bottom) - 199), 2);
+}
+
+// The thumbnail against the same rendering cropped and resampled here, placed as the
+// thumbnail places it; the rest stays magenta.
+TEST_F(SpriteExportTest, TheThumbnailHoldsTheResampledCropOfItsRendering) {
+    BuildingRef b = Tower(1, 6);
+    cQNBuffer* own = MakeTarget(96, 80);
+    m_view->SetBuildingAndTarget(b.get(), own);
+    ASSERT_TRUE(m_view->RenderThumbnail());
+    const std::vector<u16> thumbnail = Pixels(b->GetThumbnail());
+
+    cQNBuffer* work = MakeTarget(800, 1600, 0xF81F);
+    work->SetColorKey(0xF81F);
+    cConstructionView view;
+    view.SetBuildingAndTarget(b.get(), work);
+    view.SetZoomLevel(5);
+    view.UpdateLayout();
+    cBlockRenderer* r = view.GetRenderer();
+    r->SetOrigin({400, 1200});
+    r->SetFiltering(true);
+    b->UpdateSlices(view.Selection(), view.PlanePosition());
+    r->SetScale(view.GetZoom());
+    r->ComputeLighting(0, 3);
+    ASSERT_EQ(r->BeginScene(), 0u);
+    view.DrawBuildingTextured();
+    r->EndScene();
+    view.SetBuildingAndTarget(nullptr, nullptr);
+    cQNBuffer* cropped = CropToOpaque(work);
+    ASSERT_NE(cropped, nullptr);
+    const float scale = std::min(200.0f / static_cast<float>(cropped->GetHeight()),
+                                 200.0f / static_cast<float>(cropped->GetWidth()));
+    cQNBuffer* result = ResampleImage16(scale, cropped, nullptr);
+    cropped->Release();
+    ASSERT_NE(result, nullptr);
+    const std::vector<u16> expected = Pixels(result);
+    const u32 w = result->GetWidth();
+    const u32 h = result->GetHeight();
+    result->Release();
+    const u32 x0 = (201 - w) / 2;
+    const u32 y0 = (201 - h) / 2;
+    for (u32 y = 0; y < 200; ++y) {
+        for (u32 x = 0; x < 200; ++x) {
+            const bool inside = x >= x0 && x < x0 + w && y >= y0 && y < y0 + h;
+            const u16 want = inside ? expected[(y - y0) * w + (x - x0)] : 0xF81F;
+            // Key pixels of the result leave the thumbnail's magenta.
+            ASSERT_EQ(thumbnail[y * 200 + x], want == 0xF81F ? 0xF81F : want) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(SpriteExportTest, TonesAndCrops) {
