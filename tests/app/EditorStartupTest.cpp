@@ -155,6 +155,39 @@ void ObserveEverything(eEditorStartupPoint point, u32 count) {
         Log("font-colours", colours);
         Log("font-7-colour", Hex(r->GetFont(13) ? r->GetFont(13)->GetColor() : 0xFFFFFFFF));
         Log("font-colour", Hex(r->GetColor(0x430743B8)));
+        // The window-resource colours, as the display makes them.
+        const struct {
+            u32 id;
+            u8 r, g, b;
+        } table[] = {
+            {0, 255, 0, 255},
+            {1, 218, 221, 255},
+            {2, 255, 255, 255},
+            {0x15, 255, 255, 255},
+            {0x16, 26, 32, 107},
+            {0x18, 255, 255, 255},
+            {0x17, 160, 160, 160},
+            {0x62E56A2C, 124, 144, 255},
+            {0x62E56A2D, 168, 180, 255},
+            {0x62E56A2B, 218, 221, 255},
+            {0x62E56A30, 108, 113, 185},
+            {0x62E56A31, 49, 54, 124},
+            {0x62E56A32, 179, 182, 224},
+            {0x62E56A33, 125, 129, 189},
+            {0x62E56A2E, 49, 54, 124},
+            {0x62E56A2F, 125, 129, 181},
+            {0x430743B8, 49, 54, 124},
+            {0x13, 127, 136, 255},
+            {0x14, 255, 242, 255},
+        };
+        std::string wrong;
+        cIQNDisplay* screen = QNFramework()->GetDisplay();
+        for (const auto& c : table) {
+            if (r->GetColor(c.id) != screen->MakeColor(c.r, c.g, c.b)) {
+                wrong += Hex(c.id) + ",";
+            }
+        }
+        Log("colours-wrong", wrong.empty() ? "none" : wrong);
         cQNCursorManager* cursors = Windows()->GetCursorManager();
         Log("cursors", CursorName(cursors->GetCursor(0)) + "," + CursorName(cursors->GetCursor(2)) +
                            "," + CursorName(cursors->GetCursor(15)) + "," +
@@ -258,6 +291,7 @@ TEST(EditorStartup, TheWholeStartOnTheDefaultPackLeavesEveryResourceInPlace) {
     EXPECT_EQ(LogValue(log, "app-before"), LogValue(log, "app-after"));
     EXPECT_EQ(LogValue(log, "frame-after"), "0");
     // Resources.
+    EXPECT_EQ(LogValue(log, "colours-wrong"), "none");
     EXPECT_EQ(LogValue(log, "fonts-shared"), "1");
     const std::string fontColour = LogValue(log, "font-colour");
     EXPECT_EQ(LogValue(log, "font-colours"), fontColour + "," + fontColour + "," + fontColour +
