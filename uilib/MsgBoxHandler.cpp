@@ -404,22 +404,44 @@ void cMsgBoxHandler::MeasureText(cQNWin* window, sMsgBoxRecord* record) {
     cQNWin* root = window->GetRootWindow();
     const i32 iconPart = record->iconWidth > 0 ? record->iconWidth + 16 : 0;
     const i32 maxWidth = root ? root->GetWidth() - 16 - iconPart : 0x7FFF;
-    i32 width = 232;
-    text->SetRect(0, 0, width, 0);
-    label->FitToText();
-    i32 height = text->GetHeight();
-    // Wider in 16-pixel steps until the block is twice as wide as high, but never past the
-    // widest box and never a step that no longer lowers it.
-    while (height * 2 > width && width + 16 <= maxWidth) {
-        text->SetRect(0, 0, width + 16, 0);
+    auto heightAt = [&](i32 width) {
+        text->SetRect(0, 0, width, 0);
         label->FitToText();
-        const i32 next = text->GetHeight();
-        ++record->widenSteps;
-        if (next >= height) {
-            break;
+        return text->GetHeight();
+    };
+    // The block widens in 16-pixel steps until it is twice as wide as high, but never past
+    // the widest box, and not at all when even the widest box would be no lower. The first
+    // step that is wide enough is searched for, not walked to: a long text would otherwise
+    // be measured at every step.
+    i32 width = 232;
+    i32 height = heightAt(width);
+    const i32 steps = std::max(0, (maxWidth - 232) / 16);
+    if (height * 2 > width && steps > 0) {
+        const i32 widest = 232 + 16 * steps;
+        const i32 lowest = heightAt(widest);
+        if (lowest < height) {
+            if (lowest * 2 > widest) {
+                width = widest;
+                height = lowest;
+            } else {
+                i32 low = 0;      // too narrow
+                i32 high = steps; // wide enough
+                i32 highHeight = lowest;
+                while (high - low > 1) {
+                    const i32 mid = (low + high) / 2;
+                    const i32 h = heightAt(232 + 16 * mid);
+                    if (h * 2 <= 232 + 16 * mid) {
+                        high = mid;
+                        highHeight = h;
+                    } else {
+                        low = mid;
+                    }
+                }
+                width = 232 + 16 * high;
+                height = highHeight;
+            }
+            record->widenSteps = static_cast<u32>((width - 232) / 16);
         }
-        width += 16;
-        height = next;
     }
     record->textWidth = width;
     record->textHeight = height;

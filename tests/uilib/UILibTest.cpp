@@ -20,6 +20,7 @@
 #include "framework/core/QNHandlerChain.h"
 #include "framework/core/QNVariant.h"
 #include "framework/windows/IUIFrameWin.h"
+#include "framework/windows/QNWinLabel.h"
 #include "framework/windows/QNWinMainW95.h"
 #include "platform/PlatKeyboard.h"
 #include "platform/PlatLibrary.h"
@@ -105,8 +106,12 @@ public:
 
 class UILib : public voxtest::WindowsTest {
 protected:
+    virtual bool Windowed() { return true; }
     void SetUp() override {
         WindowsTest::SetUp();
+        if (!Windowed()) {
+            Restart("", false);
+        }
         ASSERT_TRUE(COM()->AddLibrary("VeldUI.dll")) << plat::GetLastLibraryError();
         ASSERT_NE(Library(), nullptr);
         ASSERT_TRUE(Library()->loaded);
@@ -191,6 +196,15 @@ protected:
             return nullptr;
         }
         return static_cast<T*>(out);
+    }
+    // A library frame without a caption bar, with the handler attached.
+    cIUIFrameWin* Frame(cTestHandler* handler) {
+        auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+        if (frame) {
+            frame->SetStyle(UIFRAME_NOCAPTION, true);
+            frame->AttachHandler(handler);
+        }
+        return frame;
     }
     cIQNCommandProvider* Provider() { return Create<cIQNCommandProvider>(kProvider, kProviderIID); }
     cIQNCommand* Command(u32 clsid) {
@@ -434,10 +448,8 @@ TEST_F(UILib, AFrameWithoutAHandlerOrWhoseHandlerRefusesIsNotAdded) {
 
 TEST_F(UILib, ClientAndFrameRectsRoundTripAndLimitsHold) {
     cTestHandler handler;
-    auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+    cIUIFrameWin* frame = Frame(&handler);
     ASSERT_NE(frame, nullptr);
-    frame->SetStyle(UIFRAME_NOCAPTION, true);
-    frame->AttachHandler(&handler);
     cQNWin* window = frame->GetWindow();
     window->SetRect(10, 10, 210, 130);
     ASSERT_TRUE(Root().AddChild(window));
@@ -491,32 +503,36 @@ TEST_F(UILib, HitZonesAndDragsFollowTheMarginsAndStyles) {
     cQNWin* window = frame->GetWindow();
     window->SetRect(100, 100, 300, 220);
     ASSERT_TRUE(Root().AddChild(window));
-    struct sDrag {
+    struct sPress {
         i32 x;
         i32 y;
-        sQNRect after; // a drag by (+10, +5)
+        i32 zone;
     };
-    // Boundary pixels: x 3 and 196 on the left and right margins, y 3 and 116 likewise.
-    for (const sDrag& d : {
-             sDrag{50, 50, {100, 100, 300, 220}},   // the client: no drag
-             sDrag{4, 50, {100, 100, 300, 220}},    // the client's own edge
-             sDrag{3, 50, {110, 100, 300, 220}},    // zone 2
-             sDrag{197, 50, {100, 100, 310, 220}},  // zone 3
-             sDrag{50, 3, {100, 105, 300, 220}},    // zone 4
-             sDrag{50, 117, {100, 100, 300, 225}},  // zone 5
-             sDrag{0, 0, {110, 105, 300, 220}},     // zone 6
-             sDrag{199, 0, {100, 105, 310, 220}},   // zone 7
-             sDrag{0, 119, {110, 100, 300, 225}},   // zone 8
-             sDrag{199, 119, {100, 100, 310, 225}}, // zone 9
-         }) {
-        window->SetRect(100, 100, 300, 220);
-        const i32 ax = 100 + d.x;
-        const i32 ay = 100 + d.y;
-        Mouse(kQNEventLButtonDown, ax, ay, kQNButtonLeft);
-        Mouse(kQNEventMouseMove, ax + 10, ay + 5, kQNButtonLeft);
-        Mouse(kQNEventLButtonUp, ax + 10, ay + 5);
-        EXPECT_EQ(window->GetRectRef(), d.after) << d.x << "," << d.y;
-        EXPECT_EQ(Manager().GetCapture(), nullptr);
+    // Boundary pixels: x 3 and 197 on the left and right margins, y 3 and 117 likewise.
+    const sPress presses[] = {{50, 50, 0}, {4, 50, 0},    {3, 50, 2},   {197, 50, 3},
+                              {50, 3, 4},  {50, 117, 5},  {0, 0, 6},    {199, 0, 7},
+                              {0, 119, 8}, {199, 119, 9}, {196, 116, 0}};
+    for (const sQNPoint& d : {sQNPoint{10, 5}, sQNPoint{-7, -3}}) {
+        for (const sPress& p : presses) {
+            const sQNRect r{100, 100, 300, 220};
+            sQNRect after = r;
+            const bool left = p.zone == 2 || p.zone == 6 || p.zone == 8;
+            const bool right = p.zone == 3 || p.zone == 7 || p.zone == 9;
+            const bool top = p.zone == 4 || p.zone == 6 || p.zone == 7;
+            const bool bottom = p.zone == 5 || p.zone == 8 || p.zone == 9;
+            after.left += left ? d.x : 0;
+            after.right += right ? d.x : 0;
+            after.top += top ? d.y : 0;
+            after.bottom += bottom ? d.y : 0;
+            window->SetRect(r);
+            const i32 ax = r.left + p.x;
+            const i32 ay = r.top + p.y;
+            Mouse(kQNEventLButtonDown, ax, ay, kQNButtonLeft);
+            Mouse(kQNEventMouseMove, ax + d.x, ay + d.y, kQNButtonLeft);
+            Mouse(kQNEventLButtonUp, ax + d.x, ay + d.y);
+            EXPECT_EQ(window->GetRectRef(), after) << p.x << "," << p.y << " by " << d.x;
+            EXPECT_EQ(Manager().GetCapture(), nullptr);
+        }
     }
     // Not resizable: the margins do nothing.
     frame->SetStyle(UIFRAME_RESIZABLE, false);
@@ -531,10 +547,8 @@ TEST_F(UILib, HitZonesAndDragsFollowTheMarginsAndStyles) {
 
 TEST_F(UILib, AltF4ClosesANonModalFrameAtTheNextEvents) {
     cTestHandler handler;
-    auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+    cIUIFrameWin* frame = Frame(&handler);
     ASSERT_NE(frame, nullptr);
-    frame->SetStyle(UIFRAME_NOCAPTION, true);
-    frame->AttachHandler(&handler);
     cQNWin* window = frame->GetWindow();
     window->SetRect(10, 10, 110, 110);
     // A modal frame's Esc: the boxes' tests below end their runs by the frame's keys.
@@ -608,6 +622,11 @@ TEST_F(UILib, TheCaptionBarSetsTheClientTopAndItsButtonsGoRightToLeft) {
 
     // The close button closes the frame (its parent is the root here: a notification).
     EXPECT_TRUE(window->OnNotify(1, kUIFrameButtonA));
+    // Two bits at once are stored, and nothing else happens.
+    frame->SetStyle(UIFRAME_NOCAPTION | UIFRAME_BUTTONB, false);
+    EXPECT_FALSE(frame->TestStyle(UIFRAME_BUTTONB));
+    EXPECT_TRUE(b->IsVisible()) << "no side effect";
+    frame->SetStyle(UIFRAME_BUTTONB, true);
     // No bar any more: the client grows by its height and a margin.
     frame->SetStyle(UIFRAME_NOCAPTION, true);
     EXPECT_EQ(window->GetChildByID(kUIFrameCaptionBarID), nullptr);
@@ -736,10 +755,8 @@ TEST_F(UILib, BoxesShowTheIconCellTheirStyleAsks) {
 
 TEST_F(UILib, TheHandlerHearsEventsFirstAndPanelsKeepTheirIds) {
     cTestHandler handler;
-    auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
+    cIUIFrameWin* frame = Frame(&handler);
     ASSERT_NE(frame, nullptr);
-    frame->SetStyle(UIFRAME_NOCAPTION, true);
-    frame->AttachHandler(&handler);
     cQNWin* window = frame->GetWindow();
     window->SetRect(0, 0, 200, 120);
     ASSERT_TRUE(Root().AddChild(window));
@@ -780,27 +797,34 @@ TEST_F(UILib, TheHandlerHearsEventsFirstAndPanelsKeepTheirIds) {
 }
 
 TEST_F(UILib, FramesDrawTheirBackgroundAndBorderByStyle) {
-    // A 2 x 2 background of four colours; the frame's colour is 0x1234.
-    cQNBuffer* tile = MakeBuffer(2, 2);
+    // A 3 x 3 background of nine colours; the frame's colour is 0x1234.
+    cQNBuffer* tile = MakeBuffer(3, 3);
     ASSERT_TRUE(tile->Lock(0x80));
-    const u16 cells[4] = {0x1111, 0x2222, 0x3333, 0x4444};
-    for (u32 i = 0; i < 4; ++i) {
-        tile->PutPixel(i % 2, i / 2, cells[i]);
+    u16 cells[9];
+    for (u32 i = 0; i < 9; ++i) {
+        cells[i] = static_cast<u16>(0x1111 * (i + 1));
+        tile->PutPixel(i % 3, i / 3, cells[i]);
     }
     tile->Unlock(0x80);
+    constexpr u32 kNone = 0xFF;
     struct sCase {
         u32 style;      // set besides no caption bar
-        bool image;     // with the tile as the background
+        u32 mode;       // the background mode with the tile, or kNone
         u16 inside;     // at (5, 4)
         u16 topLeft;    // at (0, 0)
         u16 lastColumn; // at (19, 5)
     };
     for (const sCase& c : {
-             sCase{0, true, 0x2222, 0xFFFF, 0},            // tiled from (0, 0), then the border
-             sCase{0x4000, true, 0x2222, 0x1111, 0x4444},  // no border
-             sCase{0x2000, true, 0x5555, 0xFFFF, 0},       // no background: only the border
-             sCase{0x8000, true, 0x5555, 0x5555, 0x5555},  // nothing at all
-             sCase{0x4000, false, 0x1234, 0x1234, 0x1234}, // the colour, no border
+             // Tiled from (0, 0), then the border: white top and left, black right and bottom.
+             sCase{0, kUIBackgroundTile, cells[5], 0xFFFF, 0},
+             sCase{0x4000, kUIBackgroundTile, cells[5], cells[0], cells[7]},
+             // The whole image blitted into the rect.
+             sCase{0x4000, kUIBackgroundBlit, cells[3], cells[0], cells[5]},
+             // Nine cells: unscaled corners, the centre and the edges stretched.
+             sCase{0x4000, kUIBackgroundNineCell, cells[4], cells[0], cells[5]},
+             sCase{0x2000, kUIBackgroundTile, 0x5555, 0xFFFF, 0},      // only the border
+             sCase{0x8000, kUIBackgroundTile, 0x5555, 0x5555, 0x5555}, // nothing at all
+             sCase{0x4000, kNone, 0x1234, 0x1234, 0x1234},             // the colour, no border
          }) {
         cTestHandler handler;
         auto* frame = Create<cIUIFrameWin>(kFrameClass, kFrameIID);
@@ -809,14 +833,14 @@ TEST_F(UILib, FramesDrawTheirBackgroundAndBorderByStyle) {
         if (c.style) {
             frame->SetStyle(c.style, true);
         }
-        frame->SetBackground(kUIBackgroundTile, c.image ? tile : nullptr);
+        frame->SetBackground(c.mode == kNone ? 0 : c.mode, c.mode == kNone ? nullptr : tile);
         frame->AttachHandler(&handler);
         cQNWin* window = frame->GetWindow();
         window->SetColor(0x1234);
         window->SetRect(0, 0, 20, 12);
         ASSERT_TRUE(Root().AddChild(window));
         window->SetOwnBuffer(true);
-        if (!c.image) {
+        if (c.mode == kNone) {
             frame->SetBackground(kUIBackgroundTile, nullptr);
         }
         cQNBuffer* own = window->GetOwnBuffer();
@@ -854,6 +878,47 @@ TEST_F(UILib, AfterBoxesAndAPopupTheLibraryIsUnmappedAtShutDown) {
     COM()->Shutdown();
     EXPECT_FALSE(Library()->loaded);
     EXPECT_FALSE(VeldUIMapped());
+}
+
+TEST_F(UILib, ALongTextWidensTheBoxInStepsUntilItIsTwiceAsWideAsHigh) {
+    // The program's own label measures the same text as the box's text window does.
+    auto* label = Create<cIQNWinLabel>(kCLSID_QNWinLabel, kIID_IQNWinLabel);
+    ASSERT_NE(label, nullptr);
+    label->SetFont(m_font);
+    label->SetFlag(QNLABEL_WRAP, true);
+    label->SetMargins(2, 2);
+    auto heightAt = [&](i32 width) {
+        label->GetWindow()->SetRect(0, 0, width, 0);
+        label->FitToText();
+        return label->GetWindow()->GetHeight();
+    };
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        text += "abcd ";
+    }
+    cQNString caption(text);
+    label->SetCaption(caption);
+    sQNRect seen{0, 0, 0, 0};
+    WhenModal([&](cQNWin* box, i32, i32) {
+        seen = box->GetRectRef();
+        Key(box, 0x0D);
+    });
+    EXPECT_EQ(Box(text, "Caption", 0), std::make_pair(true, u32{kOK}));
+    // No icon: the block is the box less its two margins.
+    const i32 w = seen.Width() - 8;
+    EXPECT_GT(w, 232);
+    EXPECT_EQ((w - 232) % 16, 0) << w;
+    EXPECT_LE(heightAt(w) * 2, w);
+    EXPECT_GT(heightAt(w - 16) * 2, w - 16);
+    label->Release();
+
+    // One word: the minimum width; the minimum height holds the text, the cell and 10.
+    WhenModal([&](cQNWin* box, i32, i32) {
+        seen = box->GetRectRef();
+        Key(box, 0x0D);
+    });
+    EXPECT_EQ(Box("Word", "Caption", 0), std::make_pair(true, u32{kOK}));
+    EXPECT_EQ(seen.Width(), 232 + 8);
 }
 
 // Progress popup ------------------------------------------------------------------------
@@ -932,6 +997,37 @@ TEST_F(UILib, ThePopupTakesTheInputWhileItIsUpAndDropsIt) {
     }
     EXPECT_EQ(Root().GetChildCount(), 1u);
     EXPECT_TRUE(CanUnload());
+}
+
+class UILibFullScreen : public UILib {
+protected:
+    bool Windowed() override { return false; }
+};
+
+TEST_F(UILibFullScreen, ThePopupSuspendsPageFlippingWhileItIsUp) {
+    ASSERT_TRUE(Buffer().IsFlipping());
+    ASSERT_TRUE(Run(kPopup, [](cIQNCommand* c) {
+                    PushInteger(c, 0);
+                    PushInteger(c, 0);
+                    PushInteger(c, 10);
+                }).first);
+    EXPECT_EQ(Buffer().GetFlipSuspendCount(), 1);
+    EXPECT_FALSE(Buffer().IsFlipping());
+    Run(kPopup, [](cIQNCommand* c) { PushInteger(c, 2); });
+    EXPECT_EQ(Buffer().GetFlipSuspendCount(), 0);
+    EXPECT_TRUE(Buffer().IsFlipping());
+}
+
+TEST_F(UILib, InAWindowThePopupLeavesFlippingAlone) {
+    ASSERT_FALSE(Buffer().IsFlipping());
+    Run(kPopup, [](cIQNCommand* c) {
+        PushInteger(c, 0);
+        PushInteger(c, 0);
+        PushInteger(c, 10);
+    });
+    EXPECT_EQ(Buffer().GetFlipSuspendCount(), 0);
+    Run(kPopup, [](cIQNCommand* c) { PushInteger(c, 2); });
+    EXPECT_EQ(Buffer().GetFlipSuspendCount(), 0);
 }
 
 // Message box ---------------------------------------------------------------------------
@@ -1159,6 +1255,47 @@ TEST_F(UILibRoad, TheWindowManagerRunsItsBoxesThroughTheLibrary) {
     const u32 other = MessageBox("Text", 6);
     EXPECT_TRUE(other < kAbort || other > kYes) << std::hex << other;
     EXPECT_EQ(library, (std::vector<bool>{true, true, true}));
+}
+
+// Answers where to put the box: left and top in the first word, right and bottom in the
+// second, 16 bits each.
+class cPlacer : public cIQNMessageTarget {
+public:
+    bool QueryInterface(u32, void**) override { return false; }
+    u32 AddRef() override { return 1; }
+    u32 Release() override { return 1; }
+    bool DoMessage(const sQNMessage* m) override {
+        auto* reply = const_cast<sQNMessage*>(m);
+        reply->a = static_cast<u32>(rect.left) << 16 | (static_cast<u32>(rect.top) & 0xFFFF);
+        reply->b = static_cast<u32>(rect.right) << 16 | (static_cast<u32>(rect.bottom) & 0xFFFF);
+        return true;
+    }
+    sQNRect rect{0, 0, 0, 0};
+};
+
+TEST_F(UILibRoad, ABoxIsCentredWhereTheProgramSaysOrElseOnTheRoot) {
+    cPlacer placer;
+    m_framework->GetMessageServer()->AddNotification(&placer, 0x624A8240);
+    struct sCase {
+        sQNRect rect;
+        bool xFromRect;
+        bool yFromRect;
+    };
+    for (const sCase& c :
+         {sCase{{100, 50, 500, 350}, true, true}, sCase{{-900, 50, -800, 350}, false, true},
+          sCase{{100, 2000, 500, 2400}, true, false}}) {
+        placer.rect = c.rect;
+        sQNRect seen{0, 0, 0, 0};
+        Drive({[&](cQNWin* m) { seen = m->GetRectRef(), Press(0x0D); }});
+        EXPECT_EQ(MessageBox("Text", 0), u32{kOK});
+        const i32 w = seen.Width();
+        const i32 h = seen.Height();
+        const i32 x = c.xFromRect ? c.rect.left + (c.rect.Width() - w) / 2 : (640 - w) / 2;
+        const i32 y = c.yFromRect ? c.rect.top + (c.rect.Height() - h) / 2 : (480 - h) / 2;
+        EXPECT_EQ(seen.left, x) << c.rect;
+        EXPECT_EQ(seen.top, y) << c.rect;
+    }
+    m_framework->GetMessageServer()->RemoveNotification(&placer, 0x624A8240);
 }
 
 TEST_F(UILibRoad, AQuitWhileABoxIsOpenAnswersTheQuit) {
