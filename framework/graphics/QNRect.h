@@ -23,3 +23,13 @@ struct sQNPoint {
     i32 x;
     i32 y;
 };
+
+// The rect with the point added to both corners.
+inline sQNRect QNOffsetRect(const sQNRect& rect, const sQNPoint& by) {
+    return {rect.left + by.x, rect.top + by.y, rect.right + by.x, rect.bottom + by.y};
+}
+
+// The rect of the same size with its top-left corner at the point.
+inline sQNRect QNMoveRectTo(const sQNRect& rect, const sQNPoint& to) {
+    return {to.x, to.y, to.x + rect.Width(), to.y + rect.Height()};
+}
