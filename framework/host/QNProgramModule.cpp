@@ -5,6 +5,8 @@
 #include "framework/core/QNFramework.h"
 #include "framework/graphics/QNImageLoader.h"
 #include "framework/graphics/QNPaletteFactory.h"
+#include "framework/windows/QNHotkeyDispatcher.h"
+#include "framework/windows/QNHotkeyTable.h"
 #include "framework/windows/QNWinBitmap.h"
 #include "framework/windows/QNWinBtn.h"
 #include "framework/windows/QNWinBtnGroup.h"
@@ -15,6 +17,7 @@
 #include "framework/windows/QNWinScrollBar.h"
 #include "framework/windows/QNWinSlider.h"
 #include "framework/windows/QNWinSpinBox.h"
+#include "framework/windows/QNWinStdMsgBox.h"
 #include "framework/windows/QNWinTextBox.h"
 #include "framework/windows/QNWinTextEdit.h"
 
@@ -57,6 +60,8 @@ cIQNUnknown* CreatePaletteFactory() {
 void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinPanel, QNCreateWinPanel, 0);
     module->AddClass(kCLSID_QNWinLabel, QNCreateWinLabel, 0);
+    module->AddClass(kCLSID_QNWinStdMsgBox, QNCreateWinStdMsgBox, 0);
+    module->AddClass(kCLSID_QNHotkeyTableFactory, QNCreateHotkeyTableFactory, 0);
     module->AddClass(kCLSID_QNWinBtn, QNCreateWinBtn, 0);
     module->AddClass(kCLSID_QNWinBitmap, QNCreateWinBitmap, 0);
     module->AddClass(kCLSID_QNWinSlider, QNCreateWinSlider, 0);
@@ -67,6 +72,7 @@ void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinBtnGroup, QNCreateWinBtnGroup, 0);
     module->AddClass(kCLSID_QNWinSpinBox, QNCreateWinSpinBox, 0);
     module->AddClass(kCLSID_QNWinTextBox, QNCreateWinTextBox, 0);
+    module->AddClass(kCLSID_QNHotkeyDispatcher, QNCreateHotkeyDispatcher, 0);
     module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
 }
 
