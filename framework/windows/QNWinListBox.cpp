@@ -50,16 +50,6 @@ int CompareNoCase(const char* a, u32 na, const char* b, u32 nb) {
     return na < nb ? -1 : (na > nb ? 1 : 0);
 }
 
-template <class T> void Hold(T*& field, T* value) {
-    if (value) {
-        value->AddRef();
-    }
-    if (field) {
-        field->Release();
-    }
-    field = value;
-}
-
 } // namespace
 
 cQNWinListBox::cQNWinListBox(bool dropDown)
@@ -136,9 +126,9 @@ bool cQNWinListBox::Init() {
 
 bool cQNWinListBox::Shutdown() {
     Hide();
-    Hold(m_frameImage, static_cast<cQNBuffer*>(nullptr));
-    Hold(m_backgroundImage, static_cast<cQNBuffer*>(nullptr));
-    Hold(m_font, static_cast<cIQNFont*>(nullptr));
+    QNHoldReference(m_frameImage, static_cast<cQNBuffer*>(nullptr));
+    QNHoldReference(m_backgroundImage, static_cast<cQNBuffer*>(nullptr));
+    QNHoldReference(m_font, static_cast<cIQNFont*>(nullptr));
     return cQNWin::Shutdown();
 }
 
@@ -825,16 +815,16 @@ bool cQNWinListBox::OnMouseMove(i32 x, i32 y, u32 buttons) {
 // Appearance ------------------------------------------------------------------------------
 
 void cQNWinListBox::SetFrameImage(cQNBuffer* image) {
-    Hold(m_frameImage, image);
+    QNHoldReference(m_frameImage, image);
 }
 
 bool cQNWinListBox::SetBackgroundImage(cQNBuffer* image) {
-    Hold(m_backgroundImage, image);
+    QNHoldReference(m_backgroundImage, image);
     return true;
 }
 
 bool cQNWinListBox::SetFont(cIQNFont* font) {
-    Hold(m_font, font);
+    QNHoldReference(m_font, font);
     RecalcRowHeight();
     return true;
 }

@@ -957,13 +957,7 @@ void cQNWinTextBox::GetTextRect(sQNRect* out) {
 }
 
 void cQNWinTextBox::SetFont(cIQNFont* font) {
-    if (font) {
-        font->AddRef();
-    }
-    if (m_font) {
-        m_font->Release();
-    }
-    m_font = font;
+    QNHoldReference(m_font, font);
     m_pendingLead = -1;
     m_refuseTrail = false;
     if (IsInitialized()) {
