@@ -578,18 +578,25 @@ void cQNWinGraph::DrawLabels(cQNBuffer* buffer) {
 
 // Mapping -----------------------------------------------------------------------------------
 
-i32 cQNWinGraph::ValueToPixels(u32 axis, float value) {
+cQNWinGraph::sAxisMap cQNWinGraph::MapOf(u32 axis) {
     const sAxis& a = Axis(axis);
+    sAxisMap map;
+    map.vertical = (axis & 1) != 0;
+    map.origin = a.origin;
+    const sQNRect& p = m_plotRect;
+    map.low = map.vertical ? std::min(p.top, p.bottom) : std::min(p.left, p.right);
+    map.high = map.vertical ? std::max(p.top, p.bottom) : std::max(p.left, p.right);
     const i32 extent = PlotExtent(axis);
-    if (extent == 0 || !std::isfinite(value)) {
-        return 0;
+    if (extent != 0) {
+        const float perPixel = (a.maximum - a.minimum) / static_cast<float>(extent);
+        // No range or no plot: every value is at the origin.
+        map.perPixel = std::isfinite(perPixel) ? perPixel : 0;
     }
-    const float perPixel = (a.maximum - a.minimum) / static_cast<float>(extent);
-    // No range: every value is at the origin.
-    if (!std::isfinite(perPixel) || perPixel == 0) {
-        return 0;
-    }
-    return QNGraphToInt(static_cast<double>(value / perPixel));
+    return map;
+}
+
+i32 cQNWinGraph::ValueToPixels(u32 axis, float value) {
+    return MapOf(axis).Pixels(value);
 }
 
 float cQNWinGraph::PixelsToValue(u32 axis, i32 pixels) {
@@ -628,16 +635,7 @@ void cQNWinGraph::UpdateOrigin(u32 axis) {
 }
 
 i32 cQNWinGraph::ValueToCoord(u32 axis, float value, bool clamp) {
-    const sAxis& a = Axis(axis);
-    const double pixels = ValueToPixels(axis, value);
-    i32 coord = QNGraphToInt((axis & 1) ? a.origin - pixels : a.origin + pixels);
-    if (clamp) {
-        const sQNRect& p = m_plotRect;
-        coord = (axis & 1)
-                    ? std::clamp(coord, std::min(p.top, p.bottom), std::max(p.top, p.bottom))
-                    : std::clamp(coord, std::min(p.left, p.right), std::max(p.left, p.right));
-    }
-    return coord;
+    return MapOf(axis).Coord(value, clamp);
 }
 
 float cQNWinGraph::CoordToValue(u32 axis, i32 coordinate, bool clamp) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <vector>
 
 class cIQNFont;
@@ -408,6 +409,26 @@ public:
     sQNPoint GetLastRotatedBufferSize() const { return m_lastRotated; }
 
 protected:
+    // An axis's mapping as it stands, worked out once for many values: what ValueToPixels
+    // and ValueToCoord answer.
+    struct sAxisMap {
+        float perPixel = 0; // 0: every value maps to the origin
+        i32 origin = 0;
+        i32 low = 0;
+        i32 high = 0;
+        bool vertical = false;
+        i32 Pixels(float value) const {
+            return perPixel == 0 || !std::isfinite(value)
+                       ? 0
+                       : QNGraphToInt(static_cast<double>(value / perPixel));
+        }
+        i32 Coord(float value, bool clamp) const {
+            const double pixels = Pixels(value);
+            const i32 coord = QNGraphToInt(vertical ? origin - pixels : origin + pixels);
+            return clamp ? std::clamp(coord, low, high) : coord;
+        }
+    };
+    sAxisMap MapOf(u32 axis);
     sAxis& Axis(u32 axis) { return m_axes[axis & 1]; }
     u32 GetTickColour() const { return m_tickColour; }
     // The tick values of an axis from its minimum while v <= maximum + step / 4; an axis
