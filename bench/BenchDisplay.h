@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 // One framework with its display open in a window of the size, for as long as it lives
 // (without a screen unless the environment names a video driver).
@@ -46,6 +48,18 @@ private:
     cQNFrameworkW95* m_framework = nullptr;
     bool m_started = false;
 };
+
+// The yardstick of a frame's work: a memcpy of that many bytes.
+inline void CopyFrames(benchmark::State& state, size_t bytes) {
+    std::vector<unsigned char> from(bytes, 0x5A);
+    std::vector<unsigned char> to(bytes, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
 
 inline int RunHeadlessBenchmarks(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -18,7 +18,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <deque>
 #include <random>
 #include <vector>
@@ -277,15 +276,7 @@ void BM_PaintCleanBufferedPanels(benchmark::State& state) {
 }
 
 void BM_MemcpyOfTheFrame(benchmark::State& state) {
-    const size_t bytes = static_cast<size_t>(kFrameWidth) * kFrameHeight * 2;
-    std::vector<u8> from(bytes, 0x5A);
-    std::vector<u8> to(bytes, 0);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    CopyFrames(state, static_cast<size_t>(kFrameWidth) * kFrameHeight * 2);
 }
 
 BENCHMARK(BM_RouteMouseEvents);

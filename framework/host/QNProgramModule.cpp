@@ -5,6 +5,8 @@
 #include "framework/core/QNFramework.h"
 #include "framework/graphics/QNImageLoader.h"
 #include "framework/graphics/QNPaletteFactory.h"
+#include "framework/windows/QNHotkeyDispatcher.h"
+#include "framework/windows/QNHotkeyTable.h"
 #include "framework/windows/QNProgressBoxManager.h"
 #include "framework/windows/QNWinBitmap.h"
 #include "framework/windows/QNWinBtn.h"
@@ -17,6 +19,7 @@
 #include "framework/windows/QNWinScrollBar.h"
 #include "framework/windows/QNWinSlider.h"
 #include "framework/windows/QNWinSpinBox.h"
+#include "framework/windows/QNWinStdMsgBox.h"
 #include "framework/windows/QNWinTextEdit.h"
 #include "framework/windows/QNWinTextList.h"
 #include "framework/windows/QNWinTicker.h"
@@ -60,6 +63,8 @@ cIQNUnknown* CreatePaletteFactory() {
 void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinPanel, QNCreateWinPanel, 0);
     module->AddClass(kCLSID_QNWinLabel, QNCreateWinLabel, 0);
+    module->AddClass(kCLSID_QNWinStdMsgBox, QNCreateWinStdMsgBox, 0);
+    module->AddClass(kCLSID_QNHotkeyTableFactory, QNCreateHotkeyTableFactory, 0);
     module->AddClass(kCLSID_QNWinBtn, QNCreateWinBtn, 0);
     module->AddClass(kCLSID_QNWinBitmap, QNCreateWinBitmap, 0);
     module->AddClass(kCLSID_QNWinSlider, QNCreateWinSlider, 0);
@@ -73,6 +78,7 @@ void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinTicker, QNCreateWinTicker, 0);
     module->AddClass(kCLSID_QNWinPolygon, QNCreateWinPolygon, 0);
     module->AddClass(kCLSID_QNProgressBoxManager, QNCreateProgressBoxManager, 0);
+    module->AddClass(kCLSID_QNHotkeyDispatcher, QNCreateHotkeyDispatcher, 0);
     module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
 }
 

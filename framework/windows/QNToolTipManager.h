@@ -79,6 +79,11 @@ public:
     u32 GetCurrentId() const { return m_currentId; }
     u32 GetLastId() const { return m_lastId; }
     bool IsTimerRunning() { return m_timer.IsRunning(); }
+    // Tests that deliver their own ticks keep the timer's from coming in between.
+    void SetTickPeriodForTesting(u32 ms) {
+        m_timer.SetDelay(ms);
+        m_timer.SetResolution(ms);
+    }
 
 private:
     static void OnTimer(QNWord self);

@@ -1,13 +1,20 @@
 #include "QNWinManager.h"
 
 #include "QNCursorManager.h"
+#include "QNWinResourceManager.h"
+#include "QNWinStdMsgBox.h"
 
+#include "framework/core/IQNCommand.h"
+#include "framework/core/QNApp.h"
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNCOMModule.h"
 #include "framework/core/QNFramework.h"
+#include "framework/core/QNHandlerChain.h"
 #include "framework/core/QNIniFile.h"
+#include "framework/core/QNVariant.h"
 #include "framework/graphics/IQNMainWindow.h"
 #include "framework/graphics/QNDisplayW95.h"
+#include "framework/sound/QNSoundSystem.h"
 #include "platform/PlatDisplay.h"
 #include "platform/PlatKeyboard.h"
 #include "platform/PlatTime.h"
@@ -144,6 +151,7 @@ bool cQNWinManager::Startup() {
     m_cursorManager->AddRef();
     m_cursorManager->Init();
     if (cQNLocatorTable* locator = m_framework ? m_framework->GetLocatorTable() : nullptr) {
+        locator->ForEach("QNMsgBoxCMDID", &cQNWinManager::OnMsgBoxCommandEntry, this);
         locator->ForEach("QNRegWin", &OnRegWinEntry, this);
     }
     return true;
@@ -884,16 +892,111 @@ u32 cQNWinManager::DoModal(cQNWin* window) {
     return result;
 }
 
-u32 cQNWinManager::MessageBox(cIQNString*, cIQNString*, u32, bool, u32) {
-    return 0xFFFFFFFF;
+u32 cQNWinManager::MessageBox(cIQNString* text, cIQNString* caption, u32 style, bool playSound,
+                              u32 soundId) {
+    cIQNFramework* framework = m_framework ? m_framework : QNFramework();
+    if (playSound) {
+        if (soundId == 0) {
+            cQNWinResourceManager* resources =
+                framework ? framework->GetWinResourceManager() : nullptr;
+            soundId = resources ? resources->GetSound(0) : 0;
+        }
+        if (cQNSoundSystem* sounds = framework ? framework->GetSoundSystem() : nullptr) {
+            sounds->PlaySound(soundId, 1024, false);
+        }
+    }
+    u32 result = kQNResultNoBox;
+    if (m_msgBoxClass != 0 && RunMsgBoxCommand(&result, text, caption, style)) {
+        return result;
+    }
+    cIQNCOM* com = QNCOM();
+    cIQNWinStdMsgBox* box = nullptr;
+    if (!com ||
+        !com->CreateInstance(kCLSID_QNWinStdMsgBox, kIID_IQNWinStdMsgBox,
+                             reinterpret_cast<void**>(&box)) ||
+        !box) {
+        return kQNResultNoBox;
+    }
+    result = kQNResultNoBox;
+    if (box->Setup(text, caption, style)) {
+        result = DoModal(box->GetWindow());
+    }
+    box->GetWindow()->Shutdown();
+    box->Release();
+    return result;
 }
 
-bool cQNWinManager::SetMsgBoxCommand(u32, u32, bool) {
-    return false;
+bool cQNWinManager::RunMsgBoxCommand(u32* result, cIQNString* text, cIQNString* caption,
+                                     u32 style) {
+    cIQNFramework* framework = m_framework ? m_framework : QNFramework();
+    cIQNApp* app = framework ? framework->GetApp() : nullptr;
+    cIQNCommandProvider* provider = app ? app->GetCommandProvider() : nullptr;
+    cIQNCommand* command = nullptr;
+    if (!provider ||
+        !provider->Dispatch(m_msgBoxClass, kIID_IQNCommand, reinterpret_cast<void**>(&command)) ||
+        !command) {
+        return false;
+    }
+    cQNString empty;
+    cQNVariant* arguments[3] = {
+        new cQNVariant(text ? *text : static_cast<cIQNString&>(empty)),
+        new cQNVariant(caption ? *caption : static_cast<cIQNString&>(empty)),
+        new cQNVariant(style, kQNVariantU32)};
+    // The command keeps its own references.
+    for (cQNVariant* argument : arguments) {
+        argument->AddRef();
+        command->PushArgument(argument);
+        argument->Release();
+    }
+    bool accepted = false;
+    cQNVariant* answer = nullptr;
+    if (command->Execute() && command->PopResult(&answer) && answer) {
+        if (answer->GetType() == kQNVariantU32 && answer->GetU32()) {
+            const u32 value = *answer->GetU32();
+            if ((value >= kQNResultAbort && value <= kQNResultYes) || value == kQNModalQuit) {
+                *result = value;
+                accepted = true;
+            }
+        }
+    }
+    if (answer) {
+        answer->Release();
+    }
+    command->Release();
+    return accepted;
 }
 
-bool cQNWinManager::GetMsgBoxCommand(u32*, u32*, bool*) {
-    return false;
+bool cQNWinManager::SetMsgBoxCommand(u32 classId, u32 version, bool force) {
+    if (!force && version <= m_msgBoxVersion) {
+        return false;
+    }
+    m_msgBoxClass = classId;
+    m_msgBoxVersion = version;
+    m_msgBoxForced = force;
+    return true;
+}
+
+bool cQNWinManager::GetMsgBoxCommand(u32* classId, u32* version, bool* forced) {
+    if (classId) {
+        *classId = m_msgBoxClass;
+    }
+    if (version) {
+        *version = m_msgBoxVersion;
+    }
+    if (forced) {
+        *forced = m_msgBoxForced;
+    }
+    return true;
+}
+
+bool cQNWinManager::OnMsgBoxCommandEntry(const cQNString* host, const cQNString* rest,
+                                         void* manager) {
+    const u32 classId = host ? QNStringToInteger(host->c_str()) : 0;
+    const u32 version = rest ? QNStringToInteger(rest->c_str()) : 0;
+    if (classId != 0 && version != 0) {
+        static_cast<cQNWinManager*>(manager)->SetMsgBoxCommand(classId, version, false);
+    }
+    return true;
 }
 
 // Window classes ---------------------------------------------------------------------------

@@ -95,7 +95,8 @@ public:
     virtual cQNKeyboardState* GetKeyboardState();
     virtual u32 DoModalWithParent(cQNWin* parent, cQNWin* window);
     virtual u32 DoModal(cQNWin* window);
-    // The message-box road comes with the message boxes: until then no box can be made.
+    // Plays the alert sound, then runs the registered library command, else the toolkit's
+    // own box; answers the result, 0xFFFFFFFF when no box could be made.
     virtual u32 MessageBox(cIQNString* text, cIQNString* caption, u32 style, bool playSound,
                            u32 soundId);
     virtual bool SetMsgBoxCommand(u32 classId, u32 version, bool force);
@@ -123,6 +124,12 @@ public:
     virtual bool IsDestroyPending(cQNWin* window);
     virtual i32 BeginDeferDestroy();
     virtual i32 EndDeferDestroy();
+
+    // The library's message-box command: false, and the standard box shows, when there is
+    // no provider, no command, no run or no acceptable result.
+    bool RunMsgBoxCommand(u32* result, cIQNString* text, cIQNString* caption, u32 style);
+    // The handler of the locator's "QNMsgBoxCMDID" entries: host the class, rest the version.
+    static bool OnMsgBoxCommandEntry(const cQNString* host, const cQNString* rest, void* manager);
 
     cIQNMainWindow* GetMainWindow() const { return m_mainWindow; }
     cIQNFramework* GetFramework() const { return m_framework; }
@@ -208,4 +215,7 @@ private:
     u32 m_lastMouseButtons = 0;
     std::map<u32, sWinClass> m_classes;
     u64 m_nextSerial = 1;
+    u32 m_msgBoxClass = 0;
+    u32 m_msgBoxVersion = 0;
+    bool m_msgBoxForced = false;
 };

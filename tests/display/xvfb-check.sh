@@ -4,6 +4,7 @@
 #   xvfb-check.sh windowed|windowed16|surface|fullscreen|program <display_probe> <Voxwright>
 #   xvfb-check.sh fonts <font_probe> <Voxwright>
 #   xvfb-check.sh windows <window_probe> <Voxwright>
+#   xvfb-check.sh msgbox|tooltip|hotkeys <controls_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
 # VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
 # Screenshots of the root window show what reached the screen. Nothing here may raise a
@@ -221,6 +222,74 @@ windows)
   kill -0 "$pid" 2>/dev/null || fail "Alt+F4 ended the program"
   [[ -n "$(geometry window_probe)" ]] || fail "Alt+F4 closed the window"
   shot after-alt-f4
+  stop
+  ;;
+msgbox)
+  # A box of style 1 with a caption: its face, its frame lines and the faces of its two
+  # buttons at the rects the probe logged; a click on Cancel answers Cancel.
+  start "$probe" msgbox
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry controls_probe)" ]]'
+  sleep 0.5
+  IFS='+' read -r _ x y <<<"$(geometry controls_probe)"
+  read -r _ bl bt br bb <<<"$(grep '^box ' "$tmp/out")"
+  read -r _ ol ot or ob <<<"$(grep '^ok ' "$tmp/out")"
+  read -r _ cl ct cr cb <<<"$(grep '^cancel ' "$tmp/out")"
+  shot box
+  near "$(pixel box $((x + bl + 4)) $((y + bt + 4)))" "124 144 255" || fail "the box's face shows $(pixel box $((x + bl + 4)) $((y + bt + 4)))"
+  near "$(pixel box $((x + bl)) $((y + (bt + bb) / 2)))" "255 255 255" || fail "the box's left line is not white"
+  near "$(pixel box $((x + br - 1)) $((y + (bt + bb) / 2)))" "128 128 128" || fail "the box's right line is not grey"
+  near "$(pixel box $((x + ol + 6)) $((y + (ot + ob) / 2)))" "0 192 0" || fail "OK shows $(pixel box $((x + ol + 6)) $((y + (ot + ob) / 2)))"
+  near "$(pixel box $((x + cl + 6)) $((y + (ct + cb) / 2)))" "192 0 0" || fail "Cancel shows $(pixel box $((x + cl + 6)) $((y + (ct + cb) / 2)))"
+  xdotool mousemove $((x + (cl + cr) / 2)) $((y + (ct + cb) / 2)) click 1
+  wait_for 'grep -q "^result 0x53018147" "$tmp/out"'
+  sleep 0.3
+  shot answered
+  near "$(pixel answered $((x + bl + 4)) $((y + bt + 4)))" "30 60 30" || fail "the box is still shown"
+  stop
+  ;;
+tooltip)
+  # A button whose tip comes after its delay, centred below it, and goes on its own.
+  start "$probe" tooltip
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry controls_probe)" ]]'
+  sleep 0.3
+  IFS='+' read -r _ x y <<<"$(geometry controls_probe)"
+  read -r _ bl bt br bb <<<"$(grep '^button ' "$tmp/out")"
+  xdotool mousemove $((x + (bl + br) / 2)) $((y + (bt + bb) / 2))
+  wait_for 'grep -q "^shown" "$tmp/out"'
+  sleep 0.3
+  read -r _ tl tt tr tb <<<"$(grep '^tip ' "$tmp/out")"
+  ((tt == bb + 2)) || fail "the tip's top is $tt, the button's bottom $bb"
+  d=$(((tl + tr) - (bl + br)))
+  ((${d#-} <= 1)) || fail "the tip ($tl..$tr) is not centred on the button ($bl..$br)"
+  shot tip
+  near "$(pixel tip $((x + tl + 1)) $((y + (tt + tb) / 2)))" "255 255 224" || fail "the tip's face shows $(pixel tip $((x + tl + 1)) $((y + (tt + tb) / 2)))"
+  wait_for 'grep -q "^gone" "$tmp/out"'
+  sleep 0.3
+  shot gone
+  near "$(pixel gone $((x + tl + 1)) $((y + (tt + tb) / 2)))" "30 60 30" || fail "after it went the tip's place shows $(pixel gone $((x + tl + 1)) $((y + (tt + tb) / 2)))"
+  stop
+  ;;
+hotkeys)
+  # Three bindings of the default hotkey file deliver their commands once each; Ctrl alone
+  # delivers nothing.
+  start "$probe" hotkeys
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry controls_probe)" ]]'
+  sleep 0.3
+  IFS='+' read -r _ x y <<<"$(geometry controls_probe)"
+  xdotool mousemove $((x + 400)) $((y + 300)) click 1
+  sleep 0.2
+  xdotool key ctrl+z
+  xdotool key ctrl+s
+  xdotool key Left
+  wait_for '[[ $(grep -c "^command" "$tmp/out") -ge 3 ]]'
+  sleep 0.3
+  [[ "$(grep "^command" "$tmp/out" | tr '\n' ' ')" == "command 52 command 72 command 31 " ]] || fail "the keys delivered: $(grep "^command" "$tmp/out" | tr '\n' ' ')"
+  xdotool key ctrl
+  sleep 0.5
+  [[ $(grep -c "^command" "$tmp/out") -eq 3 ]] || fail "Ctrl alone delivered $(tail -n 1 "$tmp/out")"
   stop
   ;;
 *)

@@ -70,4 +70,8 @@ int CodecTgaTarget(const uint8_t* data, size_t size);
 // Parses the input as a palette layout ".plt".
 int PaletteLayoutTarget(const uint8_t* data, size_t size);
 
+// Reads the input as a hotkey text through a record stream: every binding it keeps has a
+// key below 256 and only modifier bits, and there is no more than a binding a line.
+int HotkeyTarget(const uint8_t* data, size_t size);
+
 } // namespace voxfuzz

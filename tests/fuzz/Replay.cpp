@@ -20,6 +20,7 @@ struct sTarget {
 // One row per fuzz target, named as in CMakeLists.txt.
 const sTarget kTargets[] = {
     {"lz", voxfuzz::LZTarget},
+    {"hotkeys", voxfuzz::HotkeyTarget},
     {"segment", voxfuzz::SegmentTarget},
     {"packed", voxfuzz::PackedTarget},
     {"chunk", voxfuzz::ChunkTarget},

@@ -29,6 +29,31 @@ enum : u32 {
     kTestModuleInitFails = 0xC,
     kTestModuleNoEnum = 0xD,
     kTestModuleRegisterFails = 0xE,
+    kTestModuleMsgBox = 0xF,
+};
+
+// The message-box variant (VOX_TEST_MSGBOX) posts "QNMsgBoxCMDID" for the command class
+// with this version and makes the command through its provider, a class of its own. The
+// command answers what the test set through the provider's control.
+enum : u32 {
+    kCLSID_TestMsgBoxCommand = 0x03728C87,
+    kTestMsgBoxVersion = 0x20240501,
+    kCLSID_TestMsgBoxProvider = 0x7E5C0010,
+    kIID_TestMsgBoxControl = 0x7E5F0002,
+};
+
+class cITestMsgBoxControl : public cIQNUnknown {
+public:
+    // What the next Execute pushes (a variant of that type and value), whether Execute
+    // answers true at all, and whether the provider makes commands.
+    virtual void SetAnswer(u32 type, u32 value, bool executes) = 0;
+    virtual void SetProvides(bool provides) = 0;
+    // The runs that got their three arguments, and the last run's arguments.
+    virtual u32 GetRuns() = 0;
+    virtual void GetLastCall(cIQNString* text, cIQNString* caption, u32* style) = 0;
+
+protected:
+    ~cITestMsgBoxControl() = default;
 };
 
 // Every object of a test library answers this; its answers are the library's own state.

@@ -10,6 +10,7 @@
 #include "framework/windows/QNWinBtn.h"
 #include "framework/windows/QNWinLabel.h"
 #include "framework/windows/QNWinPanel.h"
+#include "framework/windows/QNWinStdMsgBox.h"
 
 namespace {
 
@@ -40,10 +41,9 @@ TEST_F(ControlPattern, TheWindowAndTheInterfaceShareOneCount) {
         u32 iid;
     };
     const sClass classes[] = {
-        {kCLSID_QNWinPanel, kIID_IQNWinPanel},
-        {kCLSID_QNWinLabel, kIID_IQNWinLabel},
-        {kCLSID_QNWinBitmap, kIID_IQNWinBitmap},
-        {kCLSID_QNWinBtn, kIID_IQNWinBtn},
+        {kCLSID_QNWinPanel, kIID_IQNWinPanel},         {kCLSID_QNWinLabel, kIID_IQNWinLabel},
+        {kCLSID_QNWinBitmap, kIID_IQNWinBitmap},       {kCLSID_QNWinBtn, kIID_IQNWinBtn},
+        {kCLSID_QNWinStdMsgBox, kIID_IQNWinStdMsgBox},
     };
     for (const sClass& c : classes) {
         SCOPED_TRACE(c.clsid);

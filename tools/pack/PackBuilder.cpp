@@ -54,6 +54,25 @@ std::filesystem::path cContext::TempFor(const std::string& relative) const {
     return target.parent_path() / (".pack-" + target.filename().string() + ".tmp");
 }
 
+bool ParseNumber(const std::string& text, uint32_t* out) {
+    const bool hex = text.rfind("0x", 0) == 0;
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") !=
+                              std::string::npos) {
+        return false;
+    }
+    uint64_t value = 0;
+    for (char c : digits) {
+        const uint64_t digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+        value = value * (hex ? 16 : 10) + digit;
+        if (value > 0xFFFFFFFFull) {
+            return false;
+        }
+    }
+    *out = static_cast<uint32_t>(value);
+    return true;
+}
+
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path, bool* ok) {
     std::ifstream in(path, std::ios::binary);
     if (ok) {

@@ -62,6 +62,10 @@ struct sRegisterGenerator {
     sRegisterGenerator(const char* kind, GeneratorFunction build);
 };
 
+// A number of a source table: decimal, or hexadecimal after "0x"; false unless the whole
+// text is one number that fits 32 bits.
+bool ParseNumber(const std::string& text, uint32_t* out);
+
 std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path, bool* ok = nullptr);
 
 // The rows of a tab-separated table (the manifest, a kind's recipes): blank lines and lines
