@@ -77,28 +77,31 @@ void QNGraphClearCategoryLabel(std::vector<cQNString>* labels, i32 index) {
     }
 }
 
-float QNGraphLargest(const std::vector<std::vector<float>>& series) {
-    float largest = -FLT_MAX;
+float QNGraphExtreme(const std::vector<std::vector<float>>& series, bool largest) {
+    float extreme = largest ? -FLT_MAX : FLT_MAX;
     for (const std::vector<float>& values : series) {
         for (float v : values) {
             if (std::isfinite(v)) {
-                largest = std::max(largest, v);
+                extreme = largest ? std::max(extreme, v) : std::min(extreme, v);
             }
         }
     }
-    return largest;
+    return extreme;
 }
 
-float QNGraphSmallest(const std::vector<std::vector<float>>& series) {
-    float smallest = FLT_MAX;
-    for (const std::vector<float>& values : series) {
-        for (float v : values) {
-            if (std::isfinite(v)) {
-                smallest = std::min(smallest, v);
-            }
-        }
+void QNGraphDrawMarker(cIQNFont* font, cQNBuffer* buffer, const sQNPoint& at, char marker,
+                       u32 colour) {
+    const u8 c = static_cast<u8>(marker);
+    const i32 x = at.x - (font->GetCharWidth(c) >> 1);
+    const i32 y = at.y - (font->GetLineHeight() >> 1);
+    if (colour == kQNGraphFontColour) {
+        font->DrawChar(buffer, x, y, c);
+        return;
     }
-    return smallest;
+    const u32 saved = font->GetColor();
+    font->SetColor(colour);
+    font->DrawChar(buffer, x, y, c);
+    font->SetColor(saved);
 }
 
 // Overlays ----------------------------------------------------------------------------------

@@ -271,12 +271,16 @@ template <class Value, class Style> struct tQNGraphSeries {
     }
 };
 
+// A marker character centred on the point, in the colour (the font's own for
+// kQNGraphFontColour), the font's colour restored after it.
+void QNGraphDrawMarker(cIQNFont* font, cQNBuffer* buffer, const sQNPoint& at, char marker,
+                       u32 colour);
+
 // The category labels of the line and bar graphs: -1 sets just past the end, clears the last.
 void QNGraphSetCategoryLabel(std::vector<cQNString>* labels, cIQNString* text, i32 index);
 void QNGraphClearCategoryLabel(std::vector<cQNString>* labels, i32 index);
-// The largest and smallest finite values (-FLT_MAX and FLT_MAX without any).
-float QNGraphLargest(const std::vector<std::vector<float>>& series);
-float QNGraphSmallest(const std::vector<std::vector<float>>& series);
+// The largest (or smallest) finite value: -FLT_MAX (FLT_MAX) without any.
+float QNGraphExtreme(const std::vector<std::vector<float>>& series, bool largest);
 
 class cQNWinGraph : public cQNWin, public cIQNWinGraph {
 public:

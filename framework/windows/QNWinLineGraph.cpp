@@ -52,11 +52,11 @@ void cQNWinLineGraph::Render(cQNBuffer* buffer) {
 }
 
 float cQNWinLineGraph::GetDataMax(u32) {
-    return QNGraphLargest(m_data.values);
+    return QNGraphExtreme(m_data.values, true);
 }
 
 float cQNWinLineGraph::GetDataMin(u32) {
-    return QNGraphSmallest(m_data.values);
+    return QNGraphExtreme(m_data.values, false);
 }
 
 i32 cQNWinLineGraph::GetPointCoord(u32 index) {
@@ -139,22 +139,9 @@ void cQNWinLineGraph::DrawSegment(cQNBuffer* buffer, const sQNRect* line, u32 se
 
 void cQNWinLineGraph::DrawMarker(cQNBuffer* buffer, const sQNPoint* at, u32 series) {
     const sQNGraphSeriesStyle* style = m_data.StyleOf(series);
-    if (!style || !at || !m_markerFont) {
-        return;
+    if (style && at && m_markerFont) {
+        QNGraphDrawMarker(m_markerFont, buffer, *at, style->marker, style->colour);
     }
-    const u8 c = static_cast<u8>(style->marker);
-    const i32 w = m_markerFont->GetCharWidth(c);
-    const i32 h = m_markerFont->GetLineHeight();
-    const i32 x = at->x - (w >> 1);
-    const i32 y = at->y - (h >> 1);
-    if (style->colour == kQNGraphFontColour) {
-        m_markerFont->DrawChar(buffer, x, y, c);
-        return;
-    }
-    const u32 saved = m_markerFont->GetColor();
-    m_markerFont->SetColor(style->colour);
-    m_markerFont->DrawChar(buffer, x, y, c);
-    m_markerFont->SetColor(saved);
 }
 
 void cQNWinLineGraph::DrawTicks(cQNBuffer* buffer, u32 axisMask) {
