@@ -33,7 +33,13 @@ struct sBlockCell {
 
     // The template: all 0 but the visible mask 255 and z 511.
     sBlockCell() { Clear(); }
-    void Clear();
+    void Clear() {
+        link = kBlockFreeZ << 17;
+        visible = 255;
+        for (sFacePaint& face : paint) {
+            face = sFacePaint{};
+        }
+    }
 
     u32 GetNext() const { return link & 0x1FFFFu; }
     void SetNext(u32 next) { link = (link & ~0x1FFFFu) | (next & 0x1FFFFu); }

@@ -231,6 +231,7 @@ void cBlockRenderer::GetStats(u32* primitives, u32* triangles, u32* lines, u32* 
 // Lighting ----------------------------------------------------------------------------------
 
 void cBlockRenderer::SetLightAngle(i32 a) {
+    m_lightAngle = a;
     sLightTable& t = Table();
     for (u32 i = 0; i < 16; ++i) {
         t.lights[i].azimuth = t.baseAzimuth[i] + static_cast<float>(a) * kPi / 256.0f;
@@ -262,6 +263,8 @@ void cBlockRenderer::LightColour(u32* out, float nx, float ny, float nz, u32 set
 }
 
 void cBlockRenderer::ComputeLighting(i32 a, u32 set) {
+    m_lightingAngle = a;
+    m_lightingSet = set;
     const float t = static_cast<float>(a + 64) * kPi / 256.0f;
     const float diagonal = 0.70710677f;
     for (u32 i = 0; i < 8; ++i) {

@@ -125,6 +125,7 @@ public:
     void SetTarget(cQNBuffer* target);
     cQNBuffer* GetTarget() const { return m_target; }
     void SetOrigin(const sQNPoint& origin) { m_origin = origin; }
+    const sQNPoint& GetOrigin() const { return m_origin; }
     void SetTextureLibrary(cTextureLibrary* library) { m_library = library; }
     void SetTextureSlots(sTextureSlot* slots) { m_slots = slots; }
     void SetScale(float scale);
@@ -207,6 +208,12 @@ public:
     const sQNPoint* GetScreenCorners() const { return m_screen; }
     const sFloatPoint* GetPreviewCorners() const { return m_preview; }
     bool IsDeviceReady() const { return m_deviceReady; }
+    // What the last SetLightAngle, ComputeLighting and SetFiltering were given: a borrower
+    // of the renderer gives them back.
+    i32 GetLightAngle() const { return m_lightAngle; }
+    i32 GetLightingAngle() const { return m_lightingAngle; }
+    u32 GetLightingSet() const { return m_lightingSet; }
+    bool IsFiltering() const { return m_magFilter; }
     bool IsInScene() const { return m_inScene; }
     plat::Device3D* GetDevice() const { return m_device; }
 
@@ -267,6 +274,9 @@ private:
     u32 m_blendMode = 0; // which blending is on
     bool m_magFilter = false;
     bool m_minFilter = false;
+    i32 m_lightAngle = 0;
+    i32 m_lightingAngle = 0;
+    u32 m_lightingSet = 0;
 };
 
 // Colour helpers on a u32 ARGB colour in place.

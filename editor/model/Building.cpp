@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -158,7 +159,8 @@ bool cBuilding::Allocate(u32 height) {
     if (!m_pool) {
         return false;
     }
-    std::memset(static_cast<void*>(m_pool.get()), 0, sizeof(sBlockCell) * kBlockPoolSize);
+    // Reset writes every other cell; the spare first cell starts as zeros.
+    std::memset(static_cast<void*>(m_pool.get()), 0, sizeof(sBlockCell));
     const bool rows = m_heads.Allocate(m_N, m_N) && m_baseCells.Allocate(m_N, m_N) &&
                       m_planeCells.Allocate(m_N, m_N) && m_layerGrid.Allocate(m_N, m_N) &&
                       m_dirty.Allocate(m_N, m_N) && m_xSlice.Allocate(m_N, height) &&
@@ -223,6 +225,66 @@ u32 cBuilding::Release() {
 
 void cBuilding::FailNextAllocationForTesting() {
     g_failNextAllocation = true;
+}
+
+// ---- Stored grids -------------------------------------------------------------------------
+
+bool cBuilding::CheckStoredGrid(u32 N, u32 H, const sStoredGrid& grid, std::vector<u8>* reached,
+                                u32* chained) {
+    const u32 count = grid.cellCount;
+    if (!grid.heads || !grid.cells || count == 0 || count >= kBlockPoolSize || grid.rotation > 3) {
+        return false;
+    }
+    reached->assign(count, 0);
+    const u32 depth = std::min<u32>(H, kBlockFreeZ);
+    *chained = 0;
+    for (u32 column = 0; column < N * N; ++column) {
+        i64 below = -1;
+        for (u32 index = grid.heads[column]; index != 0;) {
+            if (index >= count || (*reached)[index]) {
+                return false;
+            }
+            const sBlockCell& cell = grid.cells[index];
+            const u32 z = cell.GetZ();
+            if (z >= depth || i64{z} <= below) {
+                return false;
+            }
+            (*reached)[index] = 1;
+            ++*chained;
+            below = z;
+            index = cell.GetNext();
+        }
+    }
+    return true;
+}
+
+bool cBuilding::LoadStoredGrid(const sStoredGrid& grid) {
+    const u32 count = grid.cellCount;
+    // Every check runs before anything changes: a refused grid leaves the building whole.
+    std::vector<u8> reached;
+    u32 chained = 0;
+    if (!m_usable || m_cellCount != 1 || m_layerCount != 0 ||
+        !CheckStoredGrid(m_N, m_H, grid, &reached, &chained)) {
+        return false;
+    }
+    std::memcpy(static_cast<void*>(m_pool.get()), grid.cells, sizeof(sBlockCell) * count);
+    for (u32 x = 0; x < m_N; ++x) {
+        std::memcpy(m_heads[x], grid.heads + x * m_N, sizeof(u32) * m_N);
+    }
+    // The pool from construction runs on from C.
+    m_freeHead = count;
+    for (u32 index = count - 1; index >= 1; --index) {
+        if (!reached[index]) {
+            PushFreeCell(index);
+        }
+    }
+    m_cellCount = chained + 1;
+    m_rotation = grid.rotation;
+    m_lotSize = grid.lotSize;
+    m_dirty.Fill(1);
+    ClearUndo();
+    m_modified = 0;
+    return true;
 }
 
 // ---- Pool ---------------------------------------------------------------------------------

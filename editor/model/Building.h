@@ -13,6 +13,7 @@
 #include "framework/core/QNString.h"
 
 #include <memory>
+#include <vector>
 
 class cQNBuffer;
 class cTextureEntry;
@@ -73,6 +74,15 @@ private:
 
 using tShapeMasks = u8[16][4];
 
+// A grid as the model record stores it: cells 0 to C-1 of a pool and the column heads.
+struct sStoredGrid {
+    u8 rotation = 0;
+    u8 lotSize = 0;
+    u32 cellCount = 0;                 // C
+    const u32* heads = nullptr;        // N x N, column [x][y] at x * N + y
+    const sBlockCell* cells = nullptr; // C cells
+};
+
 class cBuilding {
 public:
     // N is 8, 16, 24 or 32 and H at least 1; otherwise, or when the memory cannot be had,
@@ -115,6 +125,8 @@ public:
     const tShapeMasks& GetMaskY() const { return m_maskY; }
     const tShapeMasks& GetMaskX() const { return m_maskX; }
     bool IsModified() const { return m_modified != 0; }
+    // The model is stored: a save that put its file in place says so.
+    void ClearModified() { m_modified = 0; }
     // 200 x 200 in the display's format, or null without a display.
     cQNBuffer* GetThumbnail() const { return m_thumbnail; }
 
@@ -125,6 +137,18 @@ public:
     cQNString& GetExtraText() { return m_extraText; }
     u32 GetExtraNumber() const { return m_extraNumber; }
     void SetExtraNumber(u32 number) { m_extraNumber = number; }
+
+    // Takes a stored grid into a building fresh from construction. False, with the
+    // building as it was, unless C is 1 to 0x1FFFF, the rotation 0 to 3, and every chain
+    // runs from a head below C through links below C, strictly upward and below the height
+    // limit, reaching no cell twice. Cells 1 to C-1 that no chain reaches go onto the free
+    // list, so the cell count is one more than the cells in chains. The free list goes on
+    // from C; the building stays unmodified with an empty log.
+    bool LoadStoredGrid(const sStoredGrid& grid);
+    // The checks of LoadStoredGrid for a building of N and H, without one: reached[i] is 1
+    // for the cells in chains, chained their number.
+    static bool CheckStoredGrid(u32 N, u32 H, const sStoredGrid& grid, std::vector<u8>* reached,
+                                u32* chained);
 
     // ---- Cells ------------------------------------------------------------------------
     u32 FindCell(const sBlockPos& pos) const;

@@ -337,6 +337,25 @@ bool QNDeleteFile(cIQNString* path) {
     return plat::DeleteFile(PathText(path));
 }
 
+bool QNMakeTempFileBeside(cIQNString* path, cQNString* out) {
+    std::string temp;
+    if (!out || !plat::MakeTempFileBeside(PathText(path), "KX_", &temp)) {
+        return false;
+    }
+    *out = cQNString(temp);
+    return true;
+}
+
+bool QNReplaceFileByRename(cIQNString* replacement, cIQNString* target) {
+    return plat::ReplaceFileByRename(PathText(replacement), PathText(target));
+}
+
+bool QNIsReplaceable(cIQNString* path) {
+    const u32 attributes = plat::GetFileAttributes(PathText(path));
+    return attributes == plat::kInvalidFileAttributes ||
+           (attributes & (plat::kFileAttributeDirectory | plat::kFileAttributeReadOnly)) == 0;
+}
+
 bool QNMoveFile(cIQNString* from, cIQNString* to) {
     return plat::MoveFile(PathText(from), PathText(to));
 }

@@ -119,6 +119,13 @@ private:
 bool QNFileExists(cIQNString* path);
 bool QNIsFileWritable(cIQNString* path);
 bool QNDeleteFile(cIQNString* path);
+// The two steps of a safe save: a new empty file named "KX_" + a random part beside the
+// path (so that the rename stays on its file system), and the finished, closed file put in
+// place of the target by a rename (plat::MakeTempFileBeside, plat::ReplaceFileByRename).
+bool QNMakeTempFileBeside(cIQNString* path, cQNString* out);
+bool QNReplaceFileByRename(cIQNString* replacement, cIQNString* target);
+// False for a folder or a read-only file: what a delete could not remove.
+bool QNIsReplaceable(cIQNString* path);
 bool QNMoveFile(cIQNString* from, cIQNString* to);
 bool QNCopyFile(cIQNString* from, cIQNString* to, bool overwrite);
 // Makes an empty "KX_" file in the system's temporary folder; the caller deletes it.

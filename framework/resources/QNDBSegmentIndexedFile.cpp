@@ -356,6 +356,30 @@ bool cQNDBSegmentIndexedFile::GetEntry(const sQNResKey* key, u32* offset, u32* s
     return true;
 }
 
+bool cQNDBSegmentIndexedFile::ReadRecordBytes(const sQNResKey* key, std::vector<u8>* out) {
+    if (!key || !out) {
+        return false;
+    }
+    cQNAutoLock<cQNLockable> lock(*this);
+    auto it = m_index.find(*key);
+    if (it == m_index.end() || !BeginAccess(false)) {
+        return false;
+    }
+    const u64 fileSize = OpenFileSize();
+    u32 position = it->second.offset;
+    const u32 size = it->second.size;
+    bool ok = position <= fileSize && size <= fileSize - position;
+    if (ok) {
+        out->resize(size);
+        ok = size == 0 || ReadAt(out->data(), size, &position);
+    }
+    EndAccess();
+    if (!ok) {
+        out->clear();
+    }
+    return ok;
+}
+
 // ---- file access ----------------------------------------------------------------------
 
 bool cQNDBSegmentIndexedFile::BeginAccess(bool write) {

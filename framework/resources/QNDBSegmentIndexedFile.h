@@ -117,6 +117,10 @@ public:
     u32 GetEntryCount() const { return m_entryCount; }
     u32 GetAccessCount() const { return m_accessCount; }
     bool GetEntry(const sQNResKey* key, u32* offset, u32* size);
+    // The whole record of the key, its size held against the bytes that the file has behind
+    // its offset before room is made for it. False when the key is absent or its bytes
+    // cannot all be read.
+    bool ReadRecordBytes(const sQNResKey* key, std::vector<u8>* out);
 
 protected:
     bool DoOpenRecord(const sQNResKey* key, cIQNDBRecord** out) override;

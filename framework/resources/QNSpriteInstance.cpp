@@ -360,9 +360,9 @@ bool cQNSpriteInstance::ReadBinary(cIQNDBSerialRecord* record) {
     return true;
 }
 
-void cQNSpriteInstance::Write(cIQNDBSerialRecord* record) {
+bool cQNSpriteInstance::Write(cIQNDBSerialRecord* record) {
     if (!record) {
-        return;
+        return false;
     }
     static const u8 kMark[4] = {'B', 'I', 'N', 0x0D};
     const u8 counts[6] = {m_zoomCount,    m_rotCount,   m_zoomSetCount,
@@ -379,6 +379,7 @@ void cQNSpriteInstance::Write(cIQNDBSerialRecord* record) {
              record->WriteU32(first) && record->WriteS8(frame.zoom) && record->WriteS16(frame.x) &&
              record->WriteS16(frame.y);
     }
+    return ok;
 }
 
 // ---- run-time objects -----------------------------------------------------------------------

@@ -77,8 +77,9 @@ public:
     // Either form; a second read, a line that does not parse, an image the manager does not
     // know or a record that ends early answer false.
     bool Read(cIQNDBSerialRecord* record);
-    // The byte form; nothing more is written after the first failing write.
-    void Write(cIQNDBSerialRecord* record);
+    // The byte form; nothing more is written after the first failing write, and the answer
+    // is whether every write went in.
+    bool Write(cIQNDBSerialRecord* record);
     bool Reserved() { return false; }
     bool TestFlags(u32 mask) const { return (m_stateFlags & mask) == mask; }
     bool SetFlags(u32 mask);

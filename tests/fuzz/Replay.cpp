@@ -37,6 +37,9 @@ const sTarget kTargets[] = {
     {"codecbmp", voxfuzz::CodecBmpTarget},
     {"codectga", voxfuzz::CodecTgaTarget},
     {"plt", voxfuzz::PaletteLayoutTarget},
+    {"buildingmodel", voxfuzz::BuildingModelTarget},
+    {"buildingfile", voxfuzz::BuildingFileTarget},
+    {"buildingset", voxfuzz::BuildingSetTarget},
 };
 
 } // namespace
