@@ -20,6 +20,7 @@
 #include "framework/windows/QNWinSlider.h"
 #include "framework/windows/QNWinSpinBox.h"
 #include "framework/windows/QNWinStdMsgBox.h"
+#include "framework/windows/QNWinTextBox.h"
 #include "framework/windows/QNWinTextEdit.h"
 #include "framework/windows/QNWinTextList.h"
 #include "framework/windows/QNWinTicker.h"
@@ -74,6 +75,7 @@ void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinComboBox, QNCreateWinComboBox, 0);
     module->AddClass(kCLSID_QNWinBtnGroup, QNCreateWinBtnGroup, 0);
     module->AddClass(kCLSID_QNWinSpinBox, QNCreateWinSpinBox, 0);
+    module->AddClass(kCLSID_QNWinTextBox, QNCreateWinTextBox, 0);
     module->AddClass(kCLSID_QNWinTextList, QNCreateWinTextList, 0);
     module->AddClass(kCLSID_QNWinTicker, QNCreateWinTicker, 0);
     module->AddClass(kCLSID_QNWinPolygon, QNCreateWinPolygon, 0);

@@ -25,16 +25,6 @@ cIQNWinBtn* ButtonOf(cQNWin* window) {
     return button;
 }
 
-template <class T> void Hold(T*& field, T* value) {
-    if (value) {
-        value->AddRef();
-    }
-    if (field) {
-        field->Release();
-    }
-    field = value;
-}
-
 } // namespace
 
 cQNWinBtnGroup::cQNWinBtnGroup() = default;
@@ -82,7 +72,7 @@ bool cQNWinBtnGroup::Init() {
 
 bool cQNWinBtnGroup::Shutdown() {
     Hide();
-    Hold(m_background, static_cast<cQNBuffer*>(nullptr));
+    QNHoldReference(m_background, static_cast<cQNBuffer*>(nullptr));
     SetLabelFont(nullptr);
     SetButtonFont(nullptr);
     return cQNWin::Shutdown();
@@ -439,7 +429,7 @@ bool cQNWinBtnGroup::GetSpacing(u8* horizontal, u8* vertical) {
 }
 
 bool cQNWinBtnGroup::SetLabelFont(cIQNFont* font) {
-    Hold(m_labelFont, font);
+    QNHoldReference(m_labelFont, font);
     cIQNWinLabel* label = nullptr;
     if (QueryChildByID(kQNGroupLabelId, kIID_IQNWinLabel, reinterpret_cast<void**>(&label)) &&
         label) {
@@ -453,7 +443,7 @@ bool cQNWinBtnGroup::SetLabelFont(cIQNFont* font) {
 }
 
 bool cQNWinBtnGroup::SetButtonFont(cIQNFont* font) {
-    Hold(m_buttonFont, font);
+    QNHoldReference(m_buttonFont, font);
     for (cQNWin* window : Buttons()) {
         ButtonOf(window)->SetFont(font);
     }
@@ -564,7 +554,7 @@ bool cQNWinBtnGroup::QueryButton(u32 id, void** out) {
 }
 
 bool cQNWinBtnGroup::SetBackgroundImage(cQNBuffer* image) {
-    Hold(m_background, image);
+    QNHoldReference(m_background, image);
     return true;
 }
 

@@ -420,13 +420,7 @@ cIQNWinTextEdit* cQNWinComboBox::GetTextEdit() {
 }
 
 bool cQNWinComboBox::SetFont(cIQNFont* font) {
-    if (font) {
-        font->AddRef();
-    }
-    if (m_font) {
-        m_font->Release();
-    }
-    m_font = font;
+    QNHoldReference(m_font, font);
     if (cIQNWinTextEdit* edit = GetTextEditChild()) {
         edit->SetFont(font);
     }
@@ -494,13 +488,7 @@ bool cQNWinComboBox::GetListBorderColor(u32* out) {
 }
 
 bool cQNWinComboBox::SetButtonImage(cQNBuffer* image, const sQNRect* source) {
-    if (image) {
-        image->AddRef();
-    }
-    if (m_buttonImage) {
-        m_buttonImage->Release();
-    }
-    m_buttonImage = image;
+    QNHoldReference(m_buttonImage, image);
     if (image && source) {
         m_sourceX = source->left;
         m_sourceY = source->top;

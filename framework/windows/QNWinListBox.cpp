@@ -8,7 +8,6 @@
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNFontBase.h"
 #include "platform/PlatKeyboard.h"
-#include "platform/PlatLibrary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,14 +34,20 @@ cQNStopwatch& DoubleClickTimer() {
 }
 u32 g_lastPressTime = 0;
 
-template <class T> void Hold(T*& field, T* value) {
-    if (value) {
-        value->AddRef();
+// The list's order: ASCII letters as lower case, every other byte by value; a shorter
+// text before a longer one it begins.
+int CompareNoCase(const char* a, u32 na, const char* b, u32 nb) {
+    const u32 n = std::min(na, nb);
+    for (u32 i = 0; i < n; ++i) {
+        u8 x = static_cast<u8>(a[i]);
+        u8 y = static_cast<u8>(b[i]);
+        x = static_cast<u8>(x >= 'A' && x <= 'Z' ? x + 32 : x);
+        y = static_cast<u8>(y >= 'A' && y <= 'Z' ? y + 32 : y);
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
     }
-    if (field) {
-        field->Release();
-    }
-    field = value;
+    return na < nb ? -1 : (na > nb ? 1 : 0);
 }
 
 } // namespace
@@ -121,9 +126,9 @@ bool cQNWinListBox::Init() {
 
 bool cQNWinListBox::Shutdown() {
     Hide();
-    Hold(m_frameImage, static_cast<cQNBuffer*>(nullptr));
-    Hold(m_backgroundImage, static_cast<cQNBuffer*>(nullptr));
-    Hold(m_font, static_cast<cIQNFont*>(nullptr));
+    QNHoldReference(m_frameImage, static_cast<cQNBuffer*>(nullptr));
+    QNHoldReference(m_backgroundImage, static_cast<cQNBuffer*>(nullptr));
+    QNHoldReference(m_font, static_cast<cIQNFont*>(nullptr));
     return cQNWin::Shutdown();
 }
 
@@ -464,10 +469,27 @@ bool cQNWinListBox::SortNow() {
     if (m_selection >= 0 && m_selection < ItemCount()) {
         selected = m_items[static_cast<size_t>(m_selection)]->Text();
     }
-    std::stable_sort(m_items.begin(), m_items.end(),
-                     [](const std::unique_ptr<cQNString>& a, const std::unique_ptr<cQNString>& b) {
-                         return plat::CompareLibraryNames(a->c_str(), b->c_str()) < 0;
-                     });
+    // Sorted as keys beside the items, then the items put in their order: one pointer to
+    // follow per comparison, and small records to move.
+    struct sKey {
+        const char* text;
+        u32 length;
+        u32 index;
+    };
+    std::vector<sKey> keys;
+    keys.reserve(m_items.size());
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        keys.push_back({m_items[i]->Text().data(), m_items[i]->Size(), static_cast<u32>(i)});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const sKey& a, const sKey& b) {
+        return CompareNoCase(a.text, a.length, b.text, b.length) < 0;
+    });
+    std::vector<std::unique_ptr<cQNString>> sorted;
+    sorted.reserve(m_items.size());
+    for (const sKey& key : keys) {
+        sorted.push_back(std::move(m_items[key.index]));
+    }
+    m_items.swap(sorted);
     if (m_selection != -1) {
         for (size_t i = 0; i < m_items.size(); ++i) {
             if (m_items[i]->Text() == selected) {
@@ -793,16 +815,16 @@ bool cQNWinListBox::OnMouseMove(i32 x, i32 y, u32 buttons) {
 // Appearance ------------------------------------------------------------------------------
 
 void cQNWinListBox::SetFrameImage(cQNBuffer* image) {
-    Hold(m_frameImage, image);
+    QNHoldReference(m_frameImage, image);
 }
 
 bool cQNWinListBox::SetBackgroundImage(cQNBuffer* image) {
-    Hold(m_backgroundImage, image);
+    QNHoldReference(m_backgroundImage, image);
     return true;
 }
 
 bool cQNWinListBox::SetFont(cIQNFont* font) {
-    Hold(m_font, font);
+    QNHoldReference(m_font, font);
     RecalcRowHeight();
     return true;
 }

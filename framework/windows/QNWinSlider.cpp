@@ -312,13 +312,7 @@ void cQNWinSlider::SetOrientation(i32 orientation) {
 }
 
 void cQNWinSlider::HoldImage(cQNBuffer* image) {
-    if (image) {
-        image->AddRef();
-    }
-    if (m_image) {
-        m_image->Release();
-    }
-    m_image = image;
+    QNHoldReference(m_image, image);
 }
 
 bool cQNWinSlider::SetImage(cQNBuffer* image, const sQNRect* source) {

@@ -23,16 +23,6 @@ enum : u32 {
     kKeyDown = 0x28,
 };
 
-template <class T> void Hold(T*& field, T* value) {
-    if (value) {
-        value->AddRef();
-    }
-    if (field) {
-        field->Release();
-    }
-    field = value;
-}
-
 } // namespace
 
 cQNWinSpinBox::cQNWinSpinBox() = default;
@@ -89,8 +79,8 @@ bool cQNWinSpinBox::Init() {
 
 bool cQNWinSpinBox::Shutdown() {
     Hide();
-    Hold(m_arrowImage, static_cast<cQNBuffer*>(nullptr));
-    Hold(m_font, static_cast<cIQNFont*>(nullptr));
+    QNHoldReference(m_arrowImage, static_cast<cQNBuffer*>(nullptr));
+    QNHoldReference(m_font, static_cast<cIQNFont*>(nullptr));
     return cQNWin::Shutdown();
 }
 
@@ -432,7 +422,7 @@ bool cQNWinSpinBox::SetFlag(u32 mask, bool on) {
 }
 
 bool cQNWinSpinBox::SetArrowImage(cQNBuffer* image, const sQNRect* grid) {
-    Hold(m_arrowImage, image);
+    QNHoldReference(m_arrowImage, image);
     if (image) {
         const sQNRect g = grid ? *grid : *image->GetRectPtr();
         m_cellWidth = g.Width() / 4;
@@ -445,7 +435,7 @@ bool cQNWinSpinBox::SetArrowImage(cQNBuffer* image, const sQNRect* grid) {
 }
 
 bool cQNWinSpinBox::SetFont(cIQNFont* font) {
-    Hold(m_font, font);
+    QNHoldReference(m_font, font);
     m_textHeight = static_cast<i16>(font ? font->GetLineHeight() : 0);
     Resize();
     return true;

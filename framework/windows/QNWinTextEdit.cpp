@@ -668,13 +668,7 @@ cQNWin* cQNWinTextEdit::GetWindow() {
 }
 
 bool cQNWinTextEdit::SetFont(cIQNFont* font) {
-    if (font) {
-        font->AddRef();
-    }
-    if (m_font) {
-        m_font->Release();
-    }
-    m_font = font;
+    QNHoldReference(m_font, font);
     m_lineHeight = font ? font->GetLineHeight() : 1;
     m_caretWidth = font ? font->GetCharWidth('|') : 1;
     m_pendingLead = -1;

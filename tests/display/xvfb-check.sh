@@ -5,6 +5,7 @@
 #   xvfb-check.sh fonts <font_probe> <Voxwright>
 #   xvfb-check.sh windows <window_probe> <Voxwright>
 #   xvfb-check.sh msgbox|tooltip|hotkeys|dialog <controls_probe> <Voxwright>
+#   xvfb-check.sh textedit <text_edit_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
 # VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
 # Screenshots of the root window show what reached the screen. Nothing here may raise a
@@ -290,6 +291,48 @@ hotkeys)
   xdotool key ctrl
   sleep 0.5
   [[ $(grep -c "^command" "$tmp/out") -eq 3 ]] || fail "Ctrl alone delivered $(tail -n 1 "$tmp/out")"
+  stop
+  ;;
+textedit)
+  # Typing into a focused text edit, then a choice from the combo box's drop-down list.
+  start "$probe" "$tmp/dump.ppm"
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry text_edit_probe)" ]]'
+  sleep 0.3
+  wid=$(xdotool search --name '^text_edit_probe$' | head -n 1)
+  xdotool windowfocus --sync "$wid"
+  IFS='+' read -r _ x y <<<"$(geometry text_edit_probe)"
+  read -r _ _ el et er eb _ cl ct cr cb <<<"$(grep '^ready' "$tmp/out")"
+  xdotool mousemove $((x + el + 20)) $((y + (et + eb) / 2)) click 1
+  sleep 0.2
+  xdotool type --delay 30 "Halle 7"
+  xdotool key eacute
+  wait_for 'grep -q "^text 48 61 6C 6C 65 20 37 E9$" "$tmp/out"'
+  sleep 0.3
+  shot typed
+  kill -USR1 "$pid"
+  wait_for 'grep -q "^dumped" "$tmp/out"'
+  convert "$tmp/typed.png" -crop "$((er - el))x$((eb - et))+$((x + el))+$((y + et))" +repage \
+    -depth 8 "$tmp/edit.ppm"
+  "$probe" compare "$tmp/edit.ppm" "$tmp/dump.ppm" || fail "the edit differs from the buffer"
+  # The button opens the list right below the combo box: rows of 8 pixels in its colour.
+  list="224 224 248"
+  panel="40 80 40"
+  xdotool mousemove $((x + cr - 8)) $((y + (ct + cb) / 2)) click 1
+  sleep 0.5
+  xdotool mousemove $((x + cl + 200)) $((y + cb + 2 * 8 + 4))
+  sleep 0.5
+  shot open
+  near "$(pixel open $((x + cl + 250)) $((y + cb + 4)))" "$list" || fail "the first row shows $(pixel open $((x + cl + 250)) $((y + cb + 4)))"
+  near "$(pixel open $((x + cl + 250)) $((y + cb + 2 * 8 + 4)))" "248 200 0" || fail "the third row is not highlighted: $(pixel open $((x + cl + 250)) $((y + cb + 2 * 8 + 4)))"
+  near "$(pixel open $((x + cl + 250)) $((y + cb + 4 * 8 + 4)))" "$list" || fail "the fifth row shows $(pixel open $((x + cl + 250)) $((y + cb + 4 * 8 + 4)))"
+  near "$(pixel open $((x + cl + 250)) $((y + cb + 5 * 8 + 6)))" "$panel" || fail "the list reaches below its rows"
+  xdotool click 1
+  wait_for 'grep -q "^selection 2 Blue$" "$tmp/out"'
+  sleep 0.3
+  [[ "$(grep "^notify 1[15]" "$tmp/out" | tr '\n' ' ')" == "notify 15 notify 11 " ]] || fail "the choice notified: $(grep "^notify 1[15]" "$tmp/out" | tr '\n' ' ')"
+  shot chosen
+  near "$(pixel chosen $((x + cl + 250)) $((y + cb + 2 * 8 + 4)))" "$panel" || fail "the list is still shown"
   stop
   ;;
 dialog)

@@ -12,10 +12,13 @@
 #include "tests/support/FontFiles.h"
 
 #include "framework/host/QNRunFramework.h"
+#include "framework/windows/QNWinTextEdit.h"
 #include "platform/PlatDisplay.h"
 #include "platform/PlatKeyboard.h"
 #include "platform/PlatQueue.h"
 #include "platform/PlatText.h"
+#include "tests/support/FontFiles.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstring>
 
@@ -299,6 +302,47 @@ TEST_F(EventStream, LeavingDropsTheCaptureAndTellsEveryWindowWhileClosingStopsAl
     plat::PushWindowEvent(Handle(), plat::WindowEvent::FocusGained);
     Pump();
     EXPECT_TRUE(m_log.empty());
+}
+
+// Typed text end to end: SDL text events through the layer's code page and the character
+// events into a focused text edit.
+TEST_F(EventStream, TypedTextReachesAFocusedTextEditInTheLocalesCodePage) {
+    auto* edit = new cQNWinTextEdit(true);
+    edit->AddRef();
+    m_windows.push_back(edit);
+    ASSERT_TRUE(m_left->AddChild(edit));
+    edit->SetRect(10, 200, 200, 230);
+    Manager().SetFocus(edit);
+    auto typed = [&](const std::string& utf8) {
+        edit->SetText("");
+        Push(Text(utf8));
+        Pump();
+        return edit->GetTextRef().Text();
+    };
+    EXPECT_EQ(typed("Zo\xC3\xAB 7"), "\x5A\x6F\xEB\x20\x37");
+    EXPECT_EQ(typed("\xE6\x97\xA5"), "?");
+
+    // Language 15: code page 932 and a code-page font.
+    voxtest::TempFolder folder;
+    const std::string path = folder.Path() + "/font12j.fon";
+    ASSERT_TRUE(voxtest::WriteFileBytes(path, voxtest::MakeTestFon(932).Bytes()));
+    cIQNLocale* locale = m_framework->GetLocale();
+    locale->AddAvailableLanguage(1);
+    locale->AddAvailableLanguage(15);
+    ASSERT_TRUE(locale->SetLanguage(15));
+    plat::SetCodePage(932);
+    cQNString name(path);
+    cIQNFont* font = m_framework->GetMemberFontManager()->GetFontByFile(&name);
+    ASSERT_NE(font, nullptr);
+    edit->SetFont(font);
+    EXPECT_EQ(typed("\xE6\x97\xA5\xE6\x9C\xAC"), "\x93\xFA\x96\x7B");
+    // Two wide glyphs: 12 pixels and 2 of spacing each.
+    EXPECT_EQ(edit->MeasureChars(0, 4), 28);
+    EXPECT_EQ(font->GetTextWidth(edit->GetTextRef().Text().data(), 4), 28);
+    edit->SetFont(nullptr);
+    m_framework->GetMemberFontManager()->ReleaseFont(font);
+    plat::SetCodePage(1252);
+    locale->SetLanguage(1);
 }
 
 } // namespace
