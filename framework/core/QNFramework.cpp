@@ -5,48 +5,6 @@
 
 #include "platform/PlatQueue.h"
 
-namespace {
-cQNFramework* g_framework = nullptr;
-cIQNFramework* g_frameworkCached = nullptr;
-bool g_frameworkCachedSet = false;
-} // namespace
-
-cIQNFramework* QNFramework() {
-    return g_framework;
-}
-
-void QNSetFramework(cQNFramework* framework) {
-    g_framework = framework;
-}
-
-cQNFramework* QNFrameworkObject() {
-    return g_framework;
-}
-
-cIQNFramework* QNFrameworkCached() {
-    if (!g_frameworkCachedSet) {
-        g_frameworkCached = QNFramework();
-        g_frameworkCachedSet = g_frameworkCached != nullptr;
-    }
-    return g_frameworkCached;
-}
-
-cIQNLocale* QNGetLocale() {
-    return QNFrameworkCached()->GetLocale();
-}
-
-cQNMessageServer* QNGetMessageServer() {
-    return QNFrameworkCached()->GetMessageServer();
-}
-
-cIQNDirectories* QNGetDirectories() {
-    return QNFrameworkCached()->GetDirectories();
-}
-
-cQNLocatorTable* QNGetLocatorTable() {
-    return QNFrameworkCached()->GetLocatorTable();
-}
-
 void QNGetResourcePath(cQNString* out) {
     if (!out) {
         return;

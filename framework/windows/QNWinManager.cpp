@@ -1,5 +1,7 @@
 #include "QNWinManager.h"
 
+#include "IUIFrameWin.h"
+
 #include "QNCursorManager.h"
 #include "QNWinResourceManager.h"
 #include "QNWinStdMsgBox.h"
@@ -1056,20 +1058,41 @@ bool cQNWinManager::CreateRegisteredWindows() {
     const std::map<u32, sWinClass> copy = m_classes;
     cIQNCOM* com = QNCOM();
     for (const auto& [id, entry] : copy) {
-        // Frame windows with a handler are the user-interface library's classes; their
-        // interfaces come with that library.
-        if (entry.handlerClass != 0 || !com) {
-            continue;
+        if (!com) {
+            break;
         }
+        cQNWin* window = nullptr;
+        cIUIFrameWin* frame = nullptr;
         void* made = nullptr;
-        if (!com->CreateInstance(entry.windowClass, kIID_IQNWin, &made) || !made) {
+        if (entry.handlerClass == 0) {
+            if (com->CreateInstance(entry.windowClass, kIID_IQNWin, &made) && made) {
+                window = static_cast<cQNWin*>(static_cast<cIQNWin*>(made));
+            }
+        } else {
+            // A frame window of the library that posted the entry, with its handler.
+            void* handler = nullptr;
+            if (!com->CreateInstance(entry.handlerClass, kIID_IQNWinHandler, &handler) ||
+                !handler) {
+                continue;
+            }
+            if (com->CreateInstance(entry.windowClass, kIID_IUIFrameWinAlt, &made) && made) {
+                frame = static_cast<cIUIFrameWin*>(made);
+                frame->SetHandler(static_cast<cIQNWinHandler*>(handler));
+                window = frame->GetWindow();
+            }
+            static_cast<cIQNWinHandler*>(handler)->Release();
+        }
+        if (!window) {
             continue;
         }
-        auto* window = static_cast<cQNWin*>(static_cast<cIQNWin*>(made));
         if (IsValidWindow(m_root)) {
             m_root->AddChild(window);
         }
-        window->Release();
+        if (frame) {
+            frame->Release();
+        } else {
+            window->Release();
+        }
     }
     return true;
 }

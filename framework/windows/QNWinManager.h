@@ -3,6 +3,7 @@
 // modal loops, defers destruction during broadcasts and paints the tree once a frame.
 #pragma once
 
+#include "IQNWinHandler.h"
 #include "QNKeyboardState.h"
 #include "QNWin.h"
 
@@ -18,7 +19,6 @@ class cQNCursorManager;
 
 enum : u32 {
     kIID_IQNWinManager = 1444,
-    kIID_IQNWinHandler = 0x22E85D8E,
 };
 
 // Results of modal runs.

@@ -2,11 +2,14 @@
 # Checks that a module exports the five entry points and no other name of its own code,
 # and that none of its dynamic symbols is a GNU unique symbol (which would keep a library
 # mapped after its last dlclose).
-#   check-exports.sh <binary> [--library]
-# With --library it also checks that the library does not need SDL.
+#   check-exports.sh <binary> [--library] [--no-services]
+# With --library it also checks that the library does not need SDL; with --no-services,
+# that it defines none of the framework's static services (a library reaches the
+# program's).
 set -euo pipefail
 binary=$1
 library=${2:-}
+services=${3:-}
 expected="QNDllAppRegister QNDllCanUnloadNow QNDllEnumClassObjects QNDllGetClassObject QNDllInitializeCOM"
 
 # Linker-made markers, C-library data that a program may copy-relocate and the
@@ -31,6 +34,14 @@ if [[ "$library" == "--library" ]]; then
   if readelf -d "$binary" | grep NEEDED | grep -qi sdl; then
     echo "$binary needs SDL:" >&2
     readelf -d "$binary" | grep NEEDED >&2
+    exit 1
+  fi
+fi
+if [[ "$services" == "--no-services" ]]; then
+  own=$(nm -C --defined-only "$binary" | grep -E 'cQNWinManager::GetInstance|cQNWinResourceManager::GetInstance|cQNPersistResourceManager::GetInstance|cQNSpriteManager::GetInstance|cQNFrameworkW95::|QNRunFramework|cQNDisplayW95::cQNDisplayW95|cQNSoundSystem::cQNSoundSystem|cQNFontManager::cQNFontManager' || true)
+  if [[ -n "$own" ]]; then
+    echo "$binary defines framework services of its own:" >&2
+    echo "$own" >&2
     exit 1
   fi
 fi

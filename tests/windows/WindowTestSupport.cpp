@@ -94,7 +94,7 @@ void WindowsTest::SetUp() {
     Restart("");
 }
 
-void WindowsTest::Restart(const std::string& options) {
+void WindowsTest::Restart(const std::string& options, bool windowed) {
     for (cQNWin* window : m_kept) {
         window->Release();
     }
@@ -102,7 +102,7 @@ void WindowsTest::Restart(const std::string& options) {
     Resources().Shutdown();
     Stop();
     cQNDisplayW95::ResetSettingsForTesting();
-    ASSERT_TRUE(Start({options, {640, 480, 16}, true}));
+    ASSERT_TRUE(Start({options, {640, 480, 16}, windowed}));
     // The object factory, as the run starts it: cursors make their bitmap loader by class.
     ASSERT_TRUE(m_framework->GetCOM()->Initialize());
     Manager().Startup();

@@ -117,8 +117,9 @@ class WindowsTest : public DisplayFixture {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // Starts the display with these options (SetUp starts it without any).
-    void Restart(const std::string& options);
+    // Starts the display with these options (SetUp starts it without any), in a window or
+    // full screen.
+    void Restart(const std::string& options, bool windowed = true);
 
     cQNWinMainW95& Root() { return *m_framework->GetMainWindowObject(); }
     cQNWinManager& Manager() { return *cQNWinManager::GetInstance(); }
