@@ -306,7 +306,16 @@ textedit)
   xdotool mousemove $((x + el + 20)) $((y + (et + eb) / 2)) click 1
   sleep 0.2
   xdotool type --delay 30 "Halle 7"
-  xdotool key eacute
+  # A key outside the keymap is bound to a spare keycode only while xdotool sends it; on a
+  # loaded machine the program can read the event after the binding is gone and see no
+  # character at all. Such a lost key is pressed again (a key that arrived is not).
+  for _ in 1 2 3; do
+    xdotool key eacute
+    for _ in $(seq 40); do
+      grep -q "^text 48 61 6C 6C 65 20 37 E9$" "$tmp/out" && break 2
+      sleep 0.05
+    done
+  done
   wait_for 'grep -q "^text 48 61 6C 6C 65 20 37 E9$" "$tmp/out"'
   sleep 0.3
   shot typed
