@@ -520,4 +520,23 @@ bool CoverageFont::Render(u32 codePoint, GlyphCoverage* out) const {
     return true;
 }
 
+bool CoverageFont::RenderMono(u32 codePoint, GlyphCoverage* out) const {
+    *out = GlyphCoverage{};
+    i32 advance = 0;
+    MonoGlyph glyph;
+    if (!plat::RenderMono(m_impl->open.face, codePoint, false, false, &advance, &glyph)) {
+        return false;
+    }
+    out->left = glyph.left;
+    out->top = glyph.top;
+    out->width = glyph.width;
+    out->rows = glyph.rows;
+    out->advance = advance;
+    out->grey.resize(glyph.ink.size());
+    for (size_t i = 0; i < glyph.ink.size(); ++i) {
+        out->grey[i] = glyph.ink[i] ? 255 : 0;
+    }
+    return true;
+}
+
 } // namespace plat

@@ -106,6 +106,8 @@ public:
     i32 GetDescent() const;
     // False, and out empty, when the face has no glyph for the character.
     bool Render(u32 codePoint, GlyphCoverage* out) const;
+    // The same rendered in one bit (hinted for monochrome): every value is 0 or 255.
+    bool RenderMono(u32 codePoint, GlyphCoverage* out) const;
 
     struct Impl;
 

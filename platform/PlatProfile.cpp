@@ -53,8 +53,9 @@ struct Line {
     size_t end = 0;   // end of the line's text, before its line end
     size_t next = 0;  // start of the next line
     Kind kind = kBlank;
-    std::string name;  // header name or entry key
-    std::string value; // entry value, unquoted
+    std::string name;    // header name or entry key
+    std::string value;   // entry value, unquoted
+    bool quoted = false; // the value stood in a pair of quotes
 };
 
 Line ClassifyLine(const std::string& bytes, size_t begin, size_t end) {
@@ -89,6 +90,7 @@ Line ClassifyLine(const std::string& bytes, size_t begin, size_t end) {
             if (n >= 2 && (line.value[0] == '"' || line.value[0] == '\'') &&
                 line.value[n - 1] == line.value[0]) {
                 line.value = line.value.substr(1, n - 2);
+                line.quoted = true;
             }
         }
     }
@@ -120,6 +122,7 @@ std::vector<Line> SplitLines(const std::string& bytes) {
 struct Section {
     std::string name;
     std::vector<std::pair<std::string, std::string>> entries; // every entry line, in order
+    std::vector<bool> quoted;                                 // per entry: it was quoted
     std::vector<size_t> firstOfKey;                           // entries that are a key's first
     std::unordered_map<std::string, size_t> keys;             // lower-case key to its entry
 };
@@ -147,10 +150,11 @@ std::shared_ptr<const Parsed> Parse(const std::string& bytes, u32 codePage) {
                 continue;
             }
             parsed->index[lower] = parsed->sections.size();
-            parsed->sections.push_back(Section{line.name, {}, {}, {}});
+            parsed->sections.push_back(Section{line.name, {}, {}, {}, {}});
             current = &parsed->sections.back();
         } else if (line.kind == Line::kEntry && current) {
             current->entries.emplace_back(line.name, line.value);
+            current->quoted.push_back(line.quoted);
             if (current->keys.emplace(LowerAscii(line.name, codePage), current->entries.size() - 1)
                     .second) {
                 current->firstOfKey.push_back(current->entries.size() - 1);
@@ -554,6 +558,26 @@ u32 GetPrivateProfileString(const char* section, const char* key, const char* de
         list += '\0';
     }
     return CopyList(list, buffer, size);
+}
+
+bool GetPrivateProfileEntry(const char* section, const char* key, const std::string& file,
+                            std::string* value, bool* quoted) {
+    std::shared_ptr<const Parsed> parsed = Load(file);
+    const Section* found = parsed && section ? parsed->Find(section) : nullptr;
+    if (!found || !key) {
+        return false;
+    }
+    auto it = found->keys.find(LowerAscii(key, parsed->codePage));
+    if (it == found->keys.end()) {
+        return false;
+    }
+    if (value) {
+        *value = found->entries[it->second].second;
+    }
+    if (quoted) {
+        *quoted = found->quoted[it->second];
+    }
+    return true;
 }
 
 u32 GetPrivateProfileInt(const char* section, const char* key, i32 defaultValue,

@@ -23,6 +23,11 @@ namespace plat {
 u32 GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
                             char* buffer, u32 size, const std::string& file);
 
+// The whole value of a key and whether it stood in quotes (which are removed); false for a
+// missing file, section or key.
+bool GetPrivateProfileEntry(const char* section, const char* key, const std::string& file,
+                            std::string* value, bool* quoted);
+
 // The leading decimal number of the value, after blanks and an optional sign; 0 for a
 // value that does not begin with one; the default for a missing or empty value.
 u32 GetPrivateProfileInt(const char* section, const char* key, i32 defaultValue,

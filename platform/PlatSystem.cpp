@@ -134,6 +134,11 @@ bool BuildCommandLine(const std::string& programPath, const std::vector<std::str
     return true;
 }
 
+std::vector<std::string> GetProcessArguments() {
+    std::lock_guard<std::mutex> lock(g_argsLock);
+    return g_argsSet ? g_args : ReadProcCmdline();
+}
+
 bool GetCommandLine(std::string* line, size_t* refused) {
     std::vector<std::string> args;
     {

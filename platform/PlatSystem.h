@@ -26,6 +26,9 @@ InstanceHandle GetInstanceHandle();
 // (or from /proc/self/cmdline when nothing was handed over).
 void SetProcessArguments(int argc, char** argv);
 
+// The arguments after the program as they came, in UTF-8 (before any code-page change).
+std::vector<std::string> GetProcessArguments();
+
 // The whole line in NT form: the program's Windows-shaped path in double quotes,
 // then every further argument after one blank, converted to the current code page and
 // quoted when it holds a blank, tab or newline (an empty argument as ""). Every argument

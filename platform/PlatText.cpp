@@ -162,11 +162,21 @@ u32 CodePointOfByte(u8 byte, u32 codePage) {
     if (byte < 0x80) {
         return byte;
     }
-    const std::string utf8 = Convert(std::string(1, static_cast<char>(byte)), codePage, true);
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-    const size_t n = Utf8SequenceLength(p[0]);
-    if (n != utf8.size() || n == 1) {
+    return CodePointOfBytes(std::string(1, static_cast<char>(byte)), codePage);
+}
+
+u32 CodePointOfBytes(const std::string& bytes, u32 codePage) {
+    if (bytes.empty()) {
         return 0xFFFD;
+    }
+    const std::string utf8 = Convert(bytes, codePage, true);
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t n = utf8.empty() ? 0 : Utf8SequenceLength(p[0]);
+    if (n == 0 || n != utf8.size() || (n == 1 && bytes.size() > 1) || (n == 1 && p[0] >= 0x80)) {
+        return 0xFFFD;
+    }
+    if (n == 1) {
+        return p[0];
     }
     u32 cp = p[0] & (0x7F >> n);
     for (size_t i = 1; i < n; ++i) {

@@ -24,6 +24,9 @@ std::string Utf8ToCodePage(const std::string& text, u32 codePage);
 // The character one byte stands for in the code page; 0xFFFD when it defines none (a
 // lead byte of a double-byte code page stands for none by itself).
 u32 CodePointOfByte(u8 byte, u32 codePage);
+// The one character that the bytes (a single byte, or a lead and a trail byte) stand for
+// in the code page; 0xFFFD when they stand for none or for more than one.
+u32 CodePointOfBytes(const std::string& bytes, u32 codePage);
 
 // In the double-byte code pages (932, 936, 949 and 950) a lead byte and the byte after
 // it make one character; that second byte may look like an ASCII letter or a '\'.

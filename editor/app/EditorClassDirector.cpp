@@ -47,9 +47,9 @@ cIQNUnknown* CreateMemorySegment() {
     return segment ? static_cast<cIQNDBSegmentMemory*>(segment) : nullptr;
 }
 
-// The one manager of the process.
-cIQNUnknown* GetPersistResourceManager() {
-    return cQNPersistResourceManager::GetInstance()->GetInterface();
+// The one manager of the process, as its manager interface.
+cIQNUnknown* CreatePersistResourceManager() {
+    return GetPersistResourceManager();
 }
 
 cIQNUnknown* CreateLZCompressor() {
@@ -64,7 +64,6 @@ cIQNUnknown* CreateLZOCompressor() {
 
 } // namespace
 
-// The storage classes, entered as they land.
 cEditorClassDirector::cEditorClassDirector() {
     AddClass(kCLSID_QNDBSegmentFileDB, CreateFileDBSegment, 0);
     AddClass(kCLSID_QNDBSegmentIndexedFile, CreateIndexedFileSegment, 0);
@@ -72,7 +71,7 @@ cEditorClassDirector::cEditorClassDirector() {
     AddClass(kCLSID_QNDBSegmentDirectory, CreateDirectorySegment, 0);
     AddClass(kCLSID_QNStringResourceFactory, CreateStringResourceFactory, 0);
     AddClass(kCLSID_QNDBSegmentMemory, CreateMemorySegment, 0);
-    AddClass(kCLSID_QNPersistResourceManager, GetPersistResourceManager, 0);
+    AddClass(kCLSID_QNPersistResourceManager, CreatePersistResourceManager, 0);
     AddClass(kCLSID_QNLZCompressor, CreateLZCompressor, 0);
     AddClass(kCLSID_LZOCompressor, CreateLZOCompressor, 0);
 }
@@ -80,4 +79,8 @@ cEditorClassDirector::cEditorClassDirector() {
 cEditorClassDirector* GetEditorClassDirector() {
     static cEditorClassDirector director;
     return &director;
+}
+
+cIQNPersistResourceManager* GetPersistResourceManager() {
+    return cQNPersistResourceManager::GetInstance()->GetInterface();
 }

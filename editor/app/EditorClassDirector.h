@@ -8,4 +8,10 @@ public:
     cEditorClassDirector();
 };
 
+class cIQNPersistResourceManager;
+
+// Made on first use; lives until the process exits.
 cEditorClassDirector* GetEditorClassDirector();
+
+// The one resource manager of the process, made on the first call; no reference is added.
+cIQNPersistResourceManager* GetPersistResourceManager();

@@ -20,7 +20,9 @@ struct sPopupArgument {
 };
 
 void RunPopup(std::initializer_list<sPopupArgument> arguments) {
-    cIQNApp* app = GetEditorApp();
+    // The running application's chain, whichever application it is.
+    cIQNFramework* framework = QNFramework();
+    cIQNApp* app = framework ? framework->GetApp() : nullptr;
     cIQNCommandProvider* chain = app ? app->GetCommandProvider() : nullptr;
     cIQNCommand* command = nullptr;
     if (!chain ||
@@ -46,11 +48,6 @@ void RunPopup(std::initializer_list<sPopupArgument> arguments) {
 }
 
 } // namespace
-
-cIQNApp* GetEditorApp() {
-    cIQNFramework* framework = QNFramework();
-    return framework ? framework->GetApp() : nullptr;
-}
 
 void ShowProgressPopup(u32 total, const cQNString& caption) {
     RunPopup({{0, nullptr}, {0, nullptr}, {total, nullptr}, {0, &caption}});

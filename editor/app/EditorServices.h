@@ -1,6 +1,6 @@
 // What the model's export and thumbnail ask of the editor application until its main frame
-// and building browser exist: the application object, the progress popup run as the popup
-// command, and the key-building list.
+// and building browser exist: the progress popup run as the popup command, and the
+// key-building list.
 #pragma once
 
 #include "framework/core/QNString.h"
@@ -9,13 +9,8 @@
 #include <set>
 #include <vector>
 
-class cIQNApp;
-
 // The popup command's class id.
 constexpr u32 kCLSID_ProgressPopup = 0x035EE501;
-
-// The running application, or null.
-cIQNApp* GetEditorApp();
 
 // Each runs the popup command from the application's provider chain (subcommand 0 with
 // 0, total and caption; 1 with the value; 2 alone) and does nothing when no provider

@@ -85,7 +85,7 @@ bool cQNIniFile::ReadString(const cQNString& section, const cQNString& key, cQNS
         if (length != size - 1) {
             break;
         }
-        buffer.assign(buffer.size() + 1024, '\0');
+        buffer.assign(buffer.size() * 2, '\0');
     }
     value = cQNString(buffer.data());
     if (std::strcmp(value.c_str(), kNotFound) == 0) {

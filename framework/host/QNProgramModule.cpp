@@ -68,6 +68,7 @@ void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNHotkeyTableFactory, QNCreateHotkeyTableFactory, 0);
     module->AddClass(kCLSID_QNWinBtn, QNCreateWinBtn, 0);
     module->AddClass(kCLSID_QNWinBitmap, QNCreateWinBitmap, 0);
+    module->AddClass(kCLSID_QNHotkeyDispatcher, QNCreateHotkeyDispatcher, 0);
     module->AddClass(kCLSID_QNWinSlider, QNCreateWinSlider, 0);
     module->AddClass(kCLSID_QNWinScrollBar, QNCreateWinScrollBar, 0);
     module->AddClass(kCLSID_QNWinListBox, QNCreateWinListBox, 0);
@@ -80,7 +81,6 @@ void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinTicker, QNCreateWinTicker, 0);
     module->AddClass(kCLSID_QNWinPolygon, QNCreateWinPolygon, 0);
     module->AddClass(kCLSID_QNProgressBoxManager, QNCreateProgressBoxManager, 0);
-    module->AddClass(kCLSID_QNHotkeyDispatcher, QNCreateHotkeyDispatcher, 0);
     module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
 }
 

@@ -2,6 +2,8 @@
 
 #include "framework/core/QNFramework.h"
 
+#include "platform/PlatFiles.h"
+
 #include <cstdio>
 
 namespace {
@@ -48,6 +50,17 @@ bool cQNDBSegmentDirectory::Open(u32 segmentId, cIQNString* path, bool literalPa
     m_segmentId = segmentId;
     m_isOpen = true;
     QNExpandSegmentPath(path, literalPath, false, &m_path);
+    // A folder that is missing opens empty; a file where the folder should be cannot open.
+    std::string folder = m_path.Text();
+    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) {
+        folder.pop_back();
+    }
+    const u32 attributes = plat::GetFileAttributes(folder);
+    if (attributes != plat::kInvalidFileAttributes &&
+        !(attributes & plat::kFileAttributeDirectory)) {
+        m_isOpen = false;
+        return false;
+    }
     cIQNFramework* framework = QNFramework();
     if (cQNLocatorTable* table = framework ? framework->GetLocatorTable() : nullptr) {
         if (!table->ForEach("dbdfseg", AddLocatorItems, &m_extensions)) {

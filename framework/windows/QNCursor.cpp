@@ -84,11 +84,13 @@ bool cQNCursor::Load(cIQNString* name) {
     Forget();
     m_hotX = 0;
     m_hotY = 0;
+    m_fromFile = false;
     if (name) {
         m_name.AssignFrom(name);
     }
     if (m_systemMode) {
         m_handle = plat::LoadCursorFromFile(m_name.Text());
+        m_fromFile = m_handle != nullptr;
         return m_handle != nullptr;
     }
     // The software cursor shows the bitmap of the same name.
@@ -107,6 +109,7 @@ bool cQNCursor::Load(cIQNString* name) {
         cIQNBuffer* loaded = nullptr;
         if (loader->LoadFromFile(&m_name, &loaded, false, 4, 16, false) && loaded) {
             m_image = static_cast<cQNBuffer*>(loaded);
+            m_fromFile = true;
         }
         loader->Release();
     }

@@ -38,6 +38,8 @@ public:
     const cQNString& GetName() const { return m_name; }
     cQNBuffer* GetImage() const { return m_image; }
     plat::CursorHandle GetHandle() const { return m_handle; }
+    // Whether the last Load read its picture from the file (a blank stand-in does not count).
+    bool IsLoadedFromFile() const { return m_fromFile; }
 
 protected:
     bool m_systemMode = true;
@@ -48,6 +50,7 @@ protected:
     i16 m_hotY = 0;
     u32 m_refCount = 0;
     plat::CursorHandle m_handle = nullptr;
+    bool m_fromFile = false;
 
 private:
     void Forget();

@@ -25,6 +25,7 @@ public:
     void Open();
     void Close();
     void SetNumbered(bool on) { m_numbered = on; }
+    bool IsNumbered() const { return m_numbered; }
 
     // The list held (empty: none), in the system's record layout.
     const std::vector<u8>& GetList() const { return m_list; }

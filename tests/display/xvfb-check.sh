@@ -2,8 +2,10 @@
 # One check of a real window under a virtual X server of 1280 x 1024 at 24 bits (at 16
 # bits for windowed16):
 #   xvfb-check.sh windowed|windowed16|surface|fullscreen|program <display_probe> <Voxwright>
+#     (program: the editor's shell on the default pack beside <Voxwright>)
 #   xvfb-check.sh fonts <font_probe> <Voxwright>
 #   xvfb-check.sh windows <window_probe> <Voxwright>
+#   xvfb-check.sh contact <pack_contact> <Voxwright>
 #   xvfb-check.sh msgbox|tooltip|hotkeys|dialog <controls_probe> <Voxwright>
 #   xvfb-check.sh textedit <text_edit_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
@@ -159,16 +161,39 @@ fullscreen)
     fail "the screen is not as it was"
   ;;
 program)
-  start "$program" -w -r800x600 -t32
-  wait_for '[[ -n "$(geometry Voxwright)" ]]'
-  sleep 1
-  geo=$(geometry Voxwright)
-  [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
-  IFS='+' read -r _ x y <<<"$geo"
+  # The editor's shell on the default pack beside the program: the window takes the title
+  # of string 0x33B, shows the start-up notice centred with its two lines, and draws the
+  # arrow cursor's picture at the pointer.
+  data=$(dirname "$program")
+  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  [[ -n "$title" ]] || fail "the English string table has no string 0x33B"
+  editor_window() {
+    start "$1" -w -r800x600 -cursor:bmp
+    wait_for '[[ -n "$(xdotool search --name "^$title\$" 2>/dev/null)" ]]'
+    sleep 1.5
+    geo=$(geometry "$title")
+    [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
+    IFS='+' read -r _ x y <<<"$geo"
+  }
+  editor_window "$program"
+  xdotool mousemove $((x + 600)) $((y + 450))
+  sleep 0.7
   shot window
-  got=$(pixel window $((x + 400)) $((y + 300)))
-  [[ "$got" == "0 0 0" ]] || fail "the client's centre shows $got, not the cleared frame"
+  convert "$tmp/window.png" "$tmp/window.ppm"
+  convert "$data/Res/UI/Shared/6410B233_Main/00000008_notice.bmp" "$tmp/notice.ppm"
+  # The twin ends in its hotspot record, which the converter reports and passes over.
+  convert -quiet "$data/Res/UI/Shared/Cursors/arrow.bmp" "$tmp/arrow.ppm" 2>/dev/null || true
+  python3 "$(dirname "$0")/editor-shot.py" "$tmp/window.ppm" "$x" "$y" "$tmp/notice.ppm" \
+    "$tmp/arrow.ppm" $((x + 600)) $((y + 450)) || fail "the window does not show the notice"
   stop
+  # A copy of the program without its two libraries starts and quits the same way.
+  bare=$(mktemp -d)
+  cp "$program" "$bare/"
+  ln -s "$data/Res" "$bare/Res"
+  ln -s "$data/Sys" "$bare/Sys"
+  editor_window "$bare/$(basename "$program")"
+  stop
+  rm -rf "$bare"
   shot after
   [[ "$(compare -metric AE "$tmp/before.png" "$tmp/after.png" null: 2>&1)" == "0" ]] ||
     fail "the screen is not as it was"
@@ -188,6 +213,26 @@ fonts)
     "$tmp/shot.ppm"
   "$probe" compare "$tmp/shot.ppm" "$tmp/dump.ppm" || fail "the paragraph differs from the buffer"
   stop
+  ;;
+contact)
+  # The pack's contact sheet: each page is a 1024 x 768 client full of pictures and
+  # lines of text; the pages are joined into contact.png.
+  for page in 0 1 2 3 4; do
+    start "$probe" "$page"
+    wait_for 'grep -q "^ready" "$tmp/out"'
+    wait_for '[[ -n "$(geometry pack_contact)" ]]'
+    sleep 0.3
+    geo=$(geometry pack_contact)
+    [[ "$geo" == 1024x768+* ]] || fail "page $page: client is $geo, not 1024 x 768"
+    IFS='+' read -r _ x y <<<"$geo"
+    shot "root-$page"
+    convert "$tmp/root-$page.png" -crop "1024x768+$x+$y" +repage "$tmp/page-$page.png"
+    colours=$(convert "$tmp/page-$page.png" -format %k info:)
+    ((colours > 40)) || fail "page $page shows only $colours colours"
+    rm "$tmp/root-$page.png"
+    stop
+  done
+  montage "$tmp"/page-[0-4].png -tile 2x -geometry +6+6 -background '#6c71b9' "$tmp/contact.png"
   ;;
 windows)
   # Two windows side by side: a click turns the right one green, a key then red; the

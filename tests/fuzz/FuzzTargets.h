@@ -70,6 +70,10 @@ int CodecTgaTarget(const uint8_t* data, size_t size);
 // Parses the input as a palette layout ".plt".
 int PaletteLayoutTarget(const uint8_t* data, size_t size);
 
+// Reads the input as the registry file (the editor's language value) and as the colour
+// settings file; every light must stay within 0..1.
+int SettingsTarget(const uint8_t* data, size_t size);
+
 // The input as the model record of a building file, read with a texture library; a
 // building it gives is written again and must read back.
 int BuildingModelTarget(const uint8_t* data, size_t size);

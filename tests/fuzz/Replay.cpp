@@ -37,6 +37,7 @@ const sTarget kTargets[] = {
     {"codecbmp", voxfuzz::CodecBmpTarget},
     {"codectga", voxfuzz::CodecTgaTarget},
     {"plt", voxfuzz::PaletteLayoutTarget},
+    {"settings", voxfuzz::SettingsTarget},
     {"buildingmodel", voxfuzz::BuildingModelTarget},
     {"buildingfile", voxfuzz::BuildingFileTarget},
     {"buildingset", voxfuzz::BuildingSetTarget},

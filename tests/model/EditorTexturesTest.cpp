@@ -18,6 +18,7 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -181,15 +182,44 @@ TEST(EditorTextures, TheStartUpLoadsEveryPackTextureAndTheColoursBetweenCategori
         EXPECT_LT(lastOfThree, firstColour);
         EXPECT_LT(lastColour, firstOfFour);
         EXPECT_EQ(library.GetEntries().size(), textures.size() + 230);
+        // Each category holds what the manifest lists in its folder.
+        std::map<u32, u32> listed;
+        std::map<u32, u32> loaded;
+        for (const sPackTexture& texture : textures) {
+            ++listed[texture.category];
+        }
+        for (const cTextureEntry* entry : library.GetEntries()) {
+            loaded[entry->GetCategory()] += entry->GetName().Text().rfind("color ", 0) != 0;
+        }
+        EXPECT_EQ(loaded, listed);
         for (const auto& [category, names] : pages) {
             std::vector<std::string> got;
             for (const sPaletteLayout& page : library.GetCategory(category).pages) {
                 got.push_back(page.name.Text());
                 EXPECT_FALSE(page.cells.empty()) << page.name.Text();
+                // Every cell names a texture of the pack: none falls back to 16 x 16.
+                for (const sPaletteCell& cell : page.cells) {
+                    EXPECT_NE(library.FindByName(cell.name), nullptr)
+                        << page.name.Text() << ": " << cell.name.Text();
+                }
             }
             std::vector<std::string> expected = names;
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(got, expected) << category;
+        }
+        // The decal pages show layouts only: every decal lies in one.
+        for (u32 category : {4u, 5u}) {
+            std::set<std::string> placed;
+            for (const sPaletteLayout& page : library.GetCategory(category).pages) {
+                for (const sPaletteCell& cell : page.cells) {
+                    placed.insert(cell.name.Text());
+                }
+            }
+            for (const sPackTexture& texture : textures) {
+                if (texture.category == category) {
+                    EXPECT_TRUE(placed.count(texture.name)) << texture.name << " is in no layout";
+                }
+            }
         }
     });
 }

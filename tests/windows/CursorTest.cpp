@@ -239,7 +239,8 @@ TEST_F(Cursors, ACursorThatGoesTakesItsPictureAwayFromTheDisplay) {
     EXPECT_TRUE(Display().PresentFrame()) << "nothing freed is drawn";
 }
 
-// The data folder's cursors as the pack wrote them: each ".cur" with its ".bmp" twin.
+// The data folder's cursors as the pack wrote them, the toolkit's and the editing tools':
+// each ".cur" with its ".bmp" twin.
 TEST_F(Cursors, TheDefaultCursorsLoadInBothModes) {
     cQNString program(plat::GetModuleFileName().c_str());
     std::string folder = program.Text();
@@ -253,7 +254,18 @@ TEST_F(Cursors, TheDefaultCursorsLoadInBothModes) {
                  {"text edit cursor", 15, 15},
                  {"help arrow cursor", 0, 0},
                  {"hand cursor", 5, 0},
-                 {"wait cursor", 16, 14}};
+                 {"wait cursor", 16, 14},
+                 {"Eraser", 1, 1},
+                 {"Eyedrop", 0, 0},
+                 {"Hand", 6, 1},
+                 {"Magnifier", 5, 5},
+                 {"Reducer", 5, 5},
+                 {"PaintBrush", 1, 1},
+                 {"PaintBucket", 1, 2},
+                 {"Block", 0, 0},
+                 {"Line", 0, 0},
+                 {"Plane", 0, 0},
+                 {"Decal", 0, 0}};
     std::vector<std::vector<u32>> pictures;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

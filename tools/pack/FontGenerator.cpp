@@ -2,9 +2,12 @@
 // rasterised from a free font with the layer's grey coverage.
 //   font <TAB> output <TAB> recipe table (under resources/)
 // The recipe table has a row per font file: file name, family, style ("book" or "bold"),
-// pixel size, the ink colour, the colour the edges blend toward ("r g b" each) and the
-// Debian package the family comes from.
+// pixel size, the ink colour, the colour the edges blend toward ("r g b" each), the
+// Debian package the family comes from and, optionally, a table of icons: control codes
+// drawn as small pictures (pixel maps whose black is full ink and whose lighter greys are
+// fainter), in the font's ramp like its letters so that a new colour recolours them.
 #include "PackBuilder.h"
+#include "PackPicture.h"
 
 #include "framework/core/QNTypes.h"
 #include "framework/graphics/QNFont.h"
@@ -27,6 +30,7 @@ struct sRecipe {
     u8 ink[3] = {};
     u8 edge[3] = {};
     std::string package;
+    std::map<u32, plat::GlyphCoverage> icons; // by code
 };
 
 bool ParseColour(const std::string& text, u8 out[3]) {
@@ -37,6 +41,50 @@ bool ParseColour(const std::string& text, u8 out[3]) {
             return false;
         }
         out[i] = static_cast<u8>(v);
+    }
+    return true;
+}
+
+// An icon as the coverage of a glyph: its pixels from the pen + 1, standing on the baseline.
+plat::GlyphCoverage IconCoverage(const sPixelMap& map) {
+    plat::GlyphCoverage g;
+    g.left = 1;
+    g.top = static_cast<i32>(map.height) - 1;
+    g.width = static_cast<i32>(map.width);
+    g.rows = static_cast<i32>(map.height);
+    g.advance = g.width + 2;
+    g.grey.resize(map.argb.size());
+    for (size_t i = 0; i < map.argb.size(); ++i) {
+        const uint32_t c = map.argb[i];
+        const int light = ((c >> 16 & 0xFF) * 77 + (c >> 8 & 0xFF) * 150 + (c & 0xFF) * 29) >> 8;
+        g.grey[i] = (c >> 24) == 0 ? 0 : static_cast<u8>(255 - light);
+    }
+    return g;
+}
+
+// The icons of a table (code, pixel map; paths under resources/).
+bool ReadIcons(const std::filesystem::path& sources, const std::string& table,
+               std::map<u32, plat::GlyphCoverage>* out, std::string* error) {
+    std::vector<sRow> rows;
+    if (!ReadTable(sources / table, &rows)) {
+        *error = "cannot read " + (sources / table).string();
+        return false;
+    }
+    for (const sRow& row : rows) {
+        const std::string where = table + ":" + std::to_string(row.line);
+        const int code = row.fields.size() == 2 ? std::atoi(row.fields[0].c_str()) : 0;
+        if (code < 1 || code > 255) {
+            *error = where + ": a row is a code 1-255 and a pixel map";
+            return false;
+        }
+        bool ok = false;
+        const std::vector<uint8_t> bytes = ReadFileBytes(sources / row.fields[1], &ok);
+        sPixelMap map;
+        if (!ok || !ParsePixelMap(std::string(bytes.begin(), bytes.end()), &map, error)) {
+            *error = where + ": " + (ok ? *error : "cannot read " + row.fields[1]);
+            return false;
+        }
+        (*out)[static_cast<u32>(code)] = IconCoverage(map);
     }
     return true;
 }
@@ -53,9 +101,14 @@ bool ReadRecipes(const std::filesystem::path& path, std::map<std::string, sRecip
         const std::vector<std::string>& f = row.fields;
         sRecipe r;
         const std::string where = path.filename().string() + ":" + std::to_string(row.line);
-        if (f.size() != 7 || (f[2] != "book" && f[2] != "bold") || !ParseColour(f[4], r.ink) ||
-            !ParseColour(f[5], r.edge)) {
-            *error = where + ": a row is: file, family, book|bold, size, ink, edge, package";
+        if ((f.size() != 7 && f.size() != 8) || (f[2] != "book" && f[2] != "bold") ||
+            !ParseColour(f[4], r.ink) || !ParseColour(f[5], r.edge)) {
+            *error = where + ": a row is: file, family, book|bold, size, ink, edge, package, "
+                             "[icons]";
+            return false;
+        }
+        if (f.size() == 8 && !ReadIcons(path.parent_path().parent_path(), f[7], &r.icons, error)) {
+            *error = where + ": " + *error;
             return false;
         }
         r.family = f[1];
@@ -110,16 +163,21 @@ bool BuildFont(const sRecipe& recipe, std::vector<uint8_t>* out, std::string* er
         return false;
     }
 
-    // Control codes and bytes without a character or a glyph get empty cells.
+    // Control codes without an icon, and bytes without a character or a glyph, get empty
+    // cells.
     sCell cells[256];
     for (u32 c = 1; c < 256; ++c) {
-        const u32 cp = plat::CodePointOfByte(static_cast<u8>(c), 1252);
-        if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0xFFFD) {
-            continue;
-        }
         sCell& cell = cells[c];
-        if (!face->Render(cp, &cell.glyph)) {
-            continue;
+        auto icon = recipe.icons.find(c);
+        if (icon != recipe.icons.end()) {
+            cell.glyph = icon->second;
+            cell.glyph.top = std::min(cell.glyph.top, ascent);
+        } else {
+            const u32 cp = plat::CodePointOfByte(static_cast<u8>(c), 1252);
+            if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0) || cp == 0xFFFD ||
+                !face->Render(cp, &cell.glyph)) {
+                continue;
+            }
         }
         cell.inked = true;
         cell.advance = std::max(0, cell.glyph.advance);
@@ -209,29 +267,14 @@ bool BuildFont(const sRecipe& recipe, std::vector<uint8_t>* out, std::string* er
 void BuildFonts(const std::vector<sEntry>& entries, cContext& context) {
     std::map<std::string, std::map<std::string, sRecipe>> tables;
     for (const sEntry& entry : entries) {
-        if (entry.fields.size() != 1) {
-            context.Fail(&entry, "font needs its recipe table");
+        const sRecipe* recipe = FindRecipe(entry, context, &tables, ReadRecipes, true);
+        if (!recipe) {
             continue;
-        }
-        auto table = tables.find(entry.fields[0]);
-        if (table == tables.end()) {
-            std::string error;
-            std::map<std::string, sRecipe> recipes;
-            if (!ReadRecipes(context.Source(entry.fields[0]), &recipes, &error)) {
-                context.Fail(&entry, error);
-                continue;
-            }
-            table = tables.emplace(entry.fields[0], std::move(recipes)).first;
         }
         const std::string file = std::filesystem::path(entry.output).filename().string();
-        auto recipe = table->second.find(file);
-        if (recipe == table->second.end()) {
-            context.Fail(&entry, "no recipe for " + file + " in " + entry.fields[0]);
-            continue;
-        }
         std::vector<uint8_t> bytes;
         std::string error;
-        if (!BuildFont(recipe->second, &bytes, &error)) {
+        if (!BuildFont(*recipe, &bytes, &error)) {
             context.Fail(&entry, file + ": " + error);
             continue;
         }

@@ -1,6 +1,8 @@
 #include "PackBuilder.h"
+#include "PackDisplay.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -37,7 +39,9 @@ sRegisterGenerator::sRegisterGenerator(const char* kind, GeneratorFunction build
 }
 
 cContext::cContext(std::filesystem::path sources, std::filesystem::path out)
-    : m_sources(std::move(sources)), m_out(std::move(out)) {}
+    : m_sources(std::move(sources)), m_out(std::move(out)), m_stage(m_out / ".pack-stage") {
+    DropStage();
+}
 
 std::filesystem::path cContext::Source(const std::string& relative) const {
     return m_sources / relative;
@@ -48,10 +52,10 @@ std::filesystem::path cContext::Output(const std::string& relative) const {
 }
 
 std::filesystem::path cContext::TempFor(const std::string& relative) const {
-    std::filesystem::path target = Output(relative);
+    std::filesystem::path staged = m_stage / relative;
     std::error_code error;
-    std::filesystem::create_directories(target.parent_path(), error);
-    return target.parent_path() / (".pack-" + target.filename().string() + ".tmp");
+    std::filesystem::create_directories(staged.parent_path(), error);
+    return staged;
 }
 
 bool ParseNumber(const std::string& text, uint32_t* out) {
@@ -124,27 +128,60 @@ bool cContext::Write(const std::string& relative, const std::string& text) {
 }
 
 bool cContext::Commit(const std::string& relative) {
-    std::filesystem::path target = Output(relative);
-    std::filesystem::path temp = TempFor(relative);
     std::error_code error;
-    bool sameTarget = false;
-    bool haveOld = false;
-    std::vector<uint8_t> old = ReadFileBytes(target, &haveOld);
-    if (haveOld) {
-        bool haveNew = false;
-        std::vector<uint8_t> fresh = ReadFileBytes(temp, &haveNew);
-        sameTarget = haveNew && fresh == old;
+    if (!std::filesystem::is_regular_file(TempFor(relative), error)) {
+        Fail(nullptr, "nothing was made for " + relative);
+        return false;
     }
-    if (sameTarget) {
-        std::filesystem::remove(temp, error);
-    } else {
-        std::filesystem::rename(temp, target, error);
+    m_written.push_back(relative);
+    return true;
+}
+
+void cContext::MakeFolder(const std::string& relative) {
+    m_folders.push_back(relative);
+}
+
+void cContext::DropStage() {
+    std::error_code error;
+    std::filesystem::remove_all(m_stage, error);
+}
+
+bool cContext::Publish(const std::vector<std::string>& previous) {
+    std::error_code error;
+    for (const std::string& relative : m_written) {
+        const std::filesystem::path staged = TempFor(relative);
+        const std::filesystem::path target = Output(relative);
+        bool haveOld = false;
+        const std::vector<uint8_t> old = ReadFileBytes(target, &haveOld);
+        if (haveOld && old == ReadFileBytes(staged)) {
+            continue;
+        }
+        std::filesystem::create_directories(target.parent_path(), error);
+        std::filesystem::rename(staged, target, error);
         if (error) {
             Fail(nullptr, "cannot place " + target.string() + ": " + error.message());
             return false;
         }
     }
-    m_written.push_back(relative);
+    for (const std::string& relative : m_folders) {
+        std::filesystem::create_directories(Output(relative), error);
+        if (error) {
+            Fail(nullptr, "cannot make the folder " + Output(relative).string());
+            return false;
+        }
+    }
+    // A folder of the previous pack goes only when it is no longer listed and empty.
+    std::vector<std::string> now = m_written;
+    for (const std::string& folder : m_folders) {
+        now.push_back(folder + "/");
+    }
+    std::sort(now.begin(), now.end());
+    for (const std::string& relative : previous) {
+        if (!std::binary_search(now.begin(), now.end(), relative)) {
+            std::filesystem::remove(Output(relative), error);
+        }
+    }
+    DropStage();
     return true;
 }
 
@@ -181,9 +218,12 @@ int main(int argc, char** argv) {
     std::vector<sRow> rows;
     if (!ReadTable(manifest, &rows)) {
         context.Fail(nullptr, "cannot read " + manifest);
+        context.DropStage();
         return 1;
     }
     std::map<std::string, std::vector<sEntry>> byKind;
+    std::map<std::string, std::string> outputs; // folded to lower case: the first entry
+
     std::string name = std::filesystem::path(manifest).filename().string();
     for (sRow& row : rows) {
         std::vector<std::string>& fields = row.fields;
@@ -191,6 +231,21 @@ int main(int argc, char** argv) {
         entry.where = name + ":" + std::to_string(row.line);
         if (fields.size() < 2 || fields[0].empty() || fields[1].empty()) {
             context.Fail(&entry, "a line needs a kind and an output");
+            continue;
+        }
+        if (fields[1][0] == '/' || fields[1].find("..") != std::string::npos ||
+            fields[1].find('\\') != std::string::npos) {
+            context.Fail(&entry, "an output is a '/' separated path inside the data folder");
+            continue;
+        }
+        std::string folded = fields[1];
+        for (char& c : folded) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        auto [first, fresh] = outputs.emplace(folded, entry.where);
+        if (!fresh) {
+            context.Fail(&entry, "the output " + fields[1] + " is already made by " +
+                                     first->second + " (paths differing only in case clash)");
             continue;
         }
         entry.kind = fields[0];
@@ -209,12 +264,31 @@ int main(int argc, char** argv) {
         }
         found->build(entries, context);
     }
+    CloseDisplay();
     if (context.Failed()) {
+        context.DropStage();
+        return 1;
+    }
+    // What the previous pack held, to delete what this one no longer lists.
+    std::vector<std::string> previous;
+    if (!stamp.empty()) {
+        std::ifstream in(stamp);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.find("..") == std::string::npos) {
+                previous.push_back(line);
+            }
+        }
+    }
+    if (!context.Publish(previous)) {
+        context.DropStage();
         return 1;
     }
     if (!stamp.empty()) {
         std::string list;
         std::vector<std::string> written = context.Written();
+        for (const std::string& folder : context.Folders()) {
+            written.push_back(folder + "/");
+        }
         std::sort(written.begin(), written.end());
         for (const std::string& file : written) {
             list += file + "\n";

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -25,26 +26,38 @@ public:
 
     // A file of resources/, by its path relative to that folder.
     std::filesystem::path Source(const std::string& relative) const;
-    // Where an output lands; generators that write through the framework write to
-    // TempFor(output) and then call Commit(output).
+    // Where an output lands once the whole pack is made.
     std::filesystem::path Output(const std::string& relative) const;
+    // Every output is made in a staging folder beside the pack first: generators that
+    // write through the framework write to TempFor(output) and then call Commit(output).
     std::filesystem::path TempFor(const std::string& relative) const;
 
-    // Writes the bytes unless the file already holds exactly them, so unchanged outputs
-    // keep their times; the file is replaced only once complete.
     bool Write(const std::string& relative, const std::vector<uint8_t>& bytes);
     bool Write(const std::string& relative, const std::string& text);
     bool Commit(const std::string& relative);
+    // A folder the pack holds even when nothing lies in it (a resource folder the editor
+    // registers before any picture of it exists).
+    void MakeFolder(const std::string& relative);
+
+    // Once every generator succeeded: moves each staged output into place unless the
+    // file there already holds exactly its bytes (so unchanged outputs keep their times),
+    // and deletes what the previous pack listed and this one does not. Without it, or
+    // after a failure, the staging folder goes and the previous pack stays as it was.
+    bool Publish(const std::vector<std::string>& previous);
+    void DropStage();
 
     // Reports a failure; the build fails once every generator has run.
     void Fail(const sEntry* entry, const std::string& message);
     bool Failed() const { return m_failed; }
     const std::vector<std::string>& Written() const { return m_written; }
+    const std::vector<std::string>& Folders() const { return m_folders; }
 
 private:
     std::filesystem::path m_sources;
     std::filesystem::path m_out;
+    std::filesystem::path m_stage;
     std::vector<std::string> m_written;
+    std::vector<std::string> m_folders;
     bool m_failed = false;
 };
 
@@ -76,5 +89,37 @@ struct sRow {
     std::vector<std::string> fields;
 };
 bool ReadTable(const std::filesystem::path& path, std::vector<sRow>* out);
+
+// The recipe of an entry whose first field names a recipe table: each table is read once,
+// by read(path, &recipes, &error), and its recipes are found by the entry's output (or by
+// the output's file name). Null, with the entry failed, when the table or the recipe is
+// not there.
+template <class Recipe, class Reader>
+const Recipe* FindRecipe(const sEntry& entry, cContext& context,
+                         std::map<std::string, std::map<std::string, Recipe>>* tables, Reader read,
+                         bool byFileName) {
+    if (entry.fields.empty()) {
+        context.Fail(&entry, entry.kind + " needs its recipe table");
+        return nullptr;
+    }
+    auto table = tables->find(entry.fields[0]);
+    if (table == tables->end()) {
+        std::string error;
+        std::map<std::string, Recipe> recipes;
+        if (!read(context.Source(entry.fields[0]), &recipes, &error)) {
+            context.Fail(&entry, error);
+            return nullptr;
+        }
+        table = tables->emplace(entry.fields[0], std::move(recipes)).first;
+    }
+    const std::string name =
+        byFileName ? std::filesystem::path(entry.output).filename().string() : entry.output;
+    auto recipe = table->second.find(name);
+    if (recipe == table->second.end()) {
+        context.Fail(&entry, "no recipe for " + name + " in " + entry.fields[0]);
+        return nullptr;
+    }
+    return &recipe->second;
+}
 
 } // namespace pack

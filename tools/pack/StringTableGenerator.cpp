@@ -2,20 +2,44 @@
 // writer, one string resource (type 0x2026960B) per row of its sources.
 //   strings <TAB> output <TAB> source table <TAB> group
 // Several lines may name one output: their tables are gathered into that one file, and an
-// id may appear only once among them. A source table has rows "id <TAB> text"; ids are
-// decimal or "0x" hexadecimal, and in texts "\n", "\r", "\t" and "\\" stand for a line
-// feed, a carriage return, a tab and a backslash.
+// id may appear only once among them. A source table has rows "id <TAB> text", optionally
+// followed by <TAB> arguments <TAB> font <TAB> room <TAB> where (the tests measure the
+// text in the font against the room); ids are decimal or "0x" hexadecimal, and in texts
+// "\n", "\r", "\t" and "\\" stand for a line feed, a carriage return, a tab and a
+// backslash. Texts are UTF-8 in the source and stored in code page 1252; a text that 1252
+// cannot hold fails. A text is a format only when its arguments say how many "%s" its
+// caller fills in: any other "%" would read an argument that is not there.
 #include "PackBuilder.h"
 
 #include "framework/core/QNString.h"
 #include "framework/resources/QNDBSegmentIndexedFile.h"
 #include "framework/resources/QNStringResource.h"
 #include "platform/PlatPaths.h"
+#include "platform/PlatText.h"
 
 #include <map>
 
 namespace pack {
 namespace {
+
+// The id that stands for "no string": a table must not answer it.
+const uint32_t kNoString = 0xFFFFFFFF;
+
+// Empty when every "%" of the text starts one of exactly the given number of "%s".
+std::string CheckPlaceholders(const std::string& text, uint32_t arguments) {
+    uint32_t found = 0;
+    for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1)) {
+        if (at + 1 >= text.size() || text[at + 1] != 's') {
+            return "holds a \"%\" that is not \"%s\"";
+        }
+        ++found;
+    }
+    if (found != arguments) {
+        return "holds " + std::to_string(found) + " \"%s\" where its caller gives " +
+               std::to_string(arguments);
+    }
+    return {};
+}
 
 bool Unescape(const std::string& text, std::string* out) {
     out->clear();
@@ -131,11 +155,31 @@ void BuildStringTables(const std::vector<sEntry>& entries, cContext& context) {
             const std::string where = source + ":" + std::to_string(row.line);
             uint32_t id = 0;
             std::string text;
-            if (row.fields.size() != 2 || !ParseNumber(row.fields[0], &id) ||
-                !Unescape(row.fields[1], &text)) {
-                context.Fail(&entry, where + ": a row is an id, a tab and a text");
+            uint32_t arguments = 0;
+            if (row.fields.size() < 2 || row.fields.size() > 6 ||
+                !ParseNumber(row.fields[0], &id) || !Unescape(row.fields[1], &text) ||
+                (row.fields.size() > 2 && !row.fields[2].empty() &&
+                 !ParseNumber(row.fields[2], &arguments))) {
+                context.Fail(&entry, where + ": a row is an id, a tab and a text, then "
+                                             "optionally arguments, font, room and where");
                 continue;
             }
+            if (id == kNoString) {
+                context.Fail(&entry, where + ": the id " + row.fields[0] + " means no string");
+                continue;
+            }
+            const std::string stored = plat::Utf8ToCodePage(text, 1252);
+            if (plat::CodePageToUtf8(stored, 1252) != text) {
+                context.Fail(&entry, where + ": the text of " + row.fields[0] +
+                                         " holds a character code page 1252 does not have");
+                continue;
+            }
+            const std::string placeholders = CheckPlaceholders(stored, arguments);
+            if (!placeholders.empty()) {
+                context.Fail(&entry, where + ": the text of " + row.fields[0] + " " + placeholders);
+                continue;
+            }
+            text = stored;
             if (!table.strings.emplace(id, text).second) {
                 context.Fail(&entry, where + ": the id " + row.fields[0] + " is given twice");
             }

@@ -498,32 +498,43 @@ bool ReadRecipes(const std::filesystem::path& path, std::map<std::string, sRecip
 
 void BuildTextures(const std::vector<sEntry>& entries, cContext& context) {
     std::map<std::string, std::map<std::string, sRecipe>> tables;
+    // The library holds one texture per file name, whatever its folder: a second one of that
+    // name would not load. Names differing only in case count as one.
+    std::map<std::string, std::string> names;
     for (const sEntry& entry : entries) {
-        if (entry.fields.empty()) {
-            context.Fail(&entry, "texture needs a recipe table");
+        std::string name = std::filesystem::path(entry.output).filename().string();
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        auto [first, fresh] = names.emplace(name, entry.where);
+        if (!fresh) {
+            context.Fail(&entry, "a texture of this name is made by " + first->second);
             continue;
         }
-        auto table = tables.find(entry.fields[0]);
-        if (table == tables.end()) {
-            std::string error;
-            std::map<std::string, sRecipe> rows;
+        const auto read = [&](const std::filesystem::path& path,
+                              std::map<std::string, sRecipe>* rows, std::string* error) {
             try {
-                if (!ReadRecipes(context.Source(entry.fields[0]), &rows, &error)) {
-                    context.Fail(&entry, error);
-                    continue;
-                }
+                return ReadRecipes(path, rows, error);
             } catch (const std::exception&) {
-                context.Fail(&entry, "a colour or seed of " + entry.fields[0] + " is no number");
-                continue;
+                *error = "a colour or seed of " + entry.fields[0] + " is no number";
+                return false;
             }
-            table = tables.emplace(entry.fields[0], std::move(rows)).first;
-        }
-        auto row = table->second.find(entry.output);
-        if (row == table->second.end()) {
-            context.Fail(&entry, "no recipe for " + entry.output + " in " + entry.fields[0]);
+        };
+        const sRecipe* row = FindRecipe(entry, context, &tables, read, false);
+        if (!row) {
             continue;
         }
-        const sRecipe& recipe = row->second;
+        const sRecipe& recipe = *row;
+        // Paints are square powers of two; decals are whole cells of the palette's grid.
+        const bool paint = entry.output.rfind("Res/Paints/", 0) == 0;
+        const bool powerOfTwo = (recipe.width & (recipe.width - 1)) == 0;
+        if (paint ? recipe.width != recipe.height || !powerOfTwo || recipe.width < 16
+                  : recipe.width % 16 != 0 || recipe.height % 16 != 0) {
+            context.Fail(&entry, recipe.where + ": " + std::to_string(recipe.width) + "x" +
+                                     std::to_string(recipe.height) +
+                                     (paint ? " is not a square power of two of 16 or more"
+                                            : " is not whole cells of 16"));
+            continue;
+        }
         auto drawing = Recipes().find(recipe.name);
         if (drawing == Recipes().end()) {
             context.Fail(&entry, recipe.where + ": no recipe \"" + recipe.name + "\"");
