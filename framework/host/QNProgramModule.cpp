@@ -76,11 +76,11 @@ void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinComboBox, QNCreateWinComboBox, 0);
     module->AddClass(kCLSID_QNWinBtnGroup, QNCreateWinBtnGroup, 0);
     module->AddClass(kCLSID_QNWinSpinBox, QNCreateWinSpinBox, 0);
+    module->AddClass(kCLSID_QNWinTextBox, QNCreateWinTextBox, 0);
     module->AddClass(kCLSID_QNWinTextList, QNCreateWinTextList, 0);
     module->AddClass(kCLSID_QNWinTicker, QNCreateWinTicker, 0);
     module->AddClass(kCLSID_QNWinPolygon, QNCreateWinPolygon, 0);
     module->AddClass(kCLSID_QNProgressBoxManager, QNCreateProgressBoxManager, 0);
-    module->AddClass(kCLSID_QNWinTextBox, QNCreateWinTextBox, 0);
     module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
 }
 

@@ -302,7 +302,7 @@ bool cQNWinBarGraph::HitTestData(const sQNPoint* point, u32* code) {
 
 float cQNWinBarGraph::GetDataMax(u32) {
     if (m_mode != kQNBarsStacked) {
-        return QNGraphLargest(m_data.values);
+        return QNGraphExtreme(m_data.values, true);
     }
     if (m_data.values.empty()) {
         return 100.0f;
@@ -322,7 +322,7 @@ float cQNWinBarGraph::GetDataMax(u32) {
 
 float cQNWinBarGraph::GetDataMin(u32) {
     if (m_mode != kQNBarsStacked) {
-        return QNGraphSmallest(m_data.values);
+        return QNGraphExtreme(m_data.values, false);
     }
     if (m_data.values.empty()) {
         return 100.0f;

@@ -13,6 +13,7 @@
 #include "QNWinScrollBar.h"
 #include "QNWinSlider.h"
 #include "QNWinSpinBox.h"
+#include "QNWinTextBox.h"
 #include "QNWinTextEdit.h"
 #include "QNWinXYGraph.h"
 
@@ -332,9 +333,19 @@ cQNWin* cQNWinDialog::CreateSpinBox(const sQNRect& rect, i32 minimum, i32 maximu
     return spin ? Adopt(spin->GetWindow(), rect) : nullptr;
 }
 
-// The text box is not here yet: nothing is made.
-cQNWin* cQNWinDialog::CreateTextBox(const sQNRect&, cIQNString*) {
-    return nullptr;
+cQNWin* cQNWinDialog::CreateTextBox(const sQNRect& rect, cIQNString* text) {
+    auto* box = new (std::nothrow) cQNWinTextBox(0xFFFF);
+    if (!box) {
+        return nullptr;
+    }
+    box->AddRef();
+    box->cQNWin::SetCaption(text);
+    box->SetColor(QNWinColorById(1));
+    box->SetFont(m_controlFont);
+    if (text && text->Length() > 0) {
+        box->SetText(text);
+    }
+    return Adopt(box, rect);
 }
 
 cQNWin* cQNWinDialog::CreateButtonGroup(const sQNRect& rect, cIQNString* caption) {

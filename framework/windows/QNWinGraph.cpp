@@ -77,28 +77,31 @@ void QNGraphClearCategoryLabel(std::vector<cQNString>* labels, i32 index) {
     }
 }
 
-float QNGraphLargest(const std::vector<std::vector<float>>& series) {
-    float largest = -FLT_MAX;
+float QNGraphExtreme(const std::vector<std::vector<float>>& series, bool largest) {
+    float extreme = largest ? -FLT_MAX : FLT_MAX;
     for (const std::vector<float>& values : series) {
         for (float v : values) {
             if (std::isfinite(v)) {
-                largest = std::max(largest, v);
+                extreme = largest ? std::max(extreme, v) : std::min(extreme, v);
             }
         }
     }
-    return largest;
+    return extreme;
 }
 
-float QNGraphSmallest(const std::vector<std::vector<float>>& series) {
-    float smallest = FLT_MAX;
-    for (const std::vector<float>& values : series) {
-        for (float v : values) {
-            if (std::isfinite(v)) {
-                smallest = std::min(smallest, v);
-            }
-        }
+void QNGraphDrawMarker(cIQNFont* font, cQNBuffer* buffer, const sQNPoint& at, char marker,
+                       u32 colour) {
+    const u8 c = static_cast<u8>(marker);
+    const i32 x = at.x - (font->GetCharWidth(c) >> 1);
+    const i32 y = at.y - (font->GetLineHeight() >> 1);
+    if (colour == kQNGraphFontColour) {
+        font->DrawChar(buffer, x, y, c);
+        return;
     }
-    return smallest;
+    const u32 saved = font->GetColor();
+    font->SetColor(colour);
+    font->DrawChar(buffer, x, y, c);
+    font->SetColor(saved);
 }
 
 // Overlays ----------------------------------------------------------------------------------
@@ -578,18 +581,25 @@ void cQNWinGraph::DrawLabels(cQNBuffer* buffer) {
 
 // Mapping -----------------------------------------------------------------------------------
 
-i32 cQNWinGraph::ValueToPixels(u32 axis, float value) {
+cQNWinGraph::sAxisMap cQNWinGraph::MapOf(u32 axis) {
     const sAxis& a = Axis(axis);
+    sAxisMap map;
+    map.vertical = (axis & 1) != 0;
+    map.origin = a.origin;
+    const sQNRect& p = m_plotRect;
+    map.low = map.vertical ? std::min(p.top, p.bottom) : std::min(p.left, p.right);
+    map.high = map.vertical ? std::max(p.top, p.bottom) : std::max(p.left, p.right);
     const i32 extent = PlotExtent(axis);
-    if (extent == 0 || !std::isfinite(value)) {
-        return 0;
+    if (extent != 0) {
+        const float perPixel = (a.maximum - a.minimum) / static_cast<float>(extent);
+        // No range or no plot: every value is at the origin.
+        map.perPixel = std::isfinite(perPixel) ? perPixel : 0;
     }
-    const float perPixel = (a.maximum - a.minimum) / static_cast<float>(extent);
-    // No range: every value is at the origin.
-    if (!std::isfinite(perPixel) || perPixel == 0) {
-        return 0;
-    }
-    return QNGraphToInt(static_cast<double>(value / perPixel));
+    return map;
+}
+
+i32 cQNWinGraph::ValueToPixels(u32 axis, float value) {
+    return MapOf(axis).Pixels(value);
 }
 
 float cQNWinGraph::PixelsToValue(u32 axis, i32 pixels) {
@@ -628,16 +638,7 @@ void cQNWinGraph::UpdateOrigin(u32 axis) {
 }
 
 i32 cQNWinGraph::ValueToCoord(u32 axis, float value, bool clamp) {
-    const sAxis& a = Axis(axis);
-    const double pixels = ValueToPixels(axis, value);
-    i32 coord = QNGraphToInt((axis & 1) ? a.origin - pixels : a.origin + pixels);
-    if (clamp) {
-        const sQNRect& p = m_plotRect;
-        coord = (axis & 1)
-                    ? std::clamp(coord, std::min(p.top, p.bottom), std::max(p.top, p.bottom))
-                    : std::clamp(coord, std::min(p.left, p.right), std::max(p.left, p.right));
-    }
-    return coord;
+    return MapOf(axis).Coord(value, clamp);
 }
 
 float cQNWinGraph::CoordToValue(u32 axis, i32 coordinate, bool clamp) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <vector>
 
 class cIQNFont;
@@ -270,12 +271,16 @@ template <class Value, class Style> struct tQNGraphSeries {
     }
 };
 
+// A marker character centred on the point, in the colour (the font's own for
+// kQNGraphFontColour), the font's colour restored after it.
+void QNGraphDrawMarker(cIQNFont* font, cQNBuffer* buffer, const sQNPoint& at, char marker,
+                       u32 colour);
+
 // The category labels of the line and bar graphs: -1 sets just past the end, clears the last.
 void QNGraphSetCategoryLabel(std::vector<cQNString>* labels, cIQNString* text, i32 index);
 void QNGraphClearCategoryLabel(std::vector<cQNString>* labels, i32 index);
-// The largest and smallest finite values (-FLT_MAX and FLT_MAX without any).
-float QNGraphLargest(const std::vector<std::vector<float>>& series);
-float QNGraphSmallest(const std::vector<std::vector<float>>& series);
+// The largest (or smallest) finite value: -FLT_MAX (FLT_MAX) without any.
+float QNGraphExtreme(const std::vector<std::vector<float>>& series, bool largest);
 
 class cQNWinGraph : public cQNWin, public cIQNWinGraph {
 public:
@@ -408,6 +413,26 @@ public:
     sQNPoint GetLastRotatedBufferSize() const { return m_lastRotated; }
 
 protected:
+    // An axis's mapping as it stands, worked out once for many values: what ValueToPixels
+    // and ValueToCoord answer.
+    struct sAxisMap {
+        float perPixel = 0; // 0: every value maps to the origin
+        i32 origin = 0;
+        i32 low = 0;
+        i32 high = 0;
+        bool vertical = false;
+        i32 Pixels(float value) const {
+            return perPixel == 0 || !std::isfinite(value)
+                       ? 0
+                       : QNGraphToInt(static_cast<double>(value / perPixel));
+        }
+        i32 Coord(float value, bool clamp) const {
+            const double pixels = Pixels(value);
+            const i32 coord = QNGraphToInt(vertical ? origin - pixels : origin + pixels);
+            return clamp ? std::clamp(coord, low, high) : coord;
+        }
+    };
+    sAxisMap MapOf(u32 axis);
     sAxis& Axis(u32 axis) { return m_axes[axis & 1]; }
     u32 GetTickColour() const { return m_tickColour; }
     // The tick values of an axis from its minimum while v <= maximum + step / 4; an axis

@@ -52,11 +52,11 @@ void cQNWinLineGraph::Render(cQNBuffer* buffer) {
 }
 
 float cQNWinLineGraph::GetDataMax(u32) {
-    return QNGraphLargest(m_data.values);
+    return QNGraphExtreme(m_data.values, true);
 }
 
 float cQNWinLineGraph::GetDataMin(u32) {
-    return QNGraphSmallest(m_data.values);
+    return QNGraphExtreme(m_data.values, false);
 }
 
 i32 cQNWinLineGraph::GetPointCoord(u32 index) {
@@ -71,15 +71,13 @@ i32 cQNWinLineGraph::GetPointCoord(u32 index) {
                                                           static_cast<i64>(index) / (n - 1)));
 }
 
-bool cQNWinLineGraph::Place(u32 k, float value, sQNPoint* out) {
+bool cQNWinLineGraph::Place(const sAxisMap& map, u32 k, float value, sQNPoint* out) {
     if (!std::isfinite(value)) {
         return false;
     }
-    if (m_orientation == 0) {
-        *out = {GetPointCoord(k), ValueToCoord(1, value, true)};
-    } else {
-        *out = {ValueToCoord(0, value, true), GetPointCoord(k)};
-    }
+    const i32 along = GetPointCoord(k);
+    const i32 across = map.Coord(value, true);
+    *out = m_orientation == 0 ? sQNPoint{along, across} : sQNPoint{across, along};
     return true;
 }
 
@@ -88,6 +86,8 @@ void cQNWinLineGraph::DrawData(cQNBuffer* buffer) {
         return;
     }
     const size_t count = m_data.values.size();
+    // The value axis's mapping, once for all values.
+    const sAxisMap map = MapOf(m_orientation == 0 ? 1 : 0);
     if (buffer->Lock(4)) {
         for (size_t s = 0; s < count; ++s) {
             const sQNGraphSeriesStyle* style = m_data.StyleOf(s);
@@ -96,10 +96,10 @@ void cQNWinLineGraph::DrawData(cQNBuffer* buffer) {
                 continue;
             }
             sQNPoint from{0, 0};
-            bool fromOk = Place(0, values[0], &from);
+            bool fromOk = Place(map, 0, values[0], &from);
             for (size_t k = 0; k + 1 < values.size(); ++k) {
                 sQNPoint to{0, 0};
-                const bool toOk = Place(static_cast<u32>(k + 1), values[k + 1], &to);
+                const bool toOk = Place(map, static_cast<u32>(k + 1), values[k + 1], &to);
                 if (fromOk && toOk) {
                     const sQNRect line{from.x, from.y, to.x, to.y};
                     DrawSegment(buffer, &line, static_cast<u32>(s));
@@ -121,7 +121,7 @@ void cQNWinLineGraph::DrawData(cQNBuffer* buffer) {
         const std::vector<float>& values = m_data.values[s];
         for (size_t k = 0; k < values.size(); ++k) {
             sQNPoint at{0, 0};
-            if (Place(static_cast<u32>(k), values[k], &at)) {
+            if (Place(map, static_cast<u32>(k), values[k], &at)) {
                 DrawMarker(buffer, &at, static_cast<u32>(s));
             }
         }
@@ -139,22 +139,9 @@ void cQNWinLineGraph::DrawSegment(cQNBuffer* buffer, const sQNRect* line, u32 se
 
 void cQNWinLineGraph::DrawMarker(cQNBuffer* buffer, const sQNPoint* at, u32 series) {
     const sQNGraphSeriesStyle* style = m_data.StyleOf(series);
-    if (!style || !at || !m_markerFont) {
-        return;
+    if (style && at && m_markerFont) {
+        QNGraphDrawMarker(m_markerFont, buffer, *at, style->marker, style->colour);
     }
-    const u8 c = static_cast<u8>(style->marker);
-    const i32 w = m_markerFont->GetCharWidth(c);
-    const i32 h = m_markerFont->GetLineHeight();
-    const i32 x = at->x - (w >> 1);
-    const i32 y = at->y - (h >> 1);
-    if (style->colour == kQNGraphFontColour) {
-        m_markerFont->DrawChar(buffer, x, y, c);
-        return;
-    }
-    const u32 saved = m_markerFont->GetColor();
-    m_markerFont->SetColor(style->colour);
-    m_markerFont->DrawChar(buffer, x, y, c);
-    m_markerFont->SetColor(saved);
 }
 
 void cQNWinLineGraph::DrawTicks(cQNBuffer* buffer, u32 axisMask) {

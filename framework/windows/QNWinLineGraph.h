@@ -105,7 +105,7 @@ public:
 
 private:
     // Where value k of a series lies; false for a value that is not finite.
-    bool Place(u32 k, float value, sQNPoint* out);
+    bool Place(const sAxisMap& map, u32 k, float value, sQNPoint* out);
 
     i32 m_orientation = 0;
     tQNGraphSeries<float, sQNGraphSeriesStyle> m_data;

@@ -126,20 +126,9 @@ void cQNWinXYGraph::DrawData(cQNBuffer* buffer) {
 
 void cQNWinXYGraph::DrawMarker(cQNBuffer* buffer, const sQNPoint* at, u32 series) {
     const sQNGraphXYStyle* style = m_data.StyleOf(series);
-    if (!style || !at || !m_markerFont) {
-        return;
+    if (style && at && m_markerFont) {
+        QNGraphDrawMarker(m_markerFont, buffer, *at, style->marker, style->colour);
     }
-    const u8 c = static_cast<u8>(style->marker);
-    const i32 x = at->x - (m_markerFont->GetCharWidth(c) >> 1);
-    const i32 y = at->y - (m_markerFont->GetLineHeight() >> 1);
-    if (style->colour == kQNGraphFontColour) {
-        m_markerFont->DrawChar(buffer, x, y, c);
-        return;
-    }
-    const u32 saved = m_markerFont->GetColor();
-    m_markerFont->SetColor(style->colour);
-    m_markerFont->DrawChar(buffer, x, y, c);
-    m_markerFont->SetColor(saved);
 }
 
 void cQNWinXYGraph::SetMarkerFont(cIQNFont* font, u32 colour) {

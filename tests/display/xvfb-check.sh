@@ -6,7 +6,7 @@
 #   xvfb-check.sh fonts <font_probe> <Voxwright>
 #   xvfb-check.sh windows <window_probe> <Voxwright>
 #   xvfb-check.sh contact <pack_contact> <Voxwright>
-#   xvfb-check.sh msgbox|tooltip|hotkeys <controls_probe> <Voxwright>
+#   xvfb-check.sh msgbox|tooltip|hotkeys|dialog <controls_probe> <Voxwright>
 #   xvfb-check.sh textedit <text_edit_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
 # VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
@@ -387,6 +387,47 @@ textedit)
   [[ "$(grep "^notify 1[15]" "$tmp/out" | tr '\n' ' ')" == "notify 15 notify 11 " ]] || fail "the choice notified: $(grep "^notify 1[15]" "$tmp/out" | tr '\n' ' ')"
   shot chosen
   near "$(pixel chosen $((x + cl + 250)) $((y + cb + 2 * 8 + 4)))" "$panel" || fail "the list is still shown"
+  stop
+  ;;
+dialog)
+  # A movable framed dialog run modally: dragged by its title bar by (120, 80), its frame's
+  # corners move by exactly that and the ground shows where it was; the log gives the new
+  # rect. A click on its closing button ends the run with 0.
+  red="255 0 0"
+  blue="0 0 255"
+  ground="30 60 30"
+  start "$probe" dialog
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry controls_probe)" ]]'
+  sleep 0.5
+  IFS='+' read -r _ x y <<<"$(geometry controls_probe)"
+  read -r _ dl dt dr db <<<"$(grep '^dialog ' "$tmp/out")"
+  shot before
+  near "$(pixel before $((x + dl)) $((y + dt)))" "$red" || fail "the top left corner shows $(pixel before $((x + dl)) $((y + dt)))"
+  near "$(pixel before $((x + dr - 1)) $((y + db - 1)))" "$blue" || fail "the bottom right corner shows $(pixel before $((x + dr - 1)) $((y + db - 1)))"
+  gx=$((x + dl + 60))
+  gy=$((y + dt + 10))
+  xdotool mousemove $gx $gy
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mousemove $((gx + 40)) $((gy + 30))
+  sleep 0.2
+  xdotool mousemove $((gx + 120)) $((gy + 80))
+  sleep 0.2
+  xdotool mouseup 1
+  wait_for 'grep -q "^moved" "$tmp/out"'
+  read -r _ ml mt mr mb <<<"$(grep '^moved ' "$tmp/out" | tail -1)"
+  [[ "$ml $mt $mr $mb" == "$((dl + 120)) $((dt + 80)) $((dr + 120)) $((db + 80))" ]] ||
+    fail "the dialog moved to $ml $mt $mr $mb from $dl $dt $dr $db"
+  sleep 0.5
+  shot moved
+  near "$(pixel moved $((x + ml)) $((y + mt)))" "$red" || fail "after the drag the top left corner shows $(pixel moved $((x + ml)) $((y + mt)))"
+  near "$(pixel moved $((x + mr - 1)) $((y + mb - 1)))" "$blue" || fail "after the drag the bottom right corner shows $(pixel moved $((x + mr - 1)) $((y + mb - 1)))"
+  near "$(pixel moved $((x + dl)) $((y + dt)))" "$ground" || fail "where the dialog was shows $(pixel moved $((x + dl)) $((y + dt)))"
+  read -r _ bl bt br bb <<<"$(grep '^button ' "$tmp/out" | tail -1)"
+  xdotool mousemove $((x + (bl + br) / 2)) $((y + (bt + bb) / 2)) click 1
+  wait_for 'grep -q "^result 0$" "$tmp/out"'
   stop
   ;;
 *)

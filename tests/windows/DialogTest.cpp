@@ -17,6 +17,7 @@
 #include "framework/windows/QNWinScrollBar.h"
 #include "framework/windows/QNWinSlider.h"
 #include "framework/windows/QNWinSpinBox.h"
+#include "framework/windows/QNWinTextBox.h"
 #include "framework/windows/QNWinTextEdit.h"
 #include "framework/windows/QNWinXYGraph.h"
 #include "platform/PlatDisplay.h"
@@ -185,6 +186,8 @@ TEST_F(DialogTest, EveryCreateOperationMakesAnInitialisedDirectChild) {
          kIID_IQNWinScrollBar, false},
         {"spin box", [&](const sQNRect& r) { return dialog->CreateSpinBox(r, 0, 10, 3); },
          kIID_IQNWinSpinBox, false},
+        {"text box", [&](const sQNRect& r) { return dialog->CreateTextBox(r, &text); },
+         kIID_IQNWinTextBox, true},
         {"check box", [&](const sQNRect& r) { return dialog->CreateCheckBox(r, &text); },
          kIID_IQNWinBtn, false},
         {"button group", [&](const sQNRect& r) { return dialog->CreateButtonGroup(r, &text); },
@@ -238,11 +241,16 @@ TEST_F(DialogTest, EveryCreateOperationMakesAnInitialisedDirectChild) {
         if (c.iid == kIID_IQNWinListBox) {
             EXPECT_EQ(static_cast<cQNWinListBox*>(window)->GetFont(), controlFont);
         }
+        if (c.iid == kIID_IQNWinTextBox) {
+            auto* box = static_cast<cQNWinTextBox*>(window);
+            EXPECT_STREQ(box->GetTextData(), "Text") << "the text handed on";
+            EXPECT_EQ(box->GetCaption().Text(), "Text");
+        }
         if (c.iid == kIID_IQNWinTextEdit) {
             EXPECT_EQ(static_cast<cQNWinTextEdit*>(window)->GetFont(), controlFont);
         }
     }
-    EXPECT_EQ(dialog->CreateTextBox({0, 0, 10, 10}, &text), nullptr) << "no text box yet";
+
     // The label: the control font, colour 1, no background, mouse to the dialog, at the back.
     auto* label = static_cast<cQNWinLabel*>(dialog->GetChildren().back());
     EXPECT_EQ(label->GetFont(), controlFont);

@@ -8,8 +8,10 @@
 #include "framework/windows/QNWinBarGraph.h"
 #include "framework/windows/QNWinLineGraph.h"
 #include "framework/windows/QNWinXYGraph.h"
+#include "tests/support/PngFile.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -468,6 +470,156 @@ TEST_F(GraphBadInput, NoValueStepOrSizeFaultsOrHangs) {
     EXPECT_EQ(QNGraphToInt(1e30), INT32_MAX);
     EXPECT_EQ(QNGraphToInt(-1e30), INT32_MIN);
     EXPECT_EQ(QNGraphToInt(nan), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Small graphs drawn with the fixed test font, compared with the committed pictures in
+// tests/windows/expected/ (VOX_UPDATE_EXPECTED=1 writes them anew).
+class GraphPictures : public GraphTest {
+protected:
+    void Check(cQNWinGraph* graph, const std::string& name) {
+        cQNBuffer* target = MakeBuffer(160, 120, kBack);
+        graph->Render(target);
+        std::vector<u16> pixels;
+        for (i32 y = 0; y < 120; ++y) {
+            for (i32 x = 0; x < 160; ++x) {
+                pixels.push_back(PixelAt(target, x, y));
+            }
+        }
+        const voxtest::sPng actual = voxtest::PngFrom565(pixels, 160, 120);
+        const std::string path =
+            std::string(VOX_SOURCE_FOLDER) + "/tests/windows/expected/" + name + ".png";
+        if (std::getenv("VOX_UPDATE_EXPECTED")) {
+            ASSERT_TRUE(voxtest::WritePng(path, actual)) << path;
+            return;
+        }
+        voxtest::sPng expected;
+        ASSERT_TRUE(voxtest::ReadPng(path, &expected)) << path;
+        u32 beyond = 0;
+        EXPECT_TRUE(voxtest::WithinOneStep(actual, expected, &beyond))
+            << name << ": " << beyond << " pixels beyond one step";
+    }
+    template <class T> T* Fresh() {
+        // Font 0 comes at the first render; ranges are worked out then, from the data.
+        auto* graph = Make<T>({0, 0, 160, 120});
+        graph->SetTickColor(0x8410);
+        return graph;
+    }
+};
+
+TEST_F(GraphPictures, LineGraphs) {
+    auto* line = Fresh<cQNWinLineGraph>();
+    line->SetSeriesCount(1);
+    const std::vector<float> values{1, 3, 2, 4};
+    line->SetValues(&values, 0);
+    line->SetSeriesColor(0x001F, 0);
+    line->ShowTickLabels(0, true);
+    for (const char* label : {"Mo", "Tu", "We", "Th"}) {
+        cQNString text(label);
+        line->SetCategoryLabel(&text, -1);
+    }
+    Check(line, "line-markers-labels");
+
+    auto* across = Fresh<cQNWinLineGraph>();
+    across->SetOrientation(1);
+    across->SetSeriesCount(2);
+    const std::vector<float> a{1, 3, 2};
+    const std::vector<float> b{2, 1, 4};
+    across->SetValues(&a, 0);
+    across->SetValues(&b, 1);
+    across->SetSeriesColor(0xF800, 0);
+    across->SetSeriesColor(0x07E0, 1);
+    across->SetSeriesMarker('B', 1);
+    across->ShowMajorTicks(0, true);
+    across->ShowTickLabels(1, false);
+    across->ShowTickLabels(0, true);
+    Check(across, "line-orientation-1");
+}
+
+TEST_F(GraphPictures, BarGraphs) {
+    auto* stacked = Fresh<cQNWinBarGraph>();
+    stacked->SetSeriesCount(2);
+    const std::vector<float> s0{3, -2};
+    const std::vector<float> s1{4, -1};
+    stacked->SetValues(&s0, 0);
+    stacked->SetValues(&s1, 1);
+    stacked->SetSeriesFillColor(0xFFE0, 0);
+    stacked->SetSeriesFrameColor(0x0000, 0);
+    cQNBuffer* tile = MakeBuffer(4, 4, 0x001F);
+    ASSERT_TRUE(tile->Lock(1));
+    const sQNRect quarter{0, 0, 2, 2};
+    tile->FillRect(0xF81F ^ 0x0100, &quarter, nullptr);
+    tile->Unlock(1);
+    stacked->SetSeriesImage(tile, 1);
+    Check(stacked, "bars-stacked");
+
+    auto* grouped = Fresh<cQNWinBarGraph>();
+    grouped->SetBarMode(kQNBarsGrouped);
+    grouped->SetSeriesCount(2);
+    const std::vector<float> g0{2, 5};
+    const std::vector<float> g1{4, 1};
+    grouped->SetValues(&g0, 0);
+    grouped->SetValues(&g1, 1);
+    grouped->SetSeriesFillColor(0x07E0, 0);
+    grouped->SetSeriesFillColor(0xF800, 1);
+    for (const char* label : {"One", "Two"}) {
+        cQNString text(label);
+        grouped->SetCategoryLabel(&text, -1);
+    }
+    Check(grouped, "bars-grouped");
+}
+
+TEST_F(GraphPictures, AnXYGraphAndADressedGraph) {
+    auto* xy = Fresh<cQNWinXYGraph>();
+    xy->SetSeriesCount(1);
+    for (auto [x, y] : {std::pair{1.0f, 2.0f}, {3.0f, -4.0f}, {-2.0f, 1.0f}}) {
+        xy->InsertPointXY(x, y, -1, -1);
+    }
+    xy->SetSeriesColor(0xF800, 0);
+    Check(xy, "xy");
+
+    auto* dressed = Fresh<cQNWinLineGraph>();
+    dressed->SetSeriesCount(1);
+    const std::vector<float> values{2, 6, 4};
+    dressed->SetValues(&values, 0);
+    cQNString title("Title");
+    dressed->SetTitle(&title, true);
+    cQNString up("Up");
+    dressed->SetAxisLabel(1, &up, true);
+    dressed->SetAxisLabelRotation(1, 1);
+    dressed->ShowMinorTicks(1, 1);
+    dressed->SetMinorGrid(1, 1);
+    cQNGraphTextBox* box = dressed->AddTextBox();
+    box->text = cQNString("Note");
+    box->rect = {100, 40, 140, 52};
+    box->frameShown = true;
+    box->fillShown = true;
+    box->fillColour = 0xFFE0;
+    box->EnsureFont();
+    cQNGraphLine* line = dressed->AddLine();
+    line->x0 = 40;
+    line->y0 = 100;
+    line->x1 = 150;
+    line->y1 = 45;
+    line->colour = 0xF800;
+    cQNGraphBox* frame = dressed->AddBox();
+    frame->rect = {60, 60, 80, 75};
+    frame->frameColour = 0x07E0;
+    cQNGraphArrow* arrow = dressed->AddArrow();
+    arrow->x0 = 50;
+    arrow->y0 = 50;
+    arrow->x1 = 90;
+    arrow->y1 = 90;
+    arrow->colour = 0x001F;
+    cQNGraphImage* image = dressed->AddImage();
+    image->SetImage(MakeBuffer(8, 8, 0xF81F ^ 0x0800));
+    image->x = 4;
+    image->y = 4;
+    image->relativeToPlot = true;
+    Check(dressed, "dressed");
 }
 
 } // namespace
