@@ -350,10 +350,12 @@ textedit)
   read -r _ _ el et er eb _ cl ct cr cb <<<"$(grep '^ready' "$tmp/out")"
   xdotool mousemove $((x + el + 20)) $((y + (et + eb) / 2)) click 1
   sleep 0.2
-  xdotool type --delay 30 "Halle 7"
   # A key outside the keymap is bound to a spare keycode only while xdotool sends it; on a
   # loaded machine the program can read the event after the binding is gone and see no
-  # character at all. Such a lost key is pressed again (a key that arrived is not).
+  # character at all. A layout that has the key of its own avoids that; where none can be
+  # set, a lost key is pressed again (a key that arrived is not).
+  setxkbmap fr 2>/dev/null || true
+  xdotool type --delay 30 "Halle 7"
   for _ in 1 2 3; do
     xdotool key eacute
     for _ in $(seq 40); do
