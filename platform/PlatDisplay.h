@@ -177,7 +177,7 @@ WindowHandle GetCapture();
 // The user's keys, text and buttons, pushed at the window through the system's own queue
 // as a live keyboard and mouse would make them (PlatKeyboard.h turns them into messages).
 struct InputEvent {
-    enum class Kind { KeyDown, KeyUp, Text, ButtonDown, ButtonUp };
+    enum class Kind { KeyDown, KeyUp, Text, ButtonDown, ButtonUp, Editing };
     Kind kind = Kind::KeyDown;
     u32 scancode = 0; // the key's place, USB usage numbers (A = 4, Enter = 40, ...)
     u32 keycode = 0;  // what the layout puts there: the character of letters and digits
@@ -186,6 +186,8 @@ struct InputEvent {
     u32 button = 0;   // 1 left, 2 middle, 3 right
     i32 x = 0;        // client position of a button event
     i32 y = 0;
+    i32 start = 0; // an editing event's selection, in characters
+    i32 length = 0;
 };
 bool PushInputEvent(WindowHandle window, const InputEvent& event);
 
@@ -268,6 +270,8 @@ public:
     virtual void MoveWindow(i32, i32) {}
     virtual void SetCapture() {}
     virtual void SetTextInput(bool) {}
+    // Where the system's own input-method list goes: beside this client rect.
+    virtual void SetTextInputRect(const SurfaceRect&) {}
     virtual bool PushInput(const InputEvent&) { return false; }
     virtual void* CreatePointer(const CursorImage&) { return nullptr; }
     virtual void* CreateStockPointer(u32) { return nullptr; }

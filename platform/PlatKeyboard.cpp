@@ -231,6 +231,10 @@ bool GetWheelScrollLines(u32* lines) {
     return true;
 }
 
+u32 GetDoubleClickTime() {
+    return 500;
+}
+
 void TranslateKeyInput(u32 scancode, u32 keycode, bool down, bool repeat) {
     sInput& input = Input();
     u32 message = 0;

@@ -100,6 +100,8 @@ u16 GetAsyncKeyState(u32 vk);
 bool GetCursorPos(i32* x, i32* y);
 // Lines a wheel notch scrolls.
 bool GetWheelScrollLines(u32* lines);
+// The longest time in milliseconds between the presses of a double click.
+u32 GetDoubleClickTime();
 
 // For the display systems: the user's input as their events bring it. Each posts its
 // messages to the main window, with key and button state from the layer's own tables,

@@ -19,6 +19,7 @@ bool PushSdlInput(SDL_Window* window, const InputEvent& input);
 void SeedSdlLockKeys();
 void SetSdlCapture(bool on);
 void SetSdlTextInput(bool on);
+void SetSdlTextInputRect(const SurfaceRect& rect);
 // The window's visibility and place (PlatSdlWindow.cpp).
 void ShowSdlWindow(SDL_Window* window, bool show);
 bool GetSdlWorkArea(SurfaceRect* out);
@@ -97,6 +98,10 @@ public:
         // Closing the window is never a quit by itself; SIGINT and SIGTERM are, while the
         // display is open (SDL reads this hint only when its events start).
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // Compositions come whole however long they are, and the system shows its own
+        // candidate list (the toolkit's cannot be fed here).
+        SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+        SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
         const char* previous = SDL_GetHint(SDL_HINT_NO_SIGNAL_HANDLERS);
         const std::string kept = previous ? previous : "";
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
@@ -444,6 +449,7 @@ public:
     void MoveWindow(i32 x, i32 y) override { MoveSdlWindow(m_window, x, y); }
     void SetCapture() override { SetSdlCapture(true); }
     void SetTextInput(bool on) override { SetSdlTextInput(on); }
+    void SetTextInputRect(const SurfaceRect& rect) override { SetSdlTextInputRect(rect); }
     bool PushInput(const InputEvent& input) override { return PushSdlInput(m_window, input); }
     void* CreatePointer(const CursorImage& image) override { return CreateSdlPointer(image); }
     void* CreateStockPointer(u32 code) override { return CreateSdlStockPointer(code); }

@@ -1,5 +1,6 @@
 // The user's keys, text and buttons from SDL, the mouse capture and text input.
 #include "PlatDisplay.h"
+#include "PlatIme.h"
 #include "PlatKeyboard.h"
 
 #include <SDL.h>
@@ -20,10 +21,30 @@ bool TranslateSdlInput(const SDL_Event& event, Uint32 windowId) {
                           static_cast<u32>(event.key.keysym.sym), event.type == SDL_KEYDOWN,
                           event.key.repeat != 0);
         return true;
+    case SDL_TEXTEDITING:
+        if (event.edit.windowID != windowId) {
+            return false;
+        }
+        TranslateTextEditing(
+            std::string(event.edit.text, strnlen(event.edit.text, sizeof event.edit.text)),
+            event.edit.start, event.edit.length);
+        return true;
+    case SDL_TEXTEDITING_EXT: {
+        // The text is ours to free, whoever the event was for.
+        const std::string text = event.editExt.text ? event.editExt.text : "";
+        SDL_free(event.editExt.text);
+        if (event.editExt.windowID != windowId) {
+            return false;
+        }
+        TranslateTextEditing(text, event.editExt.start, event.editExt.length);
+        return true;
+    }
     case SDL_TEXTINPUT:
         if (event.text.windowID != windowId) {
             return false;
         }
+        // A finished composition: its window closes before the characters come.
+        EndCompositionForText();
         TranslateTextInput(
             std::string(event.text.text, strnlen(event.text.text, sizeof event.text.text)));
         return true;
@@ -66,6 +87,14 @@ bool PushSdlInput(SDL_Window* window, const InputEvent& input) {
         std::memcpy(event.text.text, input.text.data(), length);
         break;
     }
+    case InputEvent::Kind::Editing:
+        // Long compositions come as the extended event, as the system sends them.
+        event.type = SDL_TEXTEDITING_EXT;
+        event.editExt.windowID = id;
+        event.editExt.text = SDL_strdup(input.text.c_str());
+        event.editExt.start = input.start;
+        event.editExt.length = input.length;
+        break;
     case InputEvent::Kind::ButtonDown:
     case InputEvent::Kind::ButtonUp: {
         const bool down = input.kind == InputEvent::Kind::ButtonDown;
@@ -79,7 +108,13 @@ bool PushSdlInput(SDL_Window* window, const InputEvent& input) {
         break;
     }
     }
-    return SDL_PushEvent(&event) == 1;
+    if (SDL_PushEvent(&event) == 1) {
+        return true;
+    }
+    if (event.type == SDL_TEXTEDITING_EXT) {
+        SDL_free(event.editExt.text);
+    }
+    return false;
 }
 
 void SeedSdlLockKeys() {
@@ -89,6 +124,11 @@ void SeedSdlLockKeys() {
 
 void SetSdlCapture(bool on) {
     SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+}
+
+void SetSdlTextInputRect(const SurfaceRect& rect) {
+    SDL_Rect area{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    SDL_SetTextInputRect(&area);
 }
 
 void SetSdlTextInput(bool on) {

@@ -4,11 +4,16 @@
 #include "StartupNotice.h"
 
 #include "framework/core/QNFramework.h"
+#include "framework/core/QNLocale.h"
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
+#include "framework/graphics/QNFontBase.h"
 #include "framework/resources/QNImageRef.h"
 #include "framework/resources/QNLocalizedString.h"
 #include "framework/windows/QNCursorManager.h"
+#include "framework/windows/QNIMEFilterMessage.h"
+#include "framework/windows/QNWinIMECandidates.h"
+#include "framework/windows/QNWinIMEComposition.h"
 #include "framework/windows/QNWinLabel.h"
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinResourceManager.h"
@@ -89,7 +94,60 @@ bool cEditorApp::ShowSplash() {
     return true;
 }
 
-// These wait for the input-method windows of the toolkit.
-void cEditorApp::CreateInputMethodWindows() {}
+// The languages typed through an input method get the toolkit's two windows, hidden in the
+// main window until a composition or a candidate list opens.
+void cEditorApp::CreateInputMethodWindows() {
+    cIQNFramework* framework = QNFramework();
+    cIQNLocale* locale = framework ? framework->GetLocale() : nullptr;
+    cQNWinResourceManager* resources = framework ? framework->GetWinResourceManager() : nullptr;
+    const u32 language = locale ? locale->GetLanguage() : 0;
+    if (!m_mainWindow || !resources ||
+        (language != kQNLanguageJapanese && language != kQNLanguageSimplifiedChinese &&
+         language != kQNLanguageTraditionalChinese)) {
+        return;
+    }
+    cIQNFont* font = resources->GetFont(14);
+    const i32 h = font ? font->GetLineHeight() : 0;
+    if (!QNIMEGetCompositionWindow()) {
+        if (auto* window = new (std::nothrow) cQNWinIMEComposition()) {
+            window->AddRef();
+            window->SetFont(font);
+            window->SetRect(20, 20, 420, h + 26);
+            window->SetMargins(4, 4);
+            QNIMESetCompositionWindow(window);
+            m_mainWindow->AddChild(window);
+            window->Hide();
+        }
+    }
+    if (!QNIMEGetCandidateWindow()) {
+        if (auto* window = new (std::nothrow) cQNWinIMECandidates()) {
+            window->AddRef();
+            window->SetFont(font);
+            window->SetRect(20, h + 30, 220, 11 * h + 54);
+            window->SetMargins(4, 4);
+            window->SetNumbered(language != kQNLanguageJapanese);
+            QNIMESetCandidateWindow(window);
+            m_mainWindow->AddChild(window);
+            window->Hide();
+        }
+    }
+}
 
-void cEditorApp::DestroyInputMethodWindows() {}
+void cEditorApp::DestroyInputMethodWindows() {
+    if (cQNWinIMEComposition* window = QNIMEGetCompositionWindow()) {
+        QNIMESetCompositionWindow(nullptr);
+        if (m_mainWindow) {
+            m_mainWindow->RemoveChild(window);
+        }
+        window->Shutdown();
+        window->Release();
+    }
+    if (cQNWinIMECandidates* window = QNIMEGetCandidateWindow()) {
+        QNIMESetCandidateWindow(nullptr);
+        if (m_mainWindow) {
+            m_mainWindow->RemoveChild(window);
+        }
+        window->Shutdown();
+        window->Release();
+    }
+}

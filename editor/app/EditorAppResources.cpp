@@ -141,35 +141,12 @@ std::string KeyText(u32 type, u32 group, u32 instance) {
 
 } // namespace
 
-bool AddDirectorySegment(u32 group, u32 type, const cQNString& folder, const char* extension) {
-    cIQNPersistResourceManager* manager = GetEditorResourceManager();
-    cIQNCOM* com = QNCOM();
-    cIQNDBSegment* segment = nullptr;
-    if (!manager || !com ||
-        !com->CreateInstance(kCLSID_QNDBSegmentDirectory, kIID_IQNDBSegment,
-                             reinterpret_cast<void**>(&segment)) ||
-        !segment) {
-        return false;
-    }
-    cIQNDBSegmentDirectory* directory = nullptr;
-    if (segment->QueryInterface(kIID_IQNDBSegmentDirectory, reinterpret_cast<void**>(&directory)) &&
-        directory) {
-        cQNString ext(extension);
-        directory->GetExtensionTable()->AddType(type, &ext);
-        directory->Release();
-    }
-    cQNString path(folder);
-    if (!segment->Open(group, &path, true)) {
-        segment->Release();
-        return false;
-    }
-    segment->OpenStore(true, false);
-    manager->AddSegment(segment);
-    segment->Release();
-    return true;
-}
+namespace {
 
-bool AddIndexedFileSegment(u32 group, u32 segmentClass, const cQNString& path) {
+// Makes a segment of the class, lets the caller prepare it, opens it on the path taken
+// literally and hands it to the resource manager; false when it cannot be made or opened.
+template <class Prepare>
+bool AddSegment(u32 group, u32 segmentClass, const cQNString& path, Prepare prepare) {
     cIQNPersistResourceManager* manager = GetEditorResourceManager();
     cIQNCOM* com = QNCOM();
     cIQNDBSegment* segment = nullptr;
@@ -178,6 +155,7 @@ bool AddIndexedFileSegment(u32 group, u32 segmentClass, const cQNString& path) {
         !segment) {
         return false;
     }
+    prepare(segment);
     cQNString name(path);
     if (!segment->Open(group, &name, true)) {
         segment->Release();
@@ -187,6 +165,25 @@ bool AddIndexedFileSegment(u32 group, u32 segmentClass, const cQNString& path) {
     manager->AddSegment(segment);
     segment->Release();
     return true;
+}
+
+} // namespace
+
+bool AddDirectorySegment(u32 group, u32 type, const cQNString& folder, const char* extension) {
+    return AddSegment(group, kCLSID_QNDBSegmentDirectory, folder, [&](cIQNDBSegment* segment) {
+        cIQNDBSegmentDirectory* directory = nullptr;
+        if (segment->QueryInterface(kIID_IQNDBSegmentDirectory,
+                                    reinterpret_cast<void**>(&directory)) &&
+            directory) {
+            cQNString ext(extension);
+            directory->GetExtensionTable()->AddType(type, &ext);
+            directory->Release();
+        }
+    });
+}
+
+bool AddIndexedFileSegment(u32 group, u32 segmentClass, const cQNString& path) {
+    return AddSegment(group, segmentClass, path, [](cIQNDBSegment*) {});
 }
 
 bool cEditorApp::RegisterResourceFolders() {

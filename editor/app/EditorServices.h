@@ -1,6 +1,6 @@
 // What the model's export and thumbnail ask of the editor application until its main frame
-// and building browser exist: the application object, the progress popup run as the popup
-// command, and the key-building list.
+// and building browser exist: the progress popup run as the popup command, and the
+// key-building list.
 #pragma once
 
 #include "framework/core/QNString.h"

@@ -24,10 +24,12 @@ struct sQNPoint {
     i32 y;
 };
 
-// Moves both corners by the point.
-inline void QNOffsetRect(sQNRect* rect, const sQNPoint& by) {
-    rect->left += by.x;
-    rect->top += by.y;
-    rect->right += by.x;
-    rect->bottom += by.y;
+// The rect with the point added to both corners.
+inline sQNRect QNOffsetRect(const sQNRect& rect, const sQNPoint& by) {
+    return {rect.left + by.x, rect.top + by.y, rect.right + by.x, rect.bottom + by.y};
+}
+
+// The rect of the same size with its top-left corner at the point.
+inline sQNRect QNMoveRectTo(const sQNRect& rect, const sQNPoint& to) {
+    return {to.x, to.y, to.x + rect.Width(), to.y + rect.Height()};
 }

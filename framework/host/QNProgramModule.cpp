@@ -7,11 +7,23 @@
 #include "framework/graphics/QNPaletteFactory.h"
 #include "framework/windows/QNHotkeyDispatcher.h"
 #include "framework/windows/QNHotkeyTable.h"
+#include "framework/windows/QNProgressBoxManager.h"
 #include "framework/windows/QNWinBitmap.h"
 #include "framework/windows/QNWinBtn.h"
+#include "framework/windows/QNWinBtnGroup.h"
+#include "framework/windows/QNWinComboBox.h"
 #include "framework/windows/QNWinLabel.h"
+#include "framework/windows/QNWinListBox.h"
 #include "framework/windows/QNWinPanel.h"
+#include "framework/windows/QNWinPolygon.h"
+#include "framework/windows/QNWinScrollBar.h"
+#include "framework/windows/QNWinSlider.h"
+#include "framework/windows/QNWinSpinBox.h"
 #include "framework/windows/QNWinStdMsgBox.h"
+#include "framework/windows/QNWinTextBox.h"
+#include "framework/windows/QNWinTextEdit.h"
+#include "framework/windows/QNWinTextList.h"
+#include "framework/windows/QNWinTicker.h"
 
 #include <new>
 
@@ -57,6 +69,18 @@ void EnterBuiltInClasses(cQNCOMModule* module) {
     module->AddClass(kCLSID_QNWinBtn, QNCreateWinBtn, 0);
     module->AddClass(kCLSID_QNWinBitmap, QNCreateWinBitmap, 0);
     module->AddClass(kCLSID_QNHotkeyDispatcher, QNCreateHotkeyDispatcher, 0);
+    module->AddClass(kCLSID_QNWinSlider, QNCreateWinSlider, 0);
+    module->AddClass(kCLSID_QNWinScrollBar, QNCreateWinScrollBar, 0);
+    module->AddClass(kCLSID_QNWinListBox, QNCreateWinListBox, 0);
+    module->AddClass(kCLSID_QNWinTextEdit, QNCreateWinTextEdit, 0);
+    module->AddClass(kCLSID_QNWinComboBox, QNCreateWinComboBox, 0);
+    module->AddClass(kCLSID_QNWinBtnGroup, QNCreateWinBtnGroup, 0);
+    module->AddClass(kCLSID_QNWinSpinBox, QNCreateWinSpinBox, 0);
+    module->AddClass(kCLSID_QNWinTextBox, QNCreateWinTextBox, 0);
+    module->AddClass(kCLSID_QNWinTextList, QNCreateWinTextList, 0);
+    module->AddClass(kCLSID_QNWinTicker, QNCreateWinTicker, 0);
+    module->AddClass(kCLSID_QNWinPolygon, QNCreateWinPolygon, 0);
+    module->AddClass(kCLSID_QNProgressBoxManager, QNCreateProgressBoxManager, 0);
     module->AddClass(kCLSID_QNPaletteFactory, CreatePaletteFactory, 0);
 }
 

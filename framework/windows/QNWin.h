@@ -413,6 +413,18 @@ cQNMessageServer* QNWinMessageServer();
 // The window resources' colour of the id (0, the key colour, when there are none).
 u32 QNWinColorById(u32 id);
 
+// A held object set anew: the new one's reference is taken before the old one's goes, so
+// setting the same object again keeps it; null releases the old one.
+template <class T> void QNHoldReference(T*& field, T* value) {
+    if (value) {
+        value->AddRef();
+    }
+    if (field) {
+        field->Release();
+    }
+    field = value;
+}
+
 // Event words as the 32-bit numbers they carry.
 inline i32 QNWinNumber(QNWord word) {
     return static_cast<i32>(static_cast<u32>(word));

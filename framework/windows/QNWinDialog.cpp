@@ -1,15 +1,27 @@
 #include "QNWinDialog.h"
 
+#include "QNWinBarGraph.h"
 #include "QNWinBitmap.h"
 #include "QNWinBtn.h"
+#include "QNWinBtnGroup.h"
+#include "QNWinComboBox.h"
 #include "QNWinLabel.h"
+#include "QNWinLineGraph.h"
+#include "QNWinListBox.h"
 #include "QNWinManager.h"
 #include "QNWinResourceManager.h"
+#include "QNWinScrollBar.h"
+#include "QNWinSlider.h"
+#include "QNWinSpinBox.h"
+#include "QNWinTextBox.h"
+#include "QNWinTextEdit.h"
+#include "QNWinXYGraph.h"
 
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNFontBase.h"
 
 #include <atomic>
+#include <new>
 
 namespace {
 
@@ -265,49 +277,102 @@ cQNWin* cQNWinDialog::CreateLabel(const sQNRect& rect, cIQNString* caption, u32 
     return added;
 }
 
-// Controls of the kinds still to come answer null until their classes are here.
-cQNWin* cQNWinDialog::CreateListBox(const sQNRect&) {
-    return nullptr;
+cQNWin* cQNWinDialog::CreateListBox(const sQNRect& rect) {
+    auto* list = new (std::nothrow) cQNWinListBox(false);
+    if (!list) {
+        return nullptr;
+    }
+    list->AddRef();
+    list->SetFont(m_controlFont);
+    list->cQNWin::SetColor(QNWinColorById(1));
+    return Adopt(list, rect);
 }
 
-cQNWin* cQNWinDialog::CreateComboBox(const sQNRect&, u32) {
-    return nullptr;
+cQNWin* cQNWinDialog::CreateComboBox(const sQNRect& rect, u32 style) {
+    auto* combo = new (std::nothrow) cQNWinComboBox(style != 0);
+    if (!combo) {
+        return nullptr;
+    }
+    combo->AddRef();
+    combo->SetFont(m_controlFont);
+    combo->cQNWin::SetColor(QNWinColorById(1));
+    return Adopt(combo, rect);
 }
 
-cQNWin* cQNWinDialog::CreateTextEdit(const sQNRect&) {
-    return nullptr;
+cQNWin* cQNWinDialog::CreateTextEdit(const sQNRect& rect) {
+    cQNWinResourceManager* resources = QNWinResources();
+    cIQNWinTextEdit* edit = resources ? resources->CreateTextEdit(0, true) : nullptr;
+    if (!edit) {
+        return nullptr;
+    }
+    edit->SetFont(m_controlFont);
+    edit->GetWindow()->SetColor(QNWinColorById(1));
+    return Adopt(edit->GetWindow(), rect);
 }
 
-cQNWin* cQNWinDialog::CreateSlider(const sQNRect&, i32, i32, i32, u32) {
-    return nullptr;
+cQNWin* cQNWinDialog::CreateSlider(const sQNRect& rect, i32 minimum, i32 maximum, i32 value,
+                                   u32 orientation) {
+    cQNWinResourceManager* resources = QNWinResources();
+    cIQNWinSlider* slider =
+        resources ? resources->CreateSlider(0, orientation, minimum, maximum, value) : nullptr;
+    return slider ? Adopt(slider->GetWindow(), rect) : nullptr;
 }
 
-cQNWin* cQNWinDialog::CreateScrollBar(const sQNRect&, i32, i32, i32, u32) {
-    return nullptr;
+cQNWin* cQNWinDialog::CreateScrollBar(const sQNRect& rect, i32 minimum, i32 maximum, i32 value,
+                                      u32 orientation) {
+    cQNWinResourceManager* resources = QNWinResources();
+    cIQNWinScrollBar* bar =
+        resources ? resources->CreateScrollBar(0, orientation, minimum, maximum, value) : nullptr;
+    return bar ? Adopt(bar->GetWindow(), rect) : nullptr;
 }
 
-cQNWin* cQNWinDialog::CreateSpinBox(const sQNRect&, i32, i32, i32) {
-    return nullptr;
+cQNWin* cQNWinDialog::CreateSpinBox(const sQNRect& rect, i32 minimum, i32 maximum, i32 value) {
+    cQNWinResourceManager* resources = QNWinResources();
+    cIQNWinSpinBox* spin =
+        resources ? resources->CreateSpinBox(0, 2, minimum, maximum, 1, value) : nullptr;
+    return spin ? Adopt(spin->GetWindow(), rect) : nullptr;
 }
 
-cQNWin* cQNWinDialog::CreateTextBox(const sQNRect&, cIQNString*) {
-    return nullptr;
+cQNWin* cQNWinDialog::CreateTextBox(const sQNRect& rect, cIQNString* text) {
+    auto* box = new (std::nothrow) cQNWinTextBox(0xFFFF);
+    if (!box) {
+        return nullptr;
+    }
+    box->AddRef();
+    box->cQNWin::SetCaption(text);
+    box->SetColor(QNWinColorById(1));
+    box->SetFont(m_controlFont);
+    if (text && text->Length() > 0) {
+        box->SetText(text);
+    }
+    return Adopt(box, rect);
 }
 
-cQNWin* cQNWinDialog::CreateButtonGroup(const sQNRect&, cIQNString*) {
-    return nullptr;
+cQNWin* cQNWinDialog::CreateButtonGroup(const sQNRect& rect, cIQNString* caption) {
+    cQNWinResourceManager* resources = QNWinResources();
+    cIQNWinBtnGroup* group = resources ? resources->CreateButtonGroup(0, caption, &rect) : nullptr;
+    return group ? Adopt(group->GetWindow(), rect) : nullptr;
 }
 
-cQNWin* cQNWinDialog::CreateLineGraph(const sQNRect&) {
-    return nullptr;
+template <class T> cQNWin* cQNWinDialog::Construct(const sQNRect& rect) {
+    T* control = new (std::nothrow) T();
+    if (!control) {
+        return nullptr;
+    }
+    control->AddRef();
+    return Adopt(control, rect);
 }
 
-cQNWin* cQNWinDialog::CreateBarGraph(const sQNRect&) {
-    return nullptr;
+cQNWin* cQNWinDialog::CreateLineGraph(const sQNRect& rect) {
+    return Construct<cQNWinLineGraph>(rect);
 }
 
-cQNWin* cQNWinDialog::CreateXYGraph(const sQNRect&) {
-    return nullptr;
+cQNWin* cQNWinDialog::CreateBarGraph(const sQNRect& rect) {
+    return Construct<cQNWinBarGraph>(rect);
+}
+
+cQNWin* cQNWinDialog::CreateXYGraph(const sQNRect& rect) {
+    return Construct<cQNWinXYGraph>(rect);
 }
 
 void cQNWinDialog::GetFrameInsets(sQNRect* out) {

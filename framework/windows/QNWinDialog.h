@@ -102,6 +102,8 @@ private:
     // Gives the control its ID and rect and adds it; the caller's one reference on the
     // window is handed over. A refused child is destroyed: null.
     cQNWin* Adopt(cQNWin* control, const sQNRect& rect);
+    // A control the dialog constructs itself.
+    template <class T> cQNWin* Construct(const sQNRect& rect);
 
     cIQNFont* m_controlFont = nullptr;
     cIQNFont* m_captionFont = nullptr;

@@ -1,5 +1,7 @@
 #include "QNWinMainW95.h"
 
+#include "QNIMEFilterMessage.h"
+
 #include "QNWinManager.h"
 
 #include "framework/core/QNFramework.h"
@@ -445,7 +447,10 @@ plat::Word cQNWinMainW95::OnMessage(plat::WindowHandle window, u32 message, plat
         message = plat::kMsgMouseWheel;
         wParam <<= 16;
     }
-    // The input-method filter sees the message first once the input-method windows exist.
+    // The input-method filter sees every message first.
+    if (QNIMEFilterMessage(window, message, wParam, lParam) != 0) {
+        return 0;
+    }
     cQNWinManager* manager = GetWinManager();
     sQNMessage event;
     switch (message) {

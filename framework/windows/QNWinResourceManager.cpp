@@ -2,7 +2,12 @@
 
 #include "QNWinBitmap.h"
 #include "QNWinBtn.h"
+#include "QNWinBtnGroup.h"
 #include "QNWinLabel.h"
+#include "QNWinScrollBar.h"
+#include "QNWinSlider.h"
+#include "QNWinSpinBox.h"
+#include "QNWinTextEdit.h"
 
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNCOMModule.h"
@@ -367,24 +372,88 @@ cIQNWinBitmap* cQNWinResourceManager::CreateBitmap(u32 id, cQNBuffer* buffer, bo
     return bitmap;
 }
 
-cIQNWinBtnGroup* cQNWinResourceManager::CreateButtonGroup(u32, cIQNString*, const sQNRect*) {
-    return MakeNotYetBuilt<cIQNWinBtnGroup>(0xA1336CC1, 0xA1336CC0);
+cIQNWinBtnGroup* cQNWinResourceManager::CreateButtonGroup(u32 id, cIQNString* caption,
+                                                          const sQNRect* rect) {
+    cIQNWinBtnGroup* group = Make<cIQNWinBtnGroup>(kCLSID_QNWinBtnGroup, kIID_IQNWinBtnGroup);
+    if (!group) {
+        return nullptr;
+    }
+    cQNWin* window = group->GetWindow();
+    window->SetID(id);
+    window->SetCaption(caption);
+    if (rect) {
+        window->SetRect(rect->left, rect->top, rect->right, rect->bottom);
+    }
+    group->SetFlag(QNGROUP_LABEL, true);
+    group->SetFlag(QNGROUP_FILL, false);
+    group->SetFlag(QNGROUP_BORDER, true);
+    group->SetBorderColors(static_cast<u16>(GetColor(19)), static_cast<u16>(GetColor(19)),
+                           static_cast<u16>(GetColor(20)), static_cast<u16>(GetColor(19)));
+    group->SetLayout(0, rect ? rect->bottom - rect->top : 128);
+    return group;
 }
 
-cIQNWinSlider* cQNWinResourceManager::CreateSlider(u32, u32, i32, i32, i32) {
-    return MakeNotYetBuilt<cIQNWinSlider>(0x21325208, 0x21325207);
+cIQNWinSlider* cQNWinResourceManager::CreateSlider(u32 id, u32 orientation, i32 minimum,
+                                                   i32 maximum, i32 value) {
+    cIQNWinSlider* slider = Make<cIQNWinSlider>(kCLSID_QNWinSlider, kIID_IQNWinSlider);
+    if (!slider) {
+        return nullptr;
+    }
+    slider->GetWindow()->SetID(id);
+    const i32 o = static_cast<i32>(orientation);
+    slider->SetOrientation(o);
+    slider->SetImage(GetImage(o == kQNSliderHorizontal ? 2 : 3), nullptr);
+    slider->SetMinimum(minimum);
+    slider->SetMaximum(maximum);
+    slider->SetValue(value);
+    return slider;
 }
 
-cIQNWinScrollBar* cQNWinResourceManager::CreateScrollBar(u32, u32, i32, i32, i32) {
-    return MakeNotYetBuilt<cIQNWinScrollBar>(0x61325A2E, 0x61325A2D);
+cIQNWinScrollBar* cQNWinResourceManager::CreateScrollBar(u32 id, u32 orientation, i32 minimum,
+                                                         i32 maximum, i32 value) {
+    cIQNWinScrollBar* bar = Make<cIQNWinScrollBar>(kCLSID_QNWinScrollBar, kIID_IQNWinScrollBar);
+    if (!bar) {
+        return nullptr;
+    }
+    bar->GetWindow()->SetID(id);
+    cIQNWinSlider* slider = bar->GetSlider();
+    slider->SetOrientation(static_cast<i32>(orientation));
+    slider->SetImage(GetImage(4), nullptr);
+    slider->SetMinimum(minimum);
+    slider->SetMaximum(maximum);
+    bar->SetValue(value);
+    return bar;
 }
 
-cIQNWinSpinBox* cQNWinResourceManager::CreateSpinBox(u32, u32, i32, i32, i32, i32) {
-    return MakeNotYetBuilt<cIQNWinSpinBox>(0x612CE0C4, 0x612CE0C3);
+cIQNWinSpinBox* cQNWinResourceManager::CreateSpinBox(u32 id, u32 type, i32 minimum, i32 maximum,
+                                                     i32 step, i32 value) {
+    cIQNWinSpinBox* spin = Make<cIQNWinSpinBox>(kCLSID_QNWinSpinBox, kIID_IQNWinSpinBox);
+    if (!spin) {
+        return nullptr;
+    }
+    spin->SetArrowImage(GetImage(9), nullptr);
+    spin->SetRange(minimum, maximum);
+    spin->SetValue(value);
+    spin->SetStep(step);
+    spin->SetType(type);
+    spin->SetBorderColors(static_cast<u16>(GetColor(19)), static_cast<u16>(GetColor(19)),
+                          static_cast<u16>(GetColor(20)), static_cast<u16>(GetColor(20)));
+    spin->SetColor(2, GetColor(11));
+    spin->GetWindow()->SetID(id);
+    return spin;
 }
 
-cIQNWinTextEdit* cQNWinResourceManager::CreateTextEdit(u32, bool) {
-    return MakeNotYetBuilt<cIQNWinTextEdit>(0x21335C5A, 0x21335C59);
+cIQNWinTextEdit* cQNWinResourceManager::CreateTextEdit(u32 id, bool editable) {
+    cIQNWinTextEdit* edit = Make<cIQNWinTextEdit>(kCLSID_QNWinTextEdit, kIID_IQNWinTextEdit);
+    if (!edit) {
+        return nullptr;
+    }
+    edit->SetEditable(editable);
+    edit->SetBorderStyle(2);
+    edit->SetBorderColorAt(0, GetColor(19));
+    edit->SetBorderColorAt(1, GetColor(20));
+    edit->GetWindow()->SetID(id);
+    return edit;
 }
 
 // Handlers -------------------------------------------------------------------------------

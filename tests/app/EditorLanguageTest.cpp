@@ -4,6 +4,11 @@
 
 #include "framework/core/QNFramework.h"
 #include "framework/core/QNLocale.h"
+#include "framework/graphics/QNFontBase.h"
+#include "framework/windows/QNIMEFilterMessage.h"
+#include "framework/windows/QNWinIMECandidates.h"
+#include "framework/windows/QNWinIMEComposition.h"
+#include "framework/windows/QNWinResourceManager.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +124,68 @@ TEST(EditorLanguage, GermanReadsItsOwnTextAndHotKeyFolders) {
     voxtest::sEditorRun plain;
     const voxtest::ChildResult started = voxtest::RunEditor(english, plain);
     EXPECT_EQ(voxtest::CountLines(started.log, "menu frame 1"), 1u) << started.errorOut;
+}
+
+} // namespace
+
+namespace {
+
+std::string RectText(const sQNRect& r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+           "," + std::to_string(r.bottom);
+}
+
+void LogInputMethodWindows(eEditorStartupPoint point, u32) {
+    if (point != kStartupInitDone) {
+        return;
+    }
+    cQNWinIMEComposition* composition = QNIMEGetCompositionWindow();
+    cQNWinIMECandidates* candidates = QNIMEGetCandidateWindow();
+    cIQNFont* font = QNFramework()->GetWinResourceManager()->GetFont(14);
+    voxtest::ChildLog("line " + std::to_string(font ? font->GetLineHeight() : -1));
+    voxtest::ChildLog("composition " +
+                      (composition ? RectText(composition->GetRectRef()) + " " +
+                                         std::to_string(composition->TestFlags(QNWIN_VISIBLE))
+                                   : std::string("none")));
+    voxtest::ChildLog("candidates " + (candidates ? RectText(candidates->GetRectRef()) + " " +
+                                                        std::to_string(candidates->IsNumbered())
+                                                  : std::string("none")));
+}
+
+// Japanese and Chinese get the two input-method windows, laid out by font 14's line height;
+// the Chinese candidates are numbered. Other languages get none.
+TEST(EditorLanguage, TheInputMethodLanguagesGetTheirTwoWindows) {
+    struct Case {
+        const char* name;
+        bool windows;
+        bool numbered;
+    } cases[] = {{"Polish", false, false},
+                 {"Japanese", true, false},
+                 {"SimplifiedChinese", true, true},
+                 {"TraditionalChinese", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        voxtest::cEditorFolder folder;
+        AddLanguage(folder, c.name);
+        voxtest::sEditorRun run;
+        run.args.push_back(std::string("-l") + c.name);
+        run.observer = LogInputMethodWindows;
+        const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+        ASSERT_TRUE(result.exited) << result.errorOut;
+        EXPECT_EQ(LogValue(result.log, "exit"), "0");
+        if (!c.windows) {
+            EXPECT_EQ(LogValue(result.log, "composition"), "none");
+            EXPECT_EQ(LogValue(result.log, "candidates"), "none");
+            continue;
+        }
+        const int h = std::stoi(LogValue(result.log, "line"));
+        EXPECT_GT(h, 0);
+        EXPECT_EQ(LogValue(result.log, "composition"),
+                  "20,20,420," + std::to_string(h + 26) + " 0");
+        EXPECT_EQ(LogValue(result.log, "candidates"), "20," + std::to_string(h + 30) + ",220," +
+                                                          std::to_string(11 * h + 54) + " " +
+                                                          (c.numbered ? "1" : "0"));
+    }
 }
 
 } // namespace

@@ -18,17 +18,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using voxtest::Hex;
+using voxtest::Log;
 using voxtest::LogValue;
-
-void Log(const std::string& name, const std::string& value) {
-    voxtest::ChildLog(name + " " + value);
-}
-
-std::string Hex(u32 value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
 
 void LogClasses(eEditorStartupPoint point, u32) {
     if (point != kStartupInitDone) {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +170,16 @@ ChildResult RunEditor(const cEditorFolder& folder, const sEditorRun& run) {
 #endif
         return ::testing::Test::HasFailure() ? 1 : 0;
     });
+}
+
+void Log(const std::string& name, const std::string& value) {
+    ChildLog(name + " " + value);
+}
+
+std::string Hex(u32 value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
 }
 
 std::string LogValue(const std::string& log, const std::string& name) {

@@ -52,6 +52,11 @@ struct sEditorRun {
 // The child logs "exit <code>" after the run, and "leaks <n>" under the leak checker.
 ChildResult RunEditor(const cEditorFolder& folder, const sEditorRun& run);
 
+// Logs "<name> <value>" (child side).
+void Log(const std::string& name, const std::string& value);
+// Eight upper-case hexadecimal digits.
+std::string Hex(u32 value);
+
 // The value logged as "<name> <value>", or "" when the log has no such line.
 std::string LogValue(const std::string& log, const std::string& name);
 // The number of log lines that begin with the text.

@@ -24,6 +24,10 @@
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinResourceManager.h"
 
+#include "platform/PlatDisplay.h"
+#include "platform/PlatKeyboard.h"
+#include "platform/PlatQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,19 +37,11 @@
 namespace {
 
 using voxtest::CountLines;
+using voxtest::Hex;
+using voxtest::Log;
 using voxtest::LogValue;
 
 const std::string kRegistryKeyLine = "[HKEY_LOCAL_MACHINE\\Software\\Orvek\\Veldspar VOX]\r\n";
-
-void Log(const std::string& name, const std::string& value) {
-    voxtest::ChildLog(name + " " + value);
-}
-
-std::string Hex(u32 value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
 
 cQNWinManager* Windows() {
     return QNFramework()->GetWinManager();
@@ -126,6 +122,21 @@ void ObserveEverything(eEditorStartupPoint point, u32 count) {
         Log("tool-cursors", tools);
         break;
     }
+    case kStartupFolderTexturesLoaded: {
+        // A click and a key stroke while the textures load.
+        const plat::WindowHandle window = plat::GetMainWindowHandle();
+        plat::PostInputMessage(window, plat::kMsgLButtonDown, 1, 0x00100010);
+        plat::PostInputMessage(window, plat::kMsgLButtonUp, 0, 0x00100010);
+        plat::PostInputMessage(window, plat::kMsgKeyDown, 'A', 1);
+        plat::PostInputMessage(window, plat::kMsgKeyUp, 'A', 0xC0000001);
+        break;
+    }
+    case kStartupInputDropped: {
+        plat::Message message;
+        Log("input-left", std::to_string(plat::PeekMessage(&message, nullptr, plat::kMsgKeyDown,
+                                                           plat::kMsgLButtonUp, false)));
+        break;
+    }
     case kStartupMainFrameAdded:
         Log("state", Hex(GetEditorStartupState()));
         Log("frames", std::to_string(CountFrames()));
@@ -144,6 +155,39 @@ void ObserveEverything(eEditorStartupPoint point, u32 count) {
         Log("font-colours", colours);
         Log("font-7-colour", Hex(r->GetFont(13) ? r->GetFont(13)->GetColor() : 0xFFFFFFFF));
         Log("font-colour", Hex(r->GetColor(0x430743B8)));
+        // The window-resource colours, as the display makes them.
+        const struct {
+            u32 id;
+            u8 r, g, b;
+        } table[] = {
+            {0, 255, 0, 255},
+            {1, 218, 221, 255},
+            {2, 255, 255, 255},
+            {0x15, 255, 255, 255},
+            {0x16, 26, 32, 107},
+            {0x18, 255, 255, 255},
+            {0x17, 160, 160, 160},
+            {0x62E56A2C, 124, 144, 255},
+            {0x62E56A2D, 168, 180, 255},
+            {0x62E56A2B, 218, 221, 255},
+            {0x62E56A30, 108, 113, 185},
+            {0x62E56A31, 49, 54, 124},
+            {0x62E56A32, 179, 182, 224},
+            {0x62E56A33, 125, 129, 189},
+            {0x62E56A2E, 49, 54, 124},
+            {0x62E56A2F, 125, 129, 181},
+            {0x430743B8, 49, 54, 124},
+            {0x13, 127, 136, 255},
+            {0x14, 255, 242, 255},
+        };
+        std::string wrong;
+        cIQNDisplay* screen = QNFramework()->GetDisplay();
+        for (const auto& c : table) {
+            if (r->GetColor(c.id) != screen->MakeColor(c.r, c.g, c.b)) {
+                wrong += Hex(c.id) + ",";
+            }
+        }
+        Log("colours-wrong", wrong.empty() ? "none" : wrong);
         cQNCursorManager* cursors = Windows()->GetCursorManager();
         Log("cursors", CursorName(cursors->GetCursor(0)) + "," + CursorName(cursors->GetCursor(2)) +
                            "," + CursorName(cursors->GetCursor(15)) + "," +
@@ -207,7 +251,8 @@ void ObserveEverything(eEditorStartupPoint point, u32 count) {
         Log("texture-order", order);
         Log("colour-textures", std::to_string(colours3));
         Log("language", std::to_string(QNFramework()->GetLocale()->GetLanguage()));
-        Log("libraries-mapped", std::to_string(MapsLibrary("/Graven.so")));
+        Log("libraries-mapped",
+            std::to_string(MapsLibrary("/Graven.so")) + std::to_string(MapsLibrary("/VeldUI.so")));
         break;
     }
     case kStartupShutdownDone:
@@ -231,12 +276,14 @@ TEST(EditorStartup, TheWholeStartOnTheDefaultPackLeavesEveryResourceInPlace) {
     EXPECT_EQ(LogValue(log, "exit"), "0");
     EXPECT_EQ(LogValue(log, "leaks"), log.find("leaks") == std::string::npos ? "" : "0");
     // Title before the notice, wait cursor during it, arrow after it.
+    EXPECT_FALSE(LogValue(log, "title-string").empty());
     EXPECT_EQ(LogValue(log, "title"), LogValue(log, "title-string"));
     EXPECT_EQ(LogValue(log, "cursor-wait"), "wait cursor.cur");
     EXPECT_EQ(LogValue(log, "cursor-after-notice"), "arrow.cur");
     // The notice ends on its second drawing.
     EXPECT_EQ(CountLines(log, "notice-drawn"), 2u);
     // The frame once, the state word before it, its command once and after it.
+    EXPECT_EQ(LogValue(log, "input-left"), "0");
     EXPECT_EQ(LogValue(log, "state"), "63CC678E");
     EXPECT_EQ(LogValue(log, "frames"), "1");
     EXPECT_EQ(CountLines(log, "menu frame 1"), 1u);
@@ -244,6 +291,7 @@ TEST(EditorStartup, TheWholeStartOnTheDefaultPackLeavesEveryResourceInPlace) {
     EXPECT_EQ(LogValue(log, "app-before"), LogValue(log, "app-after"));
     EXPECT_EQ(LogValue(log, "frame-after"), "0");
     // Resources.
+    EXPECT_EQ(LogValue(log, "colours-wrong"), "none");
     EXPECT_EQ(LogValue(log, "fonts-shared"), "1");
     const std::string fontColour = LogValue(log, "font-colour");
     EXPECT_EQ(LogValue(log, "font-colours"), fontColour + "," + fontColour + "," + fontColour +
@@ -271,7 +319,7 @@ TEST(EditorStartup, TheWholeStartOnTheDefaultPackLeavesEveryResourceInPlace) {
     EXPECT_EQ(LogValue(log, "background"), "0000DEBD");
     EXPECT_EQ(LogValue(log, "zoom"), "5");
     EXPECT_EQ(LogValue(log, "language"), "1");
-    EXPECT_EQ(LogValue(log, "libraries-mapped"), "1");
+    EXPECT_EQ(LogValue(log, "libraries-mapped"), "11");
     EXPECT_EQ(LogValue(log, "mapped-after"), "0");
     // The libraries are gone after the run, with every object they made.
     EXPECT_EQ(result.errorOut.find("still has live objects"), std::string::npos) << result.errorOut;
@@ -414,6 +462,66 @@ TEST(EditorStartup, HostileFilesStartTheEditorAndChangeNoFile) {
 } // namespace
 
 namespace {
+
+// The display buffer right after the notice's loop: its picture centred, ink of the
+// label colour in both of its text bands.
+void LogNoticeFrame(eEditorStartupPoint point, u32) {
+    if (point != kStartupNoticeClosed) {
+        return;
+    }
+    cIQNDisplay* display = QNFramework()->GetDisplay();
+    auto* frame = dynamic_cast<cQNBuffer*>(display->GetDisplayBuffer());
+    sQNPixelFormat format;
+    display->GetPixelFormat(&format);
+    cQNImageRef picture(8, kEditorMainGroup, 0, format);
+    auto* image = static_cast<cQNBuffer*>(picture.GetImage());
+    if (!frame || !image) {
+        Log("notice-frame", "none");
+        return;
+    }
+    const i32 w = static_cast<i32>(image->GetWidth());
+    const i32 h = static_cast<i32>(image->GetHeight());
+    const sQNRect& main = MainWindow()->GetRectRef();
+    const i32 ox = (main.Width() - w) / 2;
+    const i32 oy = (main.Height() - h) / 2;
+    frame->Lock(0x80);
+    image->Lock(0x80);
+    u32 same = 0;
+    u32 samples = 0;
+    for (i32 y = 0; y < h - 66; y += 3) {
+        for (i32 x = 0; x < w; x += 3) {
+            ++samples;
+            same += frame->GetPixel(ox + x, oy + y) == image->GetPixel(x, y);
+        }
+    }
+    const u32 gold = display->MakeColor(255, 215, 127);
+    const auto ink = [&](i32 left, i32 top, i32 right, i32 bottom) {
+        u32 count = 0;
+        for (i32 y = top; y < bottom; ++y) {
+            for (i32 x = left; x < right; ++x) {
+                count += frame->GetPixel(ox + x, oy + y) == gold;
+            }
+        }
+        return count;
+    };
+    Log("notice-picture", std::to_string(same == samples && samples > 100));
+    Log("first-line-ink", std::to_string(ink(15, h - 66, w, h - 20) > 10));
+    Log("second-line-ink", std::to_string(ink(0, h - 20, w, h) > 10));
+    Log("ink-outside", std::to_string(ink(0, 0, w, h - 66)));
+    image->Unlock(0x80);
+    frame->Unlock(0x80);
+}
+
+TEST(EditorStartup, TheNoticeFrameShowsThePictureCentredWithBothLines) {
+    voxtest::cEditorFolder folder;
+    voxtest::sEditorRun run;
+    run.observer = LogNoticeFrame;
+    const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+    ASSERT_TRUE(result.exited) << result.errorOut;
+    EXPECT_EQ(LogValue(result.log, "notice-picture"), "1");
+    EXPECT_EQ(LogValue(result.log, "first-line-ink"), "1");
+    EXPECT_EQ(LogValue(result.log, "second-line-ink"), "1");
+}
 
 // Without its picture the notice cannot start: the start-up goes on at once with the arrow.
 TEST(EditorStartup, WithoutItsPictureTheNoticeIsSkippedAndTheStartGoesOn) {

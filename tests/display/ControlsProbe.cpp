@@ -8,6 +8,9 @@
 //                           and "gone ID"
 //   controls_probe hotkeys  a window whose dispatcher is loaded from the default hotkey file;
 //                           prints "ready", then "command N" for every key command delivered
+//   controls_probe dialog   a movable framed dialog with a title and a closing button, run
+//                           modally; prints "dialog L T R B" and "ready", "moved L T R B"
+//                           with "button L T R B" at the end of each drag, then "result N"
 // Runs until the quit message (SIGTERM).
 #include "ProbeDisplay.h"
 
@@ -21,6 +24,7 @@
 #include "framework/windows/QNHotkeyTable.h"
 #include "framework/windows/QNToolTipManager.h"
 #include "framework/windows/QNWinBtn.h"
+#include "framework/windows/QNWinDialog.h"
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinResourceManager.h"
 #include "framework/windows/QNWinStdMsgBox.h"
@@ -90,6 +94,45 @@ public:
     }
 };
 
+// A dialog that tells where it went at the end of each drag.
+class cLoggedDialog : public cQNWinDialog {
+public:
+    cLoggedDialog() : cQNWinDialog(kQNDialogFramed) {}
+    bool OnLButtonUp(i32 x, i32 y, u32 buttons) override {
+        const bool dragged = TestFlags(QNWIN_DRAGGING);
+        const bool answer = cQNWinDialog::OnLButtonUp(x, y, buttons);
+        if (dragged) {
+            PrintRect("moved", this);
+            if (button) {
+                PrintRect("button", button);
+            }
+        }
+        return answer;
+    }
+    cQNWin* button = nullptr;
+};
+
+// The frame: 3 x 3 cells of 24 x 24, red at the top left, blue at the bottom right.
+cQNBuffer* FrameImage(cIQNDisplay* display) {
+    cQNBuffer* image = nullptr;
+    if (!display->CreateBuffer(&image) ||
+        !image->Init(72, 72, sQNPixelFormat(4), nullptr, sQNZFormat{0}, 0, false)) {
+        return nullptr;
+    }
+    const u8 cells[9][3] = {{255, 0, 0},     {200, 200, 200}, {200, 200, 200},
+                            {200, 200, 200}, {160, 160, 160}, {200, 200, 200},
+                            {200, 200, 200}, {200, 200, 200}, {0, 0, 255}};
+    if (image->Lock(1)) {
+        for (i32 c = 0; c < 9; ++c) {
+            const sQNRect cell{(c % 3) * 24, (c / 3) * 24, (c % 3) * 24 + 24, (c / 3) * 24 + 24};
+            image->FillRect(display->MakeColor(cells[c][0], cells[c][1], cells[c][2]), &cell,
+                            nullptr);
+        }
+        image->Unlock(1);
+    }
+    return image;
+}
+
 // Prints the messages it is registered for.
 class cPrinter : public cIQNMessageTarget {
 public:
@@ -148,12 +191,46 @@ cIQNHotkeyDispatcher* LoadDispatcher() {
     return dispatcher;
 }
 
+// The dialog runs from the first frame on, its loop drawing the frames meanwhile.
+bool RunDialog(cIQNDisplay* display, cQNWinResourceManager* resources, cQNWinManager* manager) {
+    cQNBuffer* frame = FrameImage(display);
+    if (!frame) {
+        return false;
+    }
+    resources->SetImage(8, frame);
+    frame->Release();
+    auto* dialog = new cLoggedDialog();
+    dialog->AddRef();
+    dialog->SetRect(200, 150, 500, 350);
+    cQNString title("Notice");
+    dialog->SetCaption(&title);
+    if (!dialog->Init()) {
+        std::fprintf(stderr, "controls_probe: the dialog did not initialise\n");
+        dialog->Release();
+        return false;
+    }
+    cQNString ok("OK");
+    const sQNRect at{120, 150, 180, 174};
+    cIQNWinBtn* button = resources->CreateButton(0, &ok, nullptr, &at, 0);
+    button->SetStyle(QNBTN_AUTOSIZE, false);
+    dialog->AddChild(button->GetWindow());
+    button->GetWindow()->SetRect(at);
+    dialog->button = button->GetWindow();
+    button->Release();
+    PrintRect("dialog", dialog);
+    Print("ready\n");
+    const u32 result = manager->DoModal(dialog);
+    Print("result %u\n", static_cast<unsigned>(result));
+    dialog->Release();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode != "msgbox" && mode != "tooltip" && mode != "hotkeys") {
-        std::fprintf(stderr, "usage: controls_probe msgbox|tooltip|hotkeys\n");
+    if (mode != "msgbox" && mode != "tooltip" && mode != "hotkeys" && mode != "dialog") {
+        std::fprintf(stderr, "usage: controls_probe msgbox|tooltip|hotkeys|dialog\n");
         return 2;
     }
     cProbeDisplay probe(argc, argv, {800, 600, 32}, true);
@@ -177,6 +254,7 @@ int main(int argc, char** argv) {
     resources->Init();
     resources->SetFont(0, font);
     resources->SetFont(1, font);
+    resources->SetFont(3, font);
 
     cQNWinMainW95* root = framework->GetMainWindowObject();
     auto* ground = new cGround(probe.Display()->MakeColor(30, 60, 30));
@@ -225,6 +303,9 @@ int main(int argc, char** argv) {
     // The idle work of the program's main loop: what was posted to the message server.
     const i32 code = probe.Run([server] { server->Pump(0); },
                                [&] {
+                                   if (mode == "dialog") {
+                                       return RunDialog(probe.Display(), resources, manager);
+                                   }
                                    if (mode != "msgbox") {
                                        Print("ready\n");
                                        return true;

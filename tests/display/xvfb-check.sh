@@ -2,10 +2,12 @@
 # One check of a real window under a virtual X server of 1280 x 1024 at 24 bits (at 16
 # bits for windowed16):
 #   xvfb-check.sh windowed|windowed16|surface|fullscreen|program <display_probe> <Voxwright>
+#     (program: the editor's shell on the default pack beside <Voxwright>)
 #   xvfb-check.sh fonts <font_probe> <Voxwright>
 #   xvfb-check.sh windows <window_probe> <Voxwright>
 #   xvfb-check.sh contact <pack_contact> <Voxwright>
-#   xvfb-check.sh msgbox|tooltip|hotkeys <controls_probe> <Voxwright>
+#   xvfb-check.sh msgbox|tooltip|hotkeys|dialog <controls_probe> <Voxwright>
+#   xvfb-check.sh textedit <text_edit_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
 # VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
 # Screenshots of the root window show what reached the screen. Nothing here may raise a
@@ -159,16 +161,39 @@ fullscreen)
     fail "the screen is not as it was"
   ;;
 program)
-  start "$program" -w -r800x600 -t32
-  wait_for '[[ -n "$(geometry Voxwright)" ]]'
-  sleep 1
-  geo=$(geometry Voxwright)
-  [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
-  IFS='+' read -r _ x y <<<"$geo"
+  # The editor's shell on the default pack beside the program: the window takes the title
+  # of string 0x33B, shows the start-up notice centred with its two lines, and draws the
+  # arrow cursor's picture at the pointer.
+  data=$(dirname "$program")
+  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  [[ -n "$title" ]] || fail "the English string table has no string 0x33B"
+  editor_window() {
+    start "$1" -w -r800x600 -cursor:bmp
+    wait_for '[[ -n "$(xdotool search --name "^$title\$" 2>/dev/null)" ]]'
+    sleep 1.5
+    geo=$(geometry "$title")
+    [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
+    IFS='+' read -r _ x y <<<"$geo"
+  }
+  editor_window "$program"
+  xdotool mousemove $((x + 600)) $((y + 450))
+  sleep 0.7
   shot window
-  got=$(pixel window $((x + 400)) $((y + 300)))
-  [[ "$got" == "0 0 0" ]] || fail "the client's centre shows $got, not the cleared frame"
+  convert "$tmp/window.png" "$tmp/window.ppm"
+  convert "$data/Res/UI/Shared/6410B233_Main/00000008_notice.bmp" "$tmp/notice.ppm"
+  # The twin ends in its hotspot record, which the converter reports and passes over.
+  convert -quiet "$data/Res/UI/Shared/Cursors/arrow.bmp" "$tmp/arrow.ppm" 2>/dev/null || true
+  python3 "$(dirname "$0")/editor-shot.py" "$tmp/window.ppm" "$x" "$y" "$tmp/notice.ppm" \
+    "$tmp/arrow.ppm" $((x + 600)) $((y + 450)) || fail "the window does not show the notice"
   stop
+  # A copy of the program without its two libraries starts and quits the same way.
+  bare=$(mktemp -d)
+  cp "$program" "$bare/"
+  ln -s "$data/Res" "$bare/Res"
+  ln -s "$data/Sys" "$bare/Sys"
+  editor_window "$bare/$(basename "$program")"
+  stop
+  rm -rf "$bare"
   shot after
   [[ "$(compare -metric AE "$tmp/before.png" "$tmp/after.png" null: 2>&1)" == "0" ]] ||
     fail "the screen is not as it was"
@@ -311,6 +336,100 @@ hotkeys)
   xdotool key ctrl
   sleep 0.5
   [[ $(grep -c "^command" "$tmp/out") -eq 3 ]] || fail "Ctrl alone delivered $(tail -n 1 "$tmp/out")"
+  stop
+  ;;
+textedit)
+  # Typing into a focused text edit, then a choice from the combo box's drop-down list.
+  start "$probe" "$tmp/dump.ppm"
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry text_edit_probe)" ]]'
+  sleep 0.3
+  wid=$(xdotool search --name '^text_edit_probe$' | head -n 1)
+  xdotool windowfocus --sync "$wid"
+  IFS='+' read -r _ x y <<<"$(geometry text_edit_probe)"
+  read -r _ _ el et er eb _ cl ct cr cb <<<"$(grep '^ready' "$tmp/out")"
+  xdotool mousemove $((x + el + 20)) $((y + (et + eb) / 2)) click 1
+  sleep 0.2
+  # A key outside the keymap is bound to a spare keycode only while xdotool sends it; on a
+  # loaded machine the program can read the event after the binding is gone and see no
+  # character at all. A layout that has the key of its own avoids that; where none can be
+  # set, a lost key is pressed again (a key that arrived is not).
+  setxkbmap fr 2>/dev/null || true
+  xdotool type --delay 30 "Halle 7"
+  for _ in 1 2 3; do
+    xdotool key eacute
+    for _ in $(seq 40); do
+      grep -q "^text 48 61 6C 6C 65 20 37 E9$" "$tmp/out" && break 2
+      sleep 0.05
+    done
+  done
+  wait_for 'grep -q "^text 48 61 6C 6C 65 20 37 E9$" "$tmp/out"'
+  sleep 0.3
+  shot typed
+  kill -USR1 "$pid"
+  wait_for 'grep -q "^dumped" "$tmp/out"'
+  convert "$tmp/typed.png" -crop "$((er - el))x$((eb - et))+$((x + el))+$((y + et))" +repage \
+    -depth 8 "$tmp/edit.ppm"
+  "$probe" compare "$tmp/edit.ppm" "$tmp/dump.ppm" || fail "the edit differs from the buffer"
+  # The button opens the list right below the combo box: rows of 8 pixels in its colour.
+  list="224 224 248"
+  panel="40 80 40"
+  xdotool mousemove $((x + cr - 8)) $((y + (ct + cb) / 2)) click 1
+  sleep 0.5
+  xdotool mousemove $((x + cl + 200)) $((y + cb + 2 * 8 + 4))
+  sleep 0.5
+  shot open
+  near "$(pixel open $((x + cl + 250)) $((y + cb + 4)))" "$list" || fail "the first row shows $(pixel open $((x + cl + 250)) $((y + cb + 4)))"
+  near "$(pixel open $((x + cl + 250)) $((y + cb + 2 * 8 + 4)))" "248 200 0" || fail "the third row is not highlighted: $(pixel open $((x + cl + 250)) $((y + cb + 2 * 8 + 4)))"
+  near "$(pixel open $((x + cl + 250)) $((y + cb + 4 * 8 + 4)))" "$list" || fail "the fifth row shows $(pixel open $((x + cl + 250)) $((y + cb + 4 * 8 + 4)))"
+  near "$(pixel open $((x + cl + 250)) $((y + cb + 5 * 8 + 6)))" "$panel" || fail "the list reaches below its rows"
+  xdotool click 1
+  wait_for 'grep -q "^selection 2 Blue$" "$tmp/out"'
+  sleep 0.3
+  [[ "$(grep "^notify 1[15]" "$tmp/out" | tr '\n' ' ')" == "notify 15 notify 11 " ]] || fail "the choice notified: $(grep "^notify 1[15]" "$tmp/out" | tr '\n' ' ')"
+  shot chosen
+  near "$(pixel chosen $((x + cl + 250)) $((y + cb + 2 * 8 + 4)))" "$panel" || fail "the list is still shown"
+  stop
+  ;;
+dialog)
+  # A movable framed dialog run modally: dragged by its title bar by (120, 80), its frame's
+  # corners move by exactly that and the ground shows where it was; the log gives the new
+  # rect. A click on its closing button ends the run with 0.
+  red="255 0 0"
+  blue="0 0 255"
+  ground="30 60 30"
+  start "$probe" dialog
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry controls_probe)" ]]'
+  sleep 0.5
+  IFS='+' read -r _ x y <<<"$(geometry controls_probe)"
+  read -r _ dl dt dr db <<<"$(grep '^dialog ' "$tmp/out")"
+  shot before
+  near "$(pixel before $((x + dl)) $((y + dt)))" "$red" || fail "the top left corner shows $(pixel before $((x + dl)) $((y + dt)))"
+  near "$(pixel before $((x + dr - 1)) $((y + db - 1)))" "$blue" || fail "the bottom right corner shows $(pixel before $((x + dr - 1)) $((y + db - 1)))"
+  gx=$((x + dl + 60))
+  gy=$((y + dt + 10))
+  xdotool mousemove $gx $gy
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mousemove $((gx + 40)) $((gy + 30))
+  sleep 0.2
+  xdotool mousemove $((gx + 120)) $((gy + 80))
+  sleep 0.2
+  xdotool mouseup 1
+  wait_for 'grep -q "^moved" "$tmp/out"'
+  read -r _ ml mt mr mb <<<"$(grep '^moved ' "$tmp/out" | tail -1)"
+  [[ "$ml $mt $mr $mb" == "$((dl + 120)) $((dt + 80)) $((dr + 120)) $((db + 80))" ]] ||
+    fail "the dialog moved to $ml $mt $mr $mb from $dl $dt $dr $db"
+  sleep 0.5
+  shot moved
+  near "$(pixel moved $((x + ml)) $((y + mt)))" "$red" || fail "after the drag the top left corner shows $(pixel moved $((x + ml)) $((y + mt)))"
+  near "$(pixel moved $((x + mr - 1)) $((y + mb - 1)))" "$blue" || fail "after the drag the bottom right corner shows $(pixel moved $((x + mr - 1)) $((y + mb - 1)))"
+  near "$(pixel moved $((x + dl)) $((y + dt)))" "$ground" || fail "where the dialog was shows $(pixel moved $((x + dl)) $((y + dt)))"
+  read -r _ bl bt br bb <<<"$(grep '^button ' "$tmp/out" | tail -1)"
+  xdotool mousemove $((x + (bl + br) / 2)) $((y + (bt + bb) / 2)) click 1
+  wait_for 'grep -q "^result 0$" "$tmp/out"'
   stop
   ;;
 *)

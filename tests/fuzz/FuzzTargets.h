@@ -74,9 +74,6 @@ int PaletteLayoutTarget(const uint8_t* data, size_t size);
 // settings file; every light must stay within 0..1.
 int SettingsTarget(const uint8_t* data, size_t size);
 
-// Reads the input as a hotkey text through a record stream: every binding it keeps has a
-// key below 256 and only modifier bits, and there is no more than a binding a line.
-int HotkeyTarget(const uint8_t* data, size_t size);
 // The input as the model record of a building file, read with a texture library; a
 // building it gives is written again and must read back.
 int BuildingModelTarget(const uint8_t* data, size_t size);
@@ -88,5 +85,9 @@ int BuildingFileTarget(const uint8_t* data, size_t size);
 // The input as a building-set file, read as the sprite export reads it: the information
 // records, then the model of each of lot size 1 to 4.
 int BuildingSetTarget(const uint8_t* data, size_t size);
+
+// Reads the input as a hotkey text through a record stream: every binding it keeps has a
+// key below 256 and only modifier bits, and there is no more than a binding a line.
+int HotkeyTarget(const uint8_t* data, size_t size);
 
 } // namespace voxfuzz

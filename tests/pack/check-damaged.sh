@@ -16,8 +16,8 @@ shared=Res/UI/Shared
 # name, then the damage as a shell command run inside the copy.
 cases=(
   "intact|true"
-  "no-string-table|rm -f Res/Text/English/VOXStringsMain.IXF"
-  "string-table-cut-in-half|f=Res/Text/English/VOXStringsMain.IXF; [ ! -f \$f ] || truncate -s \$((\$(stat -c %s \$f) / 2)) \$f"
+  "no-string-table|rm Res/Text/English/VOXStringsMain.IXF"
+  "string-table-cut-in-half|f=Res/Text/English/VOXStringsMain.IXF; truncate -s \$((\$(stat -c %s \$f) / 2)) \$f"
   "ten-byte-cursors|truncate -s 10 $shared/Cursors/arrow.cur $shared/Cursors/Eraser.cur $shared/Cursors/arrow.bmp"
   "no-notice-picture|rm $shared/6410B233_Main/00000008_notice.bmp"
   "no-filler|rm $shared/C41602B3_CBUI/00000018_filler.bmp"

@@ -86,6 +86,14 @@ strings_case codepage 'code page 1252' $'0x15\t\xe5\xbb\xba\xe7\xaf\x89'
 strings_case placeholder 'holds 0 "%s" where its caller gives 1' $'716\tNo name here\t1'
 strings_case stray 'not "%s"' $'0x25D\tQuit at 100%?'
 
+# Two textures of one name in different folders.
+mkdir -p "$tmp/src/textures"
+printf 'Res/Paints/Walls/brick.tga\t16x16\ttga24\tbrick\t884422 aa6644\t1\nRes/Paints/Roofs/Brick.tga\t16x16\ttga24\tbrick\t884422 aa6644\t2\n' \
+  >"$tmp/src/textures/textures.tsv"
+expect_failure texturename 'a texture of this name' \
+  $'texture\tRes/Paints/Walls/brick.tga\ttextures/textures.tsv' \
+  $'texture\tRes/Paints/Roofs/Brick.tga\ttextures/textures.tsv'
+
 grep -v '^#' "$sources/keys/buildings.tsv" | head -1 >>"$tmp/src/keys/buildings.tsv"
 expect_failure keys 'already a key building' $'keybuildings\tSys/BuildingKeys.INI\tkeys/buildings.tsv'
 echo "check-pack: ok"

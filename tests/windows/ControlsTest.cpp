@@ -8,9 +8,16 @@
 #include "framework/graphics/QNFontBase.h"
 #include "framework/windows/QNWinBitmap.h"
 #include "framework/windows/QNWinBtn.h"
+#include "framework/windows/QNWinBtnGroup.h"
+#include "framework/windows/QNWinComboBox.h"
 #include "framework/windows/QNWinLabel.h"
+#include "framework/windows/QNWinListBox.h"
 #include "framework/windows/QNWinPanel.h"
+#include "framework/windows/QNWinScrollBar.h"
+#include "framework/windows/QNWinSpinBox.h"
 #include "framework/windows/QNWinStdMsgBox.h"
+#include "framework/windows/QNWinTextBox.h"
+#include "framework/windows/QNWinTextEdit.h"
 
 namespace {
 
@@ -43,7 +50,11 @@ TEST_F(ControlPattern, TheWindowAndTheInterfaceShareOneCount) {
     const sClass classes[] = {
         {kCLSID_QNWinPanel, kIID_IQNWinPanel},         {kCLSID_QNWinLabel, kIID_IQNWinLabel},
         {kCLSID_QNWinBitmap, kIID_IQNWinBitmap},       {kCLSID_QNWinBtn, kIID_IQNWinBtn},
-        {kCLSID_QNWinStdMsgBox, kIID_IQNWinStdMsgBox},
+        {kCLSID_QNWinStdMsgBox, kIID_IQNWinStdMsgBox}, {kCLSID_QNWinSlider, kIID_IQNWinSlider},
+        {kCLSID_QNWinScrollBar, kIID_IQNWinScrollBar}, {kCLSID_QNWinScrollBar, kIID_IQNWinSlider},
+        {kCLSID_QNWinListBox, kIID_IQNWinListBox},     {kCLSID_QNWinTextEdit, kIID_IQNWinTextEdit},
+        {kCLSID_QNWinComboBox, kIID_IQNWinComboBox},   {kCLSID_QNWinBtnGroup, kIID_IQNWinBtnGroup},
+        {kCLSID_QNWinSpinBox, kIID_IQNWinSpinBox},     {kCLSID_QNWinTextBox, kIID_IQNWinTextBox},
     };
     for (const sClass& c : classes) {
         SCOPED_TRACE(c.clsid);

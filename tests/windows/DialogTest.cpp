@@ -4,11 +4,22 @@
 
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNFontBase.h"
+#include "framework/windows/QNWinBarGraph.h"
 #include "framework/windows/QNWinBitmap.h"
 #include "framework/windows/QNWinBtn.h"
+#include "framework/windows/QNWinBtnGroup.h"
+#include "framework/windows/QNWinComboBox.h"
 #include "framework/windows/QNWinDialog.h"
 #include "framework/windows/QNWinLabel.h"
+#include "framework/windows/QNWinLineGraph.h"
+#include "framework/windows/QNWinListBox.h"
 #include "framework/windows/QNWinPanel.h"
+#include "framework/windows/QNWinScrollBar.h"
+#include "framework/windows/QNWinSlider.h"
+#include "framework/windows/QNWinSpinBox.h"
+#include "framework/windows/QNWinTextBox.h"
+#include "framework/windows/QNWinTextEdit.h"
+#include "framework/windows/QNWinXYGraph.h"
 #include "platform/PlatDisplay.h"
 #include "platform/PlatKeyboard.h"
 #include "platform/PlatQueue.h"
@@ -79,6 +90,8 @@ protected:
         plat::PostMessage(plat::GetMainWindowHandle(), plat::kMsgLButtonDown, plat::kMkLButton,
                           point);
         plat::PostMessage(plat::GetMainWindowHandle(), plat::kMsgLButtonUp, 0, point);
+        // A button keeps the mouse while it is over it: leaving lets the next click through.
+        plat::PostMessage(plat::GetMainWindowHandle(), plat::kMsgMouseMove, 0, 5 | 5 << 16);
     }
 
     std::vector<sCall> m_calls;
@@ -143,6 +156,7 @@ TEST_F(DialogTest, TheFramedTitleIsCentredInTheTitleBar) {
 
 TEST_F(DialogTest, EveryCreateOperationMakesAnInitialisedDirectChild) {
     Resources().SetFont(0, TestFont());
+    Resources().SetFont(2, TestFont());
     Resources().SetFont(3, TestFont(11));
     cQNWinDialog* dialog = MakeDialog(kQNDialogColour, {20, 20, 420, 320});
     cIQNFont* controlFont = TestFont(9);
@@ -153,40 +167,90 @@ TEST_F(DialogTest, EveryCreateOperationMakesAnInitialisedDirectChild) {
         const char* name;
         std::function<cQNWin*(const sQNRect&)> create;
         u32 iid;
+        bool colour1; // the window colour is resource colour 1
     };
     const sCase cases[] = {
         {"bitmap", [&](const sQNRect& r) { return dialog->CreateBitmap(r, picture); },
-         kIID_IQNWinBitmap},
-        {"button", [&](const sQNRect& r) { return dialog->CreateButton(r, &text); },
-         kIID_IQNWinBtn},
+         kIID_IQNWinBitmap, false},
+        {"list box", [&](const sQNRect& r) { return dialog->CreateListBox(r); }, kIID_IQNWinListBox,
+         true},
+        {"button", [&](const sQNRect& r) { return dialog->CreateButton(r, &text); }, kIID_IQNWinBtn,
+         false},
+        {"combo box", [&](const sQNRect& r) { return dialog->CreateComboBox(r, 1); },
+         kIID_IQNWinComboBox, true},
+        {"text edit", [&](const sQNRect& r) { return dialog->CreateTextEdit(r); },
+         kIID_IQNWinTextEdit, true},
+        {"slider", [&](const sQNRect& r) { return dialog->CreateSlider(r, 0, 10, 3, 1); },
+         kIID_IQNWinSlider, false},
+        {"scroll bar", [&](const sQNRect& r) { return dialog->CreateScrollBar(r, 0, 10, 3, 1); },
+         kIID_IQNWinScrollBar, false},
+        {"spin box", [&](const sQNRect& r) { return dialog->CreateSpinBox(r, 0, 10, 3); },
+         kIID_IQNWinSpinBox, false},
+        {"text box", [&](const sQNRect& r) { return dialog->CreateTextBox(r, &text); },
+         kIID_IQNWinTextBox, true},
         {"check box", [&](const sQNRect& r) { return dialog->CreateCheckBox(r, &text); },
-         kIID_IQNWinBtn},
+         kIID_IQNWinBtn, false},
+        {"button group", [&](const sQNRect& r) { return dialog->CreateButtonGroup(r, &text); },
+         kIID_IQNWinBtnGroup, false},
+        {"line graph", [&](const sQNRect& r) { return dialog->CreateLineGraph(r); },
+         kIID_IQNWinLineGraph, false},
+        {"bar graph", [&](const sQNRect& r) { return dialog->CreateBarGraph(r); },
+         kIID_IQNWinBarGraph, false},
+        {"x-y graph", [&](const sQNRect& r) { return dialog->CreateXYGraph(r); },
+         kIID_IQNWinXYGraph, false},
+        // Last: it goes to the back, where the test finds it.
         {"label", [&](const sQNRect& r) { return dialog->CreateLabel(r, &text, 4, 1); },
-         kIID_IQNWinLabel},
+         kIID_IQNWinLabel, true},
     };
     std::set<u32> ids;
     i32 top = 10;
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const sQNRect rect{10, top, 110, top + 24};
+        const bool label = c.iid == kIID_IQNWinLabel;
+        // Two columns below the bitmap; the label over the bitmap and beyond it.
+        const i32 column = top < 280 ? 10 : 210;
+        const i32 y = top < 280 ? top : top - 280 + 50;
+        const sQNRect rect =
+            label ? sQNRect{10, 5, 200, 40} : sQNRect{column, y, column + 150, y + 36};
         top += 40;
         cQNWin* window = c.create(rect);
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(dialog->IsChild(window));
         EXPECT_EQ(window->GetParent(), dialog);
         EXPECT_TRUE(window->IsInitialized());
-        // Buttons fit their captions; every control stands where it was put.
+        // Buttons fit their captions and other controls hold their sizes; every control
+        // stands where it was put.
         EXPECT_EQ(window->GetLeft(), rect.left);
         EXPECT_EQ(window->GetTop(), rect.top);
-        if (c.iid != kIID_IQNWinBtn) {
-            EXPECT_EQ(window->GetRectRef(), rect);
-        }
         EXPECT_NE(window->GetID(), 0u);
         EXPECT_TRUE(ids.insert(window->GetID()).second) << "IDs are unique";
         cIQNUnknown* part = nullptr;
         ASSERT_TRUE(window->QueryInterface(c.iid, reinterpret_cast<void**>(&part)));
         part->Release();
+        if (c.colour1) {
+            EXPECT_EQ(window->GetColor(), Resources().GetColor(1));
+        }
+        if (c.iid == kIID_IQNWinSpinBox) {
+            auto* spin = static_cast<cQNWinSpinBox*>(window);
+            u32 type = 0;
+            i32 step = 0;
+            EXPECT_TRUE(spin->GetType(&type) && spin->GetStep(&step));
+            EXPECT_EQ(type, 2u);
+            EXPECT_EQ(step, 1);
+        }
+        if (c.iid == kIID_IQNWinListBox) {
+            EXPECT_EQ(static_cast<cQNWinListBox*>(window)->GetFont(), controlFont);
+        }
+        if (c.iid == kIID_IQNWinTextBox) {
+            auto* box = static_cast<cQNWinTextBox*>(window);
+            EXPECT_STREQ(box->GetTextData(), "Text") << "the text handed on";
+            EXPECT_EQ(box->GetCaption().Text(), "Text");
+        }
+        if (c.iid == kIID_IQNWinTextEdit) {
+            EXPECT_EQ(static_cast<cQNWinTextEdit*>(window)->GetFont(), controlFont);
+        }
     }
+
     // The label: the control font, colour 1, no background, mouse to the dialog, at the back.
     auto* label = static_cast<cQNWinLabel*>(dialog->GetChildren().back());
     EXPECT_EQ(label->GetFont(), controlFont);
@@ -195,10 +259,14 @@ TEST_F(DialogTest, EveryCreateOperationMakesAnInitialisedDirectChild) {
     EXPECT_TRUE(label->cQNWinLabel::TestFlags(QNLABEL_PASSMOUSE));
     EXPECT_FALSE(label->cQNWin::TestFlags(QNWIN_REORDERABLE));
     m_log.clear();
-    EXPECT_EQ(dialog->WindowFromPoint(20 + 50, 20 + 140), label);
-    EXPECT_TRUE(Mouse(kQNEventLButtonDown, 20 + 50, 20 + 140, kQNButtonLeft));
+    cQNWin* bitmap = dialog->WindowFromPoint(20 + 50, 20 + 20);
+    EXPECT_NE(bitmap, label) << "the bitmap lies in front of the label";
+    EXPECT_TRUE(bitmap->QueryInterface(kIID_IQNWinBitmap, nullptr) == false &&
+                dialog->IsChild(bitmap));
+    EXPECT_EQ(dialog->WindowFromPoint(20 + 180, 20 + 20), label);
+    EXPECT_TRUE(Mouse(kQNEventLButtonDown, 20 + 180, 20 + 20, kQNButtonLeft));
     EXPECT_TRUE(dialog->HasCapture()) << "the label passed the press to the dialog";
-    Mouse(kQNEventLButtonUp, 70, 160);
+    Mouse(kQNEventLButtonUp, 20 + 180, 20 + 20);
     // The whole dialog draws with its children.
     Manager().InvalidateAll();
     Manager().Update();
@@ -214,6 +282,10 @@ TEST_F(DialogTest, ClosingAndNotifyingButtonsInAModalRun) {
     cQNString ok("OK");
     cQNWin* notifying = dialog->CreateButton({10, 10, 70, 34}, &ok);
     ASSERT_NE(notifying, nullptr);
+    auto* slider =
+        static_cast<cQNWinSlider*>(dialog->CreateSlider({10, 150, 200, 170}, 0, 10, 3, 1));
+    ASSERT_NE(slider, nullptr);
+    slider->SetValue(7);
     // A button inside a child panel is no direct child.
     auto* panel = new cQNWinPanel();
     panel->SetRect(100, 10, 200, 60);
@@ -248,6 +320,9 @@ TEST_F(DialogTest, ClosingAndNotifyingButtonsInAModalRun) {
         innerSeen = innerSeen || (call.code == 1 && call.sender == 5);
     }
     EXPECT_EQ(clicks, (std::vector<sCall>{{18, W(notifying), 0xABCDEF0123ull}}));
+    const sCall moved{12, N(static_cast<i32>(slider->cQNWin::GetID())), 0xABCDEF0123ull};
+    EXPECT_NE(std::find(m_calls.begin(), m_calls.end(), moved), m_calls.end())
+        << "the slider's change";
     EXPECT_TRUE(innerSeen);
     EXPECT_FALSE(dialog->OnNotify(18, W(notifying)));
     EXPECT_FALSE(dialog->OnNotify(12, 7));

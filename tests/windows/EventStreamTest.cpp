@@ -2,11 +2,25 @@
 // TranslateMessage and the main window's procedure into a small window tree.
 #include "WindowTestSupport.h"
 
+#include "framework/core/QNLocale.h"
+#include "framework/graphics/QNBuffer.h"
+#include "framework/graphics/QNFontBase.h"
+#include "framework/graphics/QNFontManager.h"
+#include "framework/windows/QNIMEFilterMessage.h"
+#include "framework/windows/QNWinIMEComposition.h"
+#include "platform/PlatIme.h"
+#include "tests/support/FontFiles.h"
+
 #include "framework/host/QNRunFramework.h"
+#include "framework/windows/QNWinTextEdit.h"
 #include "platform/PlatDisplay.h"
 #include "platform/PlatKeyboard.h"
 #include "platform/PlatQueue.h"
 #include "platform/PlatText.h"
+#include "tests/support/FontFiles.h"
+#include "tests/support/TempFolder.h"
+
+#include <cstring>
 
 namespace {
 
@@ -290,4 +304,162 @@ TEST_F(EventStream, LeavingDropsTheCaptureAndTellsEveryWindowWhileClosingStopsAl
     EXPECT_TRUE(m_log.empty());
 }
 
+// Typed text end to end: SDL text events through the layer's code page and the character
+// events into a focused text edit.
+TEST_F(EventStream, TypedTextReachesAFocusedTextEditInTheLocalesCodePage) {
+    auto* edit = new cQNWinTextEdit(true);
+    edit->AddRef();
+    m_windows.push_back(edit);
+    ASSERT_TRUE(m_left->AddChild(edit));
+    edit->SetRect(10, 200, 200, 230);
+    Manager().SetFocus(edit);
+    auto typed = [&](const std::string& utf8) {
+        edit->SetText("");
+        Push(Text(utf8));
+        Pump();
+        return edit->GetTextRef().Text();
+    };
+    EXPECT_EQ(typed("Zo\xC3\xAB 7"), "\x5A\x6F\xEB\x20\x37");
+    EXPECT_EQ(typed("\xE6\x97\xA5"), "?");
+
+    // Language 15: code page 932 and a code-page font.
+    voxtest::TempFolder folder;
+    const std::string path = folder.Path() + "/font12j.fon";
+    ASSERT_TRUE(voxtest::WriteFileBytes(path, voxtest::MakeTestFon(932).Bytes()));
+    cIQNLocale* locale = m_framework->GetLocale();
+    locale->AddAvailableLanguage(1);
+    locale->AddAvailableLanguage(15);
+    ASSERT_TRUE(locale->SetLanguage(15));
+    plat::SetCodePage(932);
+    cQNString name(path);
+    cIQNFont* font = m_framework->GetMemberFontManager()->GetFontByFile(&name);
+    ASSERT_NE(font, nullptr);
+    edit->SetFont(font);
+    EXPECT_EQ(typed("\xE6\x97\xA5\xE6\x9C\xAC"), "\x93\xFA\x96\x7B");
+    // Two wide glyphs: 12 pixels and 2 of spacing each.
+    EXPECT_EQ(edit->MeasureChars(0, 4), 28);
+    EXPECT_EQ(font->GetTextWidth(edit->GetTextRef().Text().data(), 4), 28);
+    edit->SetFont(nullptr);
+    m_framework->GetMemberFontManager()->ReleaseFont(font);
+    plat::SetCodePage(1252);
+    locale->SetLanguage(1);
+}
+
 } // namespace
+
+// Compositions pushed as the system's editing events, under the Japanese language with a
+// code-page font of solid blocks (wide cells 12 + 2 wide, margins 2 and 1).
+class Composition : public EventStream {
+protected:
+    void SetUp() override {
+        EventStream::SetUp();
+        plat::ImeResetForTesting();
+        plat::SetCodePage(932);
+        // The language first: its font service reads code-page fonts.
+        cIQNLocale* locale = m_framework->GetLocale();
+        locale->AddAvailableLanguage(kQNLanguageJapanese);
+        ASSERT_TRUE(locale->SetLanguage(kQNLanguageJapanese));
+        QNIMEResetForTesting();
+        voxtest::sFonFile file = voxtest::MakeTestFon(932);
+        std::fill(file.glyphs.begin(), file.glyphs.end(), 0xFF);
+        const std::string path = m_folder.Path() + "/blocks.fon";
+        ASSERT_TRUE(voxtest::WriteFileBytes(path, file.Bytes()));
+        cQNString name(path);
+        m_font = m_framework->GetFontManager()->GetFontByFile(&name);
+        ASSERT_NE(m_font, nullptr);
+        m_window = new cQNWinIMEComposition();
+        m_window->AddRef();
+        m_window->SetRect(100, 300, 400, 320);
+        ASSERT_TRUE(Root().AddChild(m_window));
+        m_window->SetFont(m_font);
+        m_window->SetMargins(4, 2);
+        m_window->Hide();
+        QNIMESetCompositionWindow(m_window);
+    }
+    void TearDown() override {
+        QNIMESetCompositionWindow(nullptr);
+        QNIMEResetForTesting();
+        if (m_window) {
+            m_window->Release();
+        }
+        if (m_font) {
+            m_font->Release();
+        }
+        plat::ImeResetForTesting();
+        EventStream::TearDown();
+    }
+    void Editing(const std::string& utf8, i32 start, i32 length) {
+        plat::InputEvent event;
+        event.kind = Kind::Editing;
+        event.text = utf8;
+        event.start = start;
+        event.length = length;
+        ASSERT_TRUE(plat::PushInputEvent(Handle(), event));
+    }
+    u16 Pixel(i32 x, i32 y) {
+        cQNBuffer* target = m_window->GetDrawTarget();
+        EXPECT_TRUE(target->Lock(0x80));
+        const u16 value =
+            static_cast<u16>(target->GetPixel(static_cast<u32>(x), static_cast<u32>(y)));
+        target->Unlock(0x80);
+        return value;
+    }
+
+    voxtest::TempFolder m_folder;
+    cIQNFont* m_font = nullptr;
+    cQNWinIMEComposition* m_window = nullptr;
+};
+
+TEST_F(Composition, TheTargetClauseIsBoxedAndTheResultComesAsCharacters) {
+    Editing("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 1,
+            2); // three characters, the last two selected
+    Pump();
+    EXPECT_TRUE(m_window->IsVisible());
+    EXPECT_STREQ(m_window->GetText(), "\x93\xFA\x96\x7B\x8C\xEA");
+    ASSERT_EQ(m_window->GetAttributeCount(), 6);
+    EXPECT_EQ(std::vector<u8>(m_window->GetAttributes(), m_window->GetAttributes() + 6),
+              (std::vector<u8>{0, 0, 1, 1, 1, 1}));
+    ASSERT_TRUE(m_window->Draw());
+    // The line starts at x 104, the characters 14 apart; the top margin row has no ink.
+    const sQNRect& draw = m_window->GetDrawRectRef();
+    const i32 x = draw.left + 4;
+    const i32 y = draw.top + 2;
+    const u16 line = static_cast<u16>(Root().MakeColor(248, 237, 137));
+    EXPECT_EQ(Pixel(x + 13, y), line);
+    EXPECT_EQ(Pixel(x + 14, y), 0xFFFF);
+    EXPECT_EQ(Pixel(x + 41, y), 0xFFFF);
+    EXPECT_EQ(Pixel(x + 42, y), line);
+
+    // The finished text: the window closes, six characters reach the focus in order.
+    m_leftChild->SetFocus();
+    m_log.clear();
+    Push(Text("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"));
+    Pump();
+    EXPECT_FALSE(m_window->IsVisible());
+    std::vector<sEvent> chars;
+    for (u8 byte : std::string("\x93\xFA\x96\x7B\x8C\xEA")) {
+        chars.push_back({m_leftChild, kQNEventChar, byte, 0, 0});
+    }
+    std::vector<sEvent> got = Received(m_leftChild, {kQNEventChar});
+    for (sEvent& e : got) {
+        e.b = 0;
+        e.c = 0;
+    }
+    EXPECT_EQ(got, chars);
+}
+
+TEST_F(Composition, ALongCompositionIsCutOnACharacter) {
+    std::string many;
+    for (int i = 0; i < 600; ++i) {
+        many += "\xE6\x97\xA5"; // two code-page bytes each
+    }
+    many = "a" + many; // one narrow byte first, so that 1024 falls inside a character
+    Editing(many, 0, 0);
+    Pump();
+    EXPECT_EQ(std::strlen(m_window->GetText()), 1023u);
+    EXPECT_EQ(m_window->GetAttributeCount(), 1023);
+    // An empty composition ends it.
+    Editing("", 0, 0);
+    Pump();
+    EXPECT_FALSE(m_window->IsVisible());
+}

@@ -290,15 +290,6 @@ TEST_F(ResourceManager, LabelsArriveFittedInFontZeroAndBitmapsFitTheirBuffer) {
     unfitted->Release();
 }
 
-TEST_F(ResourceManager, CreatorsOfClassesNotBuiltAnswerNone) {
-    cQNString caption("x");
-    EXPECT_EQ(Resources().CreateButtonGroup(1, &caption, nullptr), nullptr);
-    EXPECT_EQ(Resources().CreateSlider(1, 0, 0, 10, 5), nullptr);
-    EXPECT_EQ(Resources().CreateScrollBar(1, 0, 0, 10, 5), nullptr);
-    EXPECT_EQ(Resources().CreateSpinBox(1, 0, 0, 10, 1, 5), nullptr);
-    EXPECT_EQ(Resources().CreateTextEdit(1, true), nullptr);
-}
-
 TEST_F(ResourceManager, HandlersAreListedOnceNewestFirstAndAFailedAttachKeepsNothing) {
     EXPECT_FALSE(Resources().OfferToHandlers(1, 2, 3));
     EXPECT_FALSE(Resources().RegisterHandler(nullptr));

@@ -1,5 +1,7 @@
 #include "WindowTestSupport.h"
 
+#include "framework/core/QNFramework.h"
+#include "framework/core/QNLocale.h"
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNFontBase.h"
 #include "framework/graphics/QNFontManager.h"
@@ -155,6 +157,28 @@ cIQNFont* WindowsTest::TestFont(i32 height) {
     EXPECT_TRUE(WriteFileBytes(path, file.Bytes()));
     cQNString name(path);
     cIQNFont* font = m_framework->GetFontManager()->GetFontByFile(&name);
+    EXPECT_NE(font, nullptr);
+    if (font) {
+        m_fonts.push_back(font);
+    }
+    return font;
+}
+
+cIQNFont* WindowsTest::CodePageFont() {
+    if (!m_folder) {
+        m_folder = std::make_unique<TempFolder>();
+    }
+    const std::string path = m_folder->Path() + "/font" + std::to_string(m_fonts.size()) + ".fon";
+    EXPECT_TRUE(WriteFileBytes(path, MakeTestFon(932).Bytes()));
+    cQNString name(path);
+    // The font service makes code-page fonts while the language is one of theirs.
+    cIQNLocale* locale = QNFramework()->GetLocale();
+    const u32 language = locale->GetLanguage();
+    locale->AddAvailableLanguage(language);
+    locale->AddAvailableLanguage(15);
+    EXPECT_TRUE(locale->SetLanguage(15));
+    cIQNFont* font = m_framework->GetFontManager()->GetFontByFile(&name);
+    EXPECT_TRUE(locale->SetLanguage(language));
     EXPECT_NE(font, nullptr);
     if (font) {
         m_fonts.push_back(font);

@@ -9,6 +9,7 @@
 #include "framework/windows/QNWinMainW95.h"
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinResourceManager.h"
+#include "platform/PlatProcessor.h"
 #include "tests/support/DisplayFixture.h"
 #include "tests/support/TempFolder.h"
 
@@ -95,6 +96,23 @@ public:
     std::vector<sPlay> plays;
 };
 
+// The clock behind the stopwatches, stepped by the test: installed for its lifetime.
+class cTestClock : public plat::MachineProbe {
+public:
+    cTestClock() { m_previous = plat::SetMachineProbe(this); }
+    ~cTestClock() override { plat::SetMachineProbe(m_previous); }
+    cTestClock(const cTestClock&) = delete;
+    cTestClock& operator=(const cTestClock&) = delete;
+
+    plat::u64 ReadPerformanceCounter() override { return m_ticks; }
+    void Advance(u32 ms) { m_ticks += static_cast<plat::u64>(ms) * 10000; }
+
+private:
+    // Never 0: a stopwatch started at 0 counts as stopped.
+    plat::u64 m_ticks = 1000000000;
+    plat::MachineProbe* m_previous = nullptr;
+};
+
 class WindowsTest : public DisplayFixture {
 protected:
     void SetUp() override;
@@ -119,6 +137,9 @@ protected:
     // The tests' bitmapped font (cells 3 wide, advance 6, so n characters measure 6n - 3)
     // with glyphs of the given height, made through the font service and held to the end.
     cIQNFont* TestFont(i32 height = 8);
+    // The tests' code-page font of code page 932 (narrow cells 8 + 1, wide 12 + 2, lines of
+    // 15), made through the font service and held to the end.
+    cIQNFont* CodePageFont();
     // A 16-bit buffer of the display's layout, filled with the colour, held to the end.
     cQNBuffer* MakeBuffer(i32 width, i32 height, u16 colour = 0);
     u16 PixelAt(cQNBuffer* buffer, i32 x, i32 y);

@@ -498,7 +498,18 @@ bool ReadRecipes(const std::filesystem::path& path, std::map<std::string, sRecip
 
 void BuildTextures(const std::vector<sEntry>& entries, cContext& context) {
     std::map<std::string, std::map<std::string, sRecipe>> tables;
+    // The library holds one texture per file name, whatever its folder: a second one of that
+    // name would not load. Names differing only in case count as one.
+    std::map<std::string, std::string> names;
     for (const sEntry& entry : entries) {
+        std::string name = std::filesystem::path(entry.output).filename().string();
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        auto [first, fresh] = names.emplace(name, entry.where);
+        if (!fresh) {
+            context.Fail(&entry, "a texture of this name is made by " + first->second);
+            continue;
+        }
         const auto read = [&](const std::filesystem::path& path,
                               std::map<std::string, sRecipe>* rows, std::string* error) {
             try {
