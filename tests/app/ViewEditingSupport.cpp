@@ -166,7 +166,7 @@ sQNPoint ViewTest::FaceCentre(const sBlockPos& p, u32 face) const {
             sViewPick pick;
             m_view->Pick(x, y, pick);
             if (pick.hit == kHitFace && pick.pos.x == p.x && pick.pos.y == p.y &&
-                pick.pos.z == p.z && pick.face == face) {
+                pick.pos.z == p.z && (pick.face == face || face == kAnyFace)) {
                 hits.push_back({x, y});
                 sx += x;
                 sy += y;
