@@ -146,8 +146,6 @@ public:
     void LoadOverlayImages();
     // Gives the view a dispatcher for the table, as Init does with the language's table.
     bool InstallHotkeys(cIQNHotkeyTable* table);
-    // Replaces one handle image (a reference is taken).
-    void SetHandleImage(u32 i, cQNBuffer* image);
 
     // Geometry.
     void SetCentre(i32 x, i32 y);
@@ -185,6 +183,23 @@ public:
     void DrawBuilding();
     void DrawBuildingTextured();
     void DrawVolumeEdges(bool back);
+    void DrawFloorShadow();
+    void DrawLeftShadow();
+    void DrawRightShadow();
+    void DrawFloorGrid();
+    void DrawBottomGrid(bool back);
+    void DrawLeftGrid(bool back);
+    void DrawRightGrid(bool back);
+    void DrawLeftSlice();
+    void DrawRightSlice();
+    void DrawBottomSlice();
+    void DrawHandles();
+    void DrawLotPlate();
+    // Where the lot plate goes; false when it is not drawn.
+    bool GetLotPlateRect(sQNRect* out) const;
+    void DrawRotatedPreview(i32 angle);
+    void DrawRotatedColumnTextured(i32 x, i32 y, i32 angle);
+    void DrawRotatedColumnFlat(i32 x, i32 y, i32 angle);
 
     // Picking: what lies under a screen point (x = -1: the last point picked).
     virtual void Pick(i32 x, i32 y, sViewPick& out);
@@ -222,6 +237,8 @@ public:
 
     // Fields for the panels, the tools and the tests.
     cBlockRenderer* GetRenderer() const { return m_renderer; }
+    // Takes the renderer over (tests put a recording one here before SetBuilding).
+    void SetRenderer(cBlockRenderer* renderer);
     cQNBuffer* GetWorkBuffer() const { return m_workBuffer; }
     cQNWin* GetToolPanel() const { return m_toolPanel; }
     i32 GetMode() const { return m_mode; }
@@ -276,6 +293,9 @@ public:
     bool& ShowLotImage() { return m_showLotImage; }
     cQNBuffer* GetHandleImage(u32 i) const { return m_handleImages[i & 3]; }
     cQNBuffer* GetLotImage(u32 lot) const { return lot <= 4 ? m_lotImages[lot] : nullptr; }
+    // Replace one overlay image (a reference is taken); null removes it.
+    void SetHandleImage(u32 i, cQNBuffer* image);
+    void SetLotImage(u32 lot, cQNBuffer* image);
     u8* const* LeftSlice() const { return m_leftSlice.data() ? m_leftRows.data() : nullptr; }
     u8* const* RightSlice() const { return m_rightSlice.data() ? m_rightRows.data() : nullptr; }
     u8* const* BottomSlice() const { return m_bottomSlice.data() ? m_bottomRows.data() : nullptr; }
@@ -315,6 +335,8 @@ private:
     void FillFaceAt(u8 code, const sBlockPos& p, u8 oldSlot, cTextureEntry* texture);
     void RunFillQueue(const float n[3], u8 code, u8 oldSlot, cTextureEntry* texture);
     void PaintDecalAt(const sBlockPos& p, u8 face, u8 code, cTextureEntry* decal);
+    void DrawRotatedColumn(i32 x, i32 y, i32 angle, bool textured);
+    bool LotPlateShown() const;
 
     u32 m_viewRefs = 0;
     bool m_destroying = false;
