@@ -211,7 +211,11 @@ bool Verify(cConstructionView& v, const char* path) {
     cBuilding* shown = v.GetBuilding();
     cBuildingFile file(GetEditorApp()->GetTextureLibrary());
     cBuilding* read = nullptr;
-    if (!shown || !file.Open(path) || !file.ReadModel(BuildingModelKey(), &read) || !read) {
+    if (!shown || !file.Open(path)) {
+        std::printf("verify unopened\n");
+        return false;
+    }
+    if (!file.ReadModel(BuildingModelKey(), &read) || !read) {
         std::printf("verify unreadable\n");
         return false;
     }
@@ -299,6 +303,10 @@ bool EditStep(const std::string& line) {
                (std::string(word) == "save" || std::string(word) == "verify")) {
         cBuilding* model = v->GetBuilding();
         if (std::string(word) == "save") {
+            // The pool packed as the application's save packs it; the cells stay.
+            if (model) {
+                model->CompactPool();
+            }
             cBuildingFile file(GetEditorApp()->GetTextureLibrary());
             const bool ok = model && file.Create(name) &&
                             file.WriteModel(BuildingModelKey(), *model) && file.Close();
@@ -412,7 +420,7 @@ public:
             steps->SetRect(w - 1, h - 1, w, h);
             root->AddChild(steps);
             steps->Show();
-            steps->Release();
+            // The root holds no reference of its own: the window lives to the end.
         }
         std::printf("ready\n");
         std::fflush(stdout);
