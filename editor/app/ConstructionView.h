@@ -337,6 +337,7 @@ private:
     void PaintDecalAt(const sBlockPos& p, u8 face, u8 code, cTextureEntry* decal);
     void DrawRotatedColumn(i32 x, i32 y, i32 angle, bool textured);
     bool LotPlateShown() const;
+    void DrawSideShadow(bool left);
 
     u32 m_viewRefs = 0;
     bool m_destroying = false;

@@ -165,7 +165,7 @@ fullscreen)
 program)
   # The editor's shell on the default pack beside the program: the window takes the title
   # of string 0x33B, shows the start-up notice centred with its two lines, and draws the
-  # arrow cursor's picture at the pointer.
+  # main frame's cursor (cursor 14, the wait cursor) at the pointer.
   data=$(dirname "$program")
   title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
   [[ -n "$title" ]] || fail "the English string table has no string 0x33B"
@@ -184,7 +184,7 @@ program)
   convert "$tmp/window.png" "$tmp/window.ppm"
   convert "$data/Res/UI/Shared/6410B233_Main/00000008_notice.bmp" "$tmp/notice.ppm"
   # The twin ends in its hotspot record, which the converter reports and passes over.
-  convert -quiet "$data/Res/UI/Shared/Cursors/arrow.bmp" "$tmp/arrow.ppm" 2>/dev/null || true
+  convert -quiet "$data/Res/UI/Shared/Cursors/wait cursor.bmp" "$tmp/arrow.ppm" 2>/dev/null || true
   python3 "$(dirname "$0")/editor-shot.py" "$tmp/window.ppm" "$x" "$y" "$tmp/notice.ppm" \
     "$tmp/arrow.ppm" $((x + 600)) $((y + 450)) || fail "the window does not show the notice"
   stop

@@ -420,7 +420,6 @@ public:
             steps->SetRect(w - 1, h - 1, w, h);
             root->AddChild(steps);
             steps->Show();
-            // The root holds no reference of its own: the window lives to the end.
         }
         std::printf("ready\n");
         std::fflush(stdout);
