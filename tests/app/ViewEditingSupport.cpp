@@ -82,6 +82,14 @@ void ViewTest::TearDown() {
     RendererTest::TearDown();
 }
 
+void ConstructViewTest::SetUp() {
+    ViewTest::SetUp();
+    Show(Lot(2));
+    m_view->SetMode(0);
+    m_view->SetPlanePosition({0, 0, 1});
+    Deliver();
+}
+
 BuildingRef ViewTest::Lot(u32 lot, u32 H, bool ground) {
     BuildingRef b = modeltest::MakeBuilding(8 * lot, H);
     if (ground) {

@@ -89,4 +89,11 @@ protected:
     cTextureLibrary m_library;
 };
 
+// A lot-2 building in construct mode with the planes at z 1, above the ground.
+class ConstructViewTest : public ViewTest {
+protected:
+    void SetUp() override;
+    const sBlockBox& Box() { return m_view->ViewBox(); }
+};
+
 } // namespace viewtest

@@ -9,16 +9,8 @@ namespace {
 
 using modeltest::Cube;
 
-class ViewPointerTest : public ViewTest {
+class ViewPointerTest : public ConstructViewTest {
 protected:
-    void SetUp() override {
-        ViewTest::SetUp();
-        Show(Lot(2));
-        m_view->SetMode(0);
-        m_view->SetPlanePosition({0, 0, 1});
-        Deliver();
-    }
-    const sBlockBox& Box() { return m_view->ViewBox(); }
     void Line(i32 y, i32 x0, i32 x1, i32 z) {
         for (i32 x = x0; x <= x1; ++x) {
             sBlockCell cube = Cube(z);

@@ -15,16 +15,8 @@ namespace {
 using modeltest::Block;
 using modeltest::Cube;
 
-class ViewToolTest : public ViewTest {
+class ViewToolTest : public ConstructViewTest {
 protected:
-    void SetUp() override {
-        ViewTest::SetUp();
-        Show(Lot(2));
-        m_view->SetMode(0);
-        m_view->SetPlanePosition({0, 0, 1});
-        Deliver();
-    }
-    const sBlockBox& Box() { return m_view->ViewBox(); }
     sBlockPos At(i32 a, i32 b, i32 z) { return {Box().x + a, Box().y + b, z}; }
     void Click(bool left, sQNPoint at, u32 flags = 0) {
         ASSERT_TRUE(Press(left, at, flags));
