@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using voxtest::FontFile;
 using voxtest::Hex;
 using voxtest::Log;
 using voxtest::LogValue;
@@ -69,15 +70,6 @@ TEST(EditorResources, TheClassDirectorMakesEachOfItsClassesAndOneManager) {
     // Without the user-interface library its provider cannot be made.
     EXPECT_EQ(LogValue(result.log, "provider"), "0");
     EXPECT_EQ(LogValue(result.log, "exit"), "0");
-}
-
-std::string FontFile(cIQNFont* font) {
-    cQNString name;
-    if (!font || !font->GetFileName(&name)) {
-        return "none";
-    }
-    const std::string path = name.Text();
-    return path.substr(path.find_last_of('\\') + 1);
 }
 
 void LogFonts(eEditorStartupPoint point, u32) {
