@@ -130,6 +130,7 @@ private:
     void CreateInputMethodWindows();
     void DestroyInputMethodWindows();
     void RegisterStringTable(const cQNString& language);
+    void ReportMissingString(u32 instance);
     void ReportMissingLayoutTextures();
     bool MatchNativeLanguageName(u32* language);
 

@@ -240,10 +240,16 @@ void cEditorApp::RegisterStringTable(const cQNString& language) {
 
 cQNString cEditorApp::GetString(u32 instance) {
     const cQNLocalizedString text(instance, kEditorStringGroup);
-    if (!text.IsValid() && m_stringTableFound) {
-        ReportMissing("string", KeyText(kEditorStringType, kEditorStringGroup, instance));
+    if (!text.IsValid()) {
+        ReportMissingString(instance);
     }
     return text.GetText();
+}
+
+void cEditorApp::ReportMissingString(u32 instance) {
+    if (m_stringTableFound) {
+        ReportMissing("string", KeyText(kEditorStringType, kEditorStringGroup, instance));
+    }
 }
 
 bool cEditorApp::RegisterWindowResources() {
@@ -310,9 +316,8 @@ bool cEditorApp::RegisterWindowResources() {
         // No string has the instance 0xFFFFFFFF: its captions stay unset by design.
         cQNLocalizedString text(caption.string, kEditorStringGroup);
         if (!text.IsValid()) {
-            if (caption.string != 0xFFFFFFFF && m_stringTableFound) {
-                ReportMissing("string",
-                              KeyText(kEditorStringType, kEditorStringGroup, caption.string));
+            if (caption.string != 0xFFFFFFFF) {
+                ReportMissingString(caption.string);
             }
             continue;
         }

@@ -535,7 +535,9 @@ void LogJapanese(eEditorStartupPoint point, u32 count) {
     Log("language", std::to_string(QNFramework()->GetLocale()->GetLanguage()));
     Log("one-font", std::to_string(r->GetFont(1) && r->GetFont(1) == r->GetFont(2) &&
                                    r->GetFont(2) == r->GetFont(14)));
-    Log("fonts", FontFile(r->GetFont(1)) + "," + FontFile(r->GetFont(16)));
+    Log("fonts", FontFile(r->GetFont(1)) + "," + FontFile(r->GetFont(16)) + "," +
+                     FontFile(r->GetFont(15)) + "," + FontFile(r->GetFont(17)) + "," +
+                     FontFile(r->GetFont(13)));
     Log("input-windows", std::to_string(QNIMEGetCompositionWindow() != nullptr) +
                              std::to_string(QNIMEGetCandidateWindow() != nullptr));
 }
@@ -555,7 +557,8 @@ TEST(EditorStartup, TheJapaneseCopyDrawsTheNoticeInItsCodePageFonts) {
     EXPECT_EQ(LogValue(result.log, "exit"), "0");
     EXPECT_EQ(LogValue(result.log, "language"), "15");
     EXPECT_EQ(LogValue(result.log, "one-font"), "1");
-    EXPECT_EQ(LogValue(result.log, "fonts"), "font12j.fon,font16j.fon");
+    EXPECT_EQ(LogValue(result.log, "fonts"),
+              "font12j.fon,font16j.fon,font12j.fon,font16j.fon,font16j.fon");
     EXPECT_EQ(LogValue(result.log, "input-windows"), "11");
     EXPECT_EQ(LogValue(result.log, "notice-picture"), "1");
     EXPECT_EQ(LogValue(result.log, "first-line-ink"), "1");
