@@ -460,6 +460,22 @@ frameview)
       python3 "$(dirname "$0")/frame-view-shot.py" "$tmp/$size-$step.ppm" "$x" "$y" "$tmp/out" \
         "$step" $previous || fail "$size, step $step: the picture is not as the geometry says"
       previous="$tmp/$size-$step.ppm"
+      # The whole client against its expected picture; the spin's angle depends on the
+      # frames' timing, so that step has none.
+      if [[ "$step" != spin ]]; then
+        expected="$(dirname "$0")/expected/frameview-$size-$step.png"
+        convert "$tmp/$size-$step.png" -crop "${size}+$x+$y" +repage "$tmp/client.png"
+        if [[ -n "${VOX_XVFB_UPDATE_PICTURES:-}" ]]; then
+          mkdir -p "$(dirname "$expected")"
+          convert "$tmp/client.png" -strip "$expected"
+        else
+          [[ -f "$expected" ]] || fail "no expected picture $expected (scripts/update-pictures)"
+          convert "$tmp/client.png" "$tmp/client.ppm"
+          convert "$expected" "$tmp/expected.ppm"
+          python3 "$(dirname "$0")/picture-diff.py" "$tmp/client.ppm" "$tmp/expected.ppm" ||
+            fail "$size, step $step: the picture differs from $expected"
+        fi
+      fi
     done
     exec 3>&-
     stop
