@@ -438,6 +438,8 @@ frameview)
   # of the probe is shot and checked at points computed from the geometry it logs, and each
   # step changes the picture.
   title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  # The probe's building has lot size 2.
+  convert "$(dirname "$probe")/Res/UI/Shared/C41602B3_CBUI/000000c2_lot2.bmp" "$tmp/plate.ppm"
   for size in 1024x768 800x600; do
     fifo="$tmp/steps"
     rm -f "$fifo"
@@ -458,7 +460,8 @@ frameview)
       shot "$size-$step"
       convert "$tmp/$size-$step.png" "$tmp/$size-$step.ppm"
       python3 "$(dirname "$0")/frame-view-shot.py" "$tmp/$size-$step.ppm" "$x" "$y" "$tmp/out" \
-        "$step" $previous || fail "$size, step $step: the picture is not as the geometry says"
+        "$step" "${previous:--}" "$tmp/plate.ppm" ||
+        fail "$size, step $step: the picture is not as the geometry says"
       previous="$tmp/$size-$step.ppm"
       # The whole client against its expected picture; the spin's angle depends on the
       # frames' timing, so that step has none.
