@@ -7,6 +7,7 @@
 //   zoom    one zoom step in;   scroll  one cell towards -x;   rotate  a quarter turn
 //   paint   paint mode;         spin    the preview spins
 //   quit    a cell is added, then the quit command
+//   boxes   the buttons of the box being shown: "button <answer> <left top right bottom>"
 // After the next frame painted once a step was taken it prints "done <step>" and the view's
 // geometry, one "<name> <numbers>" line each, so that a check can compute where things lie.
 #include "editor/app/ConstructionView.h"
@@ -18,6 +19,7 @@
 #include "framework/core/QNMessageServer.h"
 #include "framework/host/QNRunFramework.h"
 #include "framework/windows/QNWinManager.h"
+#include "framework/windows/QNWinStdMsgBox.h"
 #include "platform/PlatSystem.h"
 
 #include <poll.h>
@@ -116,9 +118,26 @@ void NewBuilding() {
     Post(kFrameCmdShowEditor);
 }
 
+// The modal window's descendants whose ids are answers, with their rectangles.
+void LogButtons(cQNWin* window) {
+    for (cQNWin* child : window->GetChildren()) {
+        const u32 id = child->GetID();
+        if (id >= kQNResultAbort && id <= kQNResultYes) {
+            const sQNRect& r = child->GetAbsRectRef();
+            std::printf("button %08X %d %d %d %d\n", id, r.left, r.top, r.right, r.bottom);
+        }
+        LogButtons(child);
+    }
+}
+
 bool TakeStep(const std::string& step) {
     cConstructionView* v = View();
-    if (step == "new") {
+    if (step == "boxes") {
+        cQNWinManager* windows = QNFramework()->GetWinManager();
+        if (cQNWin* box = windows ? windows->GetModalWindow() : nullptr) {
+            LogButtons(box);
+        }
+    } else if (step == "new") {
         NewBuilding();
     } else if (!v) {
         return false;
