@@ -139,7 +139,8 @@ protected:
 
     // The pictures of "Res\UI\Shared\Sys\" as files of a folder segment: the caption
     // buttons' strip (rows of 12 x 12 state cells: A, B, C, unused), the box buttons' face
-    // and the icon strip, whose four 8 x 8 cells are filled with 10, 20, 30 and 40 in red.
+    // and the icon strip, whose four 8 x 8 cells are filled with 10, 20, 30 and 40 in red
+    // but for a magenta corner.
     void AddSysPictures(bool withStrip = true) {
         auto write = [&](u32 instance, const imagewrite::sImage& image) {
             char name[32];
@@ -154,7 +155,9 @@ protected:
         imagewrite::sImage icons(32, 8);
         for (u32 y = 0; y < 8; ++y) {
             for (u32 x = 0; x < 32; ++x) {
-                icons.At(x, y) = 0xFF000000u | (10u * (x / 8 + 1)) << 16;
+                // Each cell's top left pixel is magenta: the pack's transparent colour.
+                icons.At(x, y) =
+                    x % 8 == 0 && y == 0 ? 0xFFFF00FFu : 0xFF000000u | (10u * (x / 8 + 1)) << 16;
             }
         }
         write(0x42E55FD4, icons);
@@ -762,6 +765,7 @@ TEST_F(UILib, BoxesShowTheIconCellTheirStyleAsks) {
                             sRow{0, -1}, sRow{0x50000, -1}}) {
         bool shown = false;
         u16 pixel = 0;
+        u16 corner = 0;
         i32 iconWidth = 0;
         WhenModal([&](cQNWin* box, i32, i32) {
             cQNWin* icon = box->GetChildByID(0x53743818);
@@ -775,6 +779,7 @@ TEST_F(UILib, BoxesShowTheIconCellTheirStyleAsks) {
                 const sQNRect& r = icon->GetRectRef();
                 if (own && own->Lock(0x80)) {
                     pixel = static_cast<u16>(own->GetPixel(r.left + 4, r.top + 4));
+                    corner = static_cast<u16>(own->GetPixel(r.left, r.top));
                     own->Unlock(0x80);
                 }
             }
@@ -785,6 +790,8 @@ TEST_F(UILib, BoxesShowTheIconCellTheirStyleAsks) {
         if (row.cell >= 0) {
             EXPECT_EQ(iconWidth, 8);
             EXPECT_EQ(pixel, Red(static_cast<u8>(10 * (row.cell + 1)))) << std::hex << row.style;
+            // The text panel shows through the magenta.
+            EXPECT_EQ(corner, 0x1000 + 0x2B) << std::hex << row.style;
         }
     }
 }
