@@ -7,45 +7,21 @@ veldui-shot.py SHOT.ppm TILE.ppm ICONS.ppm CELL X Y BOX CAPTION TEXT BAR ICON OK
   right), margins of the tile at phase (0, 0) of the box, the caption bar, text panel and
   button bar in their fills, icon cell CELL of the strip (its magenta left out), and ink on
   both buttons. Answers 0, or 1 with what differs."""
+import importlib.util
+import os
 import sys
 
-
-def read_ppm(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = []
-    i = 0
-    while len(fields) < 4:
-        while data[i:i + 1].isspace():
-            i += 1
-        if data[i:i + 1] == b"#":
-            while data[i:i + 1] not in (b"\n", b""):
-                i += 1
-            continue
-        j = i
-        while not data[j:j + 1].isspace():
-            j += 1
-        fields.append(data[i:j])
-        i = j
-    i += 1
-    if fields[0] != b"P6" or int(fields[3]) != 255:
-        raise SystemExit(f"{path}: not an 8-bit P6 picture")
-    w, h = int(fields[1]), int(fields[2])
-    return w, h, data[i:i + 3 * w * h]
+# The screenshot reader and the colour comparison of the editor's own check.
+_spec = importlib.util.spec_from_file_location(
+    "editor_shot", os.path.join(os.path.dirname(os.path.abspath(__file__)), "editor-shot.py"))
+_editor_shot = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(_editor_shot)
+near = _editor_shot.near
 
 
 class Picture:
     def __init__(self, path):
-        self.w, self.h, self.bytes = read_ppm(path)
-
-    def at(self, x, y):
-        k = 3 * (y * self.w + x)
-        return tuple(self.bytes[k:k + 3])
-
-
-def near(a, b):
-    # One step of 5-6-5: 8 for red and blue, 4 for green.
-    return abs(a[0] - b[0]) <= 8 and abs(a[1] - b[1]) <= 4 and abs(a[2] - b[2]) <= 8
+        self.w, self.h, self.at = _editor_shot.read_ppm(path)
 
 
 def rect(text, x, y):
