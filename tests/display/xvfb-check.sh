@@ -564,6 +564,7 @@ veldui)
   probe_window env -C "$decoy" LD_LIBRARY_PATH="$decoy" "$bare/$(basename "$probe")"
   grep -q "^library none$" "$tmp/out" || fail "the copy loaded $(grep '^library' "$tmp/out")"
   [[ "$class" == 0x00000593 ]] || fail "without the library the box is of class $class"
+  shot toolkit
   answer_both
   [[ "$class" == 0x00000593 ]] || fail "without the library the second box is of class $class"
   xdotool key Return
