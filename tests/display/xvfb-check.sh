@@ -163,30 +163,52 @@ fullscreen)
   ;;
 program)
   # The editor's shell on the default pack beside the program: the window takes the title
-  # of string 0x33B, shows the start-up notice centred with its two lines, and draws the
-  # arrow cursor's picture at the pointer.
+  # of string 0x33B, shows the start-up notice centred with its two lines, draws the arrow
+  # cursor's picture at the pointer and misses nothing; the same with German asked for, and
+  # in Japanese on a copy of the pack.
   data=$(dirname "$program")
   title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
   [[ -n "$title" ]] || fail "the English string table has no string 0x33B"
-  editor_window() {
-    start "$1" -w -r800x600 -cursor:bmp
+  editor_window() { # program, further options
+    start "$1" -w -r800x600 -cursor:bmp "${@:2}"
     wait_for '[[ -n "$(xdotool search --name "^$title\$" 2>/dev/null)" ]]'
     sleep 1.5
+    xwininfo -name "$title" >"$tmp/xwininfo" 2>&1 || fail "xwininfo finds no window \"$title\": $(cat "$tmp/xwininfo")"
     geo=$(geometry "$title")
     [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
     IFS='+' read -r _ x y <<<"$geo"
   }
-  editor_window "$program"
-  xdotool mousemove $((x + 600)) $((y + 450))
-  sleep 0.7
-  shot window
-  convert "$tmp/window.png" "$tmp/window.ppm"
   convert "$data/Res/UI/Shared/6410B233_Main/00000008_notice.bmp" "$tmp/notice.ppm"
   # The twin ends in its hotspot record, which the converter reports and passes over.
   convert -quiet "$data/Res/UI/Shared/Cursors/arrow.bmp" "$tmp/arrow.ppm" 2>/dev/null || true
-  python3 "$(dirname "$0")/editor-shot.py" "$tmp/window.ppm" "$x" "$y" "$tmp/notice.ppm" \
-    "$tmp/arrow.ppm" $((x + 600)) $((y + 450)) || fail "the window does not show the notice"
-  stop
+  notice_shown() { # name of the screenshot
+    xdotool mousemove $((x + 600)) $((y + 450))
+    sleep 0.7
+    shot "$1"
+    convert "$tmp/$1.png" "$tmp/$1.ppm"
+    python3 "$(dirname "$0")/editor-shot.py" "$tmp/$1.ppm" "$x" "$y" "$tmp/notice.ppm" \
+      "$tmp/arrow.ppm" $((x + 600)) $((y + 450)) || fail "$1 does not show the notice"
+    if grep -qi 'missing' "$tmp/out"; then fail "$1 misses: $(grep -i missing "$tmp/out" | head -3)"; fi
+    stop
+  }
+  editor_window "$program"
+  notice_shown window
+  # The pack offers English alone: German, asked for, gives the same English window.
+  editor_window "$program" -lGerman
+  notice_shown german
+  # A copy of the pack with the English table also in "Japanese\" draws the notice in the
+  # code-page fonts.
+  japanese="$tmp/japanese"
+  mkdir "$japanese"
+  cp "$program" "$japanese/"
+  for library in Graven.so VeldUI.so; do
+    [[ ! -f "$data/$library" ]] || cp "$data/$library" "$japanese/"
+  done
+  cp -r "$data/Res" "$data/Sys" "$japanese/"
+  cp "$japanese/Res/Text/English/VOXStringsMain.IXF" "$japanese/Res/Text/Japanese/"
+  editor_window "$japanese/$(basename "$program")" -lJapanese
+  notice_shown japanese
+  rm -rf "$japanese"
   # A copy of the program without its two libraries starts and quits the same way.
   bare=$(mktemp -d)
   cp "$program" "$bare/"
