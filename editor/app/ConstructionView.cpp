@@ -1,410 +1,515 @@
 #include "ConstructionView.h"
 
-#include "EditorServices.h"
+#include <algorithm>
+
+#include "EditorApp.h"
+#include "EditorColorSettings.h"
 
 #include "editor/model/BlockRenderer.h"
 #include "editor/model/Building.h"
-#include "editor/model/BuildingFile.h"
-#include "editor/model/ImageResample.h"
 #include "editor/model/ModelServices.h"
-#include "editor/model/SpriteExport.h"
+#include "framework/core/QNCOM.h"
+#include "framework/core/QNCOMModule.h"
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
-#include "framework/resources/QNLocalizedString.h"
+#include "framework/resources/QNImageRef.h"
+#include "framework/resources/QNPersistResourceManager.h"
+#include "framework/windows/QNCursor.h"
+#include "framework/windows/QNCursorManager.h"
+#include "framework/windows/QNHotkeyDispatcher.h"
+#include "framework/windows/QNHotkeyTable.h"
 
-#include <algorithm>
+const u32 kViewNotifications[17] = {
+    0x63CC69B1, 0x63CC69A6, 0x63CC69A7, 0x63CC69AE, 0x63CC69AA,        0x63CC69AB,
+    0x63CC69A8, 0x63CC69A9, 0x63CC699C, 0x63CC699D, 0x63CC699E,        0x63CC699F,
+    0x63CC69A3, 0x63CC69A2, 0x63CC69A5, 0x63CC69A1, kQNMsgViewCommand,
+};
 
 namespace {
 
-constexpr u32 kExportLightSet = 3;
-constexpr u32 kExportZoomLevel = 3;
-constexpr u32 kThumbnailWidth = 800;
-constexpr u32 kThumbnailHeight = 1600;
+constexpr u32 kRedRule = 0xFFF7574D;
+constexpr u32 kOverlayGroup = 0xC41602B3;
+constexpr u32 kHandCursor = 0x637A8564;
 
-// A buffer of the display's format, or null.
-cQNBuffer* NewWorkBuffer(u32 width, u32 height) {
-    cIQNDisplay* display = ModelDisplay();
-    cQNBuffer* buffer = nullptr;
-    sQNPixelFormat format;
-    if (!display || !display->CreateBuffer(&buffer) || !buffer) {
-        return nullptr;
-    }
-    if (!buffer->Init(width, height, *display->GetPixelFormat(&format), nullptr, sQNZFormat{}, 0,
-                      false)) {
-        buffer->Release();
-        return nullptr;
-    }
-    return buffer;
-}
+u32 g_buildingIds = kViewFirstBuildingId;
+u32 g_targetIds = kViewFirstBuildingId;
 
-void FillWithKey(cQNBuffer* buffer) {
-    const u32 magenta = buffer->RGBToPixel(255, 0, 255);
-    buffer->SetColorKey(magenta);
-    buffer->FillAll(magenta, nullptr);
-}
-
-// What a borrower of the view and its renderer gives back.
-struct sViewState {
-    cBuilding* building = nullptr; // one reference
-    cQNBuffer* target = nullptr;   // one reference
-    sQNPoint origin{0, 0};
-    u32 zoomLevel = 0;
-    u32 renderPass = 0;
-    i32 lightAngle = 0;
-    i32 lightingAngle = 0;
-    u32 lightingSet = 0;
-    bool filtering = false;
-    bool outlines = false;
-    bool outsideTarget = false;
+struct sToolRow {
+    i32 tool;
+    u32 cursor;
+    // 0 unchanged, 1 the selected-block colour, 2 the red rule, 3 always red.
+    u8 highlight;
+};
+constexpr sToolRow kTools[] = {
+    {3, 0x237A84E9, 3}, {4, 0xA37A855B, 1},  {5, 0x237A8577, 2},
+    {6, 0x237A8578, 2}, {7, 0x237A8579, 2},  {8, 0x237A856B, 2},
+    {9, 0xC37A856F, 1}, {10, 0x237A857A, 2}, {18, kHandCursor, 0},
 };
 
 } // namespace
 
-cConstructionView::cConstructionView() : m_renderer(new cBlockRenderer()) {}
+cConstructionView::cConstructionView(cEditorApp* app) : m_app(app) {
+    m_highlightColour = GetEditorColor(kColorConstructSelectedBlock);
+    m_gridColour = GetEditorColor(kColorConstructIsoGrid);
+    ResetPanes();
+}
 
 cConstructionView::~cConstructionView() {
-    m_renderer->SetTextureSlots(nullptr);
-    m_renderer->SetTarget(nullptr);
-    delete m_renderer;
-    if (m_building) {
-        m_building->Release();
+    m_destroying = true;
+    cConstructionView::Shutdown();
+}
+
+u32 cConstructionView::AddRef() {
+    return ++m_viewRefs;
+}
+
+u32 cConstructionView::Release() {
+    if (m_viewRefs == 0) {
+        return 0;
+    }
+    const u32 count = --m_viewRefs;
+    if (count == 0 && !m_destroying) {
+        delete this;
+    }
+    return count;
+}
+
+void cConstructionView::Post(u32 id, QNWord a, QNWord b) {
+    if (cQNMessageServer* server = QNWinMessageServer()) {
+        const sQNMessage message{id, a, b, 0};
+        server->Post(&message);
     }
 }
 
-void cConstructionView::SetBuildingAndTarget(cBuilding* building, cQNBuffer* target) {
-    if (building) {
-        building->AddRef();
-    }
-    if (m_building) {
-        m_building->Release();
-    }
-    m_building = building;
-    m_renderer->SetTarget(target);
-    m_renderer->SetTextureSlots(building ? building->GetTextureSlots() : nullptr);
-    m_outsideTarget = true;
-}
-
-void cConstructionView::UpdateLayout() {
-    m_zoom = static_cast<float>(1u << std::min<u32>(m_zoomLevel, 16));
-}
-
-void cConstructionView::ChangeZoom() {
-    UpdateLayout();
-    InvalidatePane(0);
-}
-
-void cConstructionView::InvalidatePane(u32 pane) {
-    m_invalidPanes |= 1u << (pane & 31);
-}
-
-void cConstructionView::SetCentre(i32 x, i32 y) {
-    m_centre = {x, y};
-}
-
-void cConstructionView::DrawBuildingTextured() {
-    if (!m_building) {
+void cConstructionView::RegisterNotifications(bool all) {
+    cQNMessageServer* server = QNWinMessageServer();
+    if (!server) {
         return;
     }
-    const sQNPoint origin = m_renderer->GetOrigin();
-    const i32 s = static_cast<i32>(m_zoom);
-    const i32 N = static_cast<i32>(m_building->GetN());
-    u32* const* heads = m_building->GetColumnHeads();
-    for (i32 x = 0; x < N; ++x) {
-        for (i32 y = 0; y < N; ++y) {
-            for (u32 at = heads[x][y]; at; at = m_building->GetCell(at).GetNext()) {
-                const sBlockCell& cell = m_building->GetCell(at);
-                const i32 z = static_cast<i32>(cell.GetZ());
-                m_renderer->DrawCell(
-                    {origin.x + (y - x) * s, origin.y - 1 + (x + y - 2 * z) * s / 2}, cell);
-            }
+    for (u32 id : kViewNotifications) {
+        server->AddNotification(this, id);
+        if (!all) {
+            break;
         }
     }
 }
 
-// ---- The sprite export ----------------------------------------------------------------------
+void cConstructionView::RemoveNotifications() {
+    if (cQNMessageServer* server = QNWinMessageServer()) {
+        for (u32 id : kViewNotifications) {
+            server->RemoveNotification(this, id);
+        }
+    }
+}
+
+// ---- Lifecycle ------------------------------------------------------------------------------
+
+bool cConstructionView::Init() {
+    if (IsInitialized()) {
+        return true;
+    }
+    SetID(kViewWindowId);
+    if (m_app && !m_library) {
+        m_library = m_app->GetTextureLibrary();
+    }
+    LoadOverlayImages();
+    SetFlags(QNWIN_REORDERABLE, false);
+    ResetPanes();
+    cIQNPersistResourceManager* resources = GetEditorResourceManager();
+    const sQNResKey key{kEditorHotkeyType, kEditorHotkeyGroup, 1};
+    cIQNHotkeyTable* table = nullptr;
+    if (resources &&
+        resources->GetResource(&key, kIID_IQNHotkeyTable, reinterpret_cast<void**>(&table)) &&
+        table) {
+        cIQNHotkeyDispatcher* dispatcher = nullptr;
+        cIQNCOM* com = QNCOM();
+        if (com &&
+            com->CreateInstance(kCLSID_QNHotkeyDispatcher, kIID_IQNHotkeyDispatcher,
+                                reinterpret_cast<void**>(&dispatcher)) &&
+            dispatcher) {
+            if (dispatcher->LoadTable(table)) {
+                SetEventHandler(dispatcher);
+            }
+            dispatcher->Release();
+        }
+        table->Release();
+    }
+    return cQNWin::Init();
+}
+
+void cConstructionView::LoadOverlayImages() {
+    ReleaseImages();
+    const auto load = [](u32 instance) -> cQNBuffer* {
+        cQNImageRef image(instance, kOverlayGroup, 0, sQNPixelFormat(4));
+        if (!image.IsValid()) {
+            return nullptr;
+        }
+        auto* buffer = static_cast<cQNBuffer*>(image.GetImage());
+        buffer->AddRef();
+        buffer->SetColorKey(buffer->RGBToPixel(255, 0, 255));
+        return buffer;
+    };
+    const u32 handles[4] = {0xC5, 0xC4, 0xC6, 0xC7};
+    for (u32 i = 0; i < 4; ++i) {
+        m_handleImages[i] = load(handles[i]);
+    }
+    for (u32 lot = 1; lot <= 4; ++lot) {
+        m_lotImages[lot] = load(lot < 4 ? 0xC0 + lot : 0xC3);
+    }
+}
 
 namespace {
 
-sViewState Remember(cConstructionView& view) {
-    sViewState state;
-    cBlockRenderer* r = view.GetRenderer();
-    state.building = view.GetBuilding();
-    if (state.building) {
-        state.building->AddRef();
+void ReplaceImage(cQNBuffer*& slot, cQNBuffer* image) {
+    if (image) {
+        image->AddRef();
     }
-    state.target = r->GetTarget();
-    if (state.target) {
-        state.target->AddRef();
+    if (slot) {
+        slot->Release();
     }
-    state.origin = r->GetOrigin();
-    state.zoomLevel = view.GetZoomLevel();
-    state.renderPass = view.GetRenderPass();
-    state.lightAngle = r->GetLightAngle();
-    state.lightingAngle = r->GetLightingAngle();
-    state.lightingSet = r->GetLightingSet();
-    state.filtering = r->IsFiltering();
-    state.outlines = r->m_drawOutlines;
-    state.outsideTarget = view.IsOutsideTarget();
-    return state;
+    slot = image;
 }
 
 } // namespace
 
-bool cConstructionView::ExportSprites(const char* setPath, const char* spritePath) {
-    const sViewState state = Remember(*this);
-    m_outsideTarget = true;
-    static const u32 kSizes[4][2] = {{128, 384}, {256, 768}, {384, 1152}, {512, 1536}};
-    cQNBuffer* buffers[4] = {};
-    for (u32 i = 0; i < 4; ++i) {
-        buffers[i] = NewWorkBuffer(kSizes[i][0], kSizes[i][1]);
+void cConstructionView::SetHandleImage(u32 i, cQNBuffer* image) {
+    if (i < 4) {
+        ReplaceImage(m_handleImages[i], image);
+        UpdateModelPaneRect();
     }
-    cBuildingFile set(m_library);
-    cBuildingResourceFile sprites;
-    const bool opened = set.Open(setPath);
-    const bool created = opened && sprites.Create(spritePath);
-    m_setFile = opened ? &set : nullptr;
-    m_spriteFile = created ? &sprites : nullptr;
-    if (opened && created) {
-        set.ForEachModelInfo(&cConstructionView::CollectExportEntry, this);
-    }
-    u32 total = 0;
-    for (const std::vector<sQNResKey>& list : m_exportLists) {
-        total += 16 * static_cast<u32>(list.size());
-    }
-    ShowProgressPopup(total,
-                      cQNLocalizedString(kExportCaptionString, kExportCaptionGroup).GetText());
-    bool ok = opened && created;
-    for (u32 lot = 4; lot >= 1; --lot) {
-        if (!m_exportLists[lot - 1].empty()) {
-            // A lot size without its buffer is skipped, and the export is not whole.
-            ok = buffers[lot - 1] &&
-                 RenderSpriteFrames(m_exportLists[lot - 1], sprites, buffers[lot - 1]) && ok;
-        }
-    }
-    if (opened) {
-        set.Close();
-    }
-    if (created) {
-        ok = sprites.Close() && ok;
-    }
-    m_setFile = nullptr;
-    m_spriteFile = nullptr;
-    for (cQNBuffer* buffer : buffers) {
-        if (buffer) {
-            buffer->Release();
-        }
-    }
-    for (std::vector<sQNResKey>& list : m_exportLists) {
-        list.clear();
-    }
-    m_exportProgress = 0;
-    SetProgressPopup(0);
-    CloseProgressPopup();
-
-    // The view as it was, with the user's building.
-    SetBuildingAndTarget(state.building, state.target);
-    m_outsideTarget = state.outsideTarget;
-    m_renderer->SetOrigin(state.origin);
-    m_renderer->SetFiltering(state.filtering);
-    m_renderer->SetLightAngle(state.lightAngle);
-    m_renderer->ComputeLighting(state.lightingAngle, state.lightingSet);
-    m_renderer->m_drawOutlines = state.outlines;
-    m_zoomLevel = state.zoomLevel;
-    ChangeZoom();
-    if (state.building) {
-        state.building->Release();
-    }
-    if (state.target) {
-        state.target->Release();
-    }
-    return ok;
 }
 
-void cConstructionView::CollectExportEntry(const sQNResKey& infoKey, void* context) {
-    cConstructionView* view = static_cast<cConstructionView*>(context);
-    sModelInfo info;
-    if (!view->m_setFile || !view->m_setFile->ReadModelInfo(infoKey, info)) {
+void cConstructionView::SetLotImage(u32 lot, cQNBuffer* image) {
+    if (lot >= 1 && lot <= 4) {
+        ReplaceImage(m_lotImages[lot], image);
+    }
+}
+
+void cConstructionView::ReleaseImages() {
+    for (cQNBuffer*& image : m_handleImages) {
+        if (image) {
+            image->Release();
+            image = nullptr;
+        }
+    }
+    for (cQNBuffer*& image : m_lotImages) {
+        if (image) {
+            image->Release();
+            image = nullptr;
+        }
+    }
+}
+
+bool cConstructionView::Shutdown() {
+    if (IsInitialized()) {
+        SetInitialized(false);
+        cQNWin::Shutdown();
+    }
+    if (m_renderer) {
+        m_renderer->SetTextureSlots(nullptr);
+        m_renderer->SetTarget(nullptr);
+        delete m_renderer;
+        m_renderer = nullptr;
+    }
+    if (m_toolPanel) {
+        m_toolPanel->Release();
+        m_toolPanel = nullptr;
+    }
+    if (m_workBuffer) {
+        m_workBuffer->Release();
+        m_workBuffer = nullptr;
+    }
+    m_bufferReady = false;
+    // The slices go by the dimensions they were made for, before the model.
+    FreeSlices();
+    if (m_model) {
+        m_model->Release();
+        m_model = nullptr;
+    }
+    ReleaseImages();
+    // A view being destroyed keeps itself alive while the registrations let go of it.
+    const bool destroying = m_destroying;
+    m_destroying = true;
+    RemoveNotifications();
+    if (cQNMessageServer* server = QNWinMessageServer()) {
+        server->CancelPostsTo(this);
+    }
+    m_destroying = destroying;
+    return true;
+}
+
+void cConstructionView::FreeSlices() {
+    m_leftSlice.clear();
+    m_rightSlice.clear();
+    m_bottomSlice.clear();
+    m_leftRows.clear();
+    m_rightRows.clear();
+    m_bottomRows.clear();
+    m_leftSlice.shrink_to_fit();
+    m_rightSlice.shrink_to_fit();
+    m_bottomSlice.shrink_to_fit();
+    m_sliceN = m_sliceH = 0;
+}
+
+void cConstructionView::MakeSlices(u32 N, u32 H) {
+    if (!m_leftSlice.empty()) {
         return;
     }
-    if (info.lotSize >= 1 && info.lotSize <= 4) {
-        view->m_exportLists[info.lotSize - 1].push_back(
-            {kModelRecordType, infoKey.group, infoKey.instance});
+    m_leftSlice.assign(static_cast<size_t>(N) * H, 0);
+    m_rightSlice.assign(static_cast<size_t>(N) * H, 0);
+    m_bottomSlice.assign(static_cast<size_t>(N) * N, 0);
+    m_leftRows.resize(N);
+    m_rightRows.resize(N);
+    m_bottomRows.resize(N);
+    for (u32 row = 0; row < N; ++row) {
+        m_leftRows[row] = m_leftSlice.data() + static_cast<size_t>(row) * H;
+        m_rightRows[row] = m_rightSlice.data() + static_cast<size_t>(row) * H;
+        m_bottomRows[row] = m_bottomSlice.data() + static_cast<size_t>(row) * N;
+    }
+    m_sliceN = N;
+    m_sliceH = H;
+}
+
+void cConstructionView::SetRenderer(cBlockRenderer* renderer) {
+    if (renderer == m_renderer) {
+        return;
+    }
+    if (m_renderer) {
+        m_renderer->SetTextureSlots(nullptr);
+        m_renderer->SetTarget(nullptr);
+        delete m_renderer;
+    }
+    m_renderer = renderer;
+    if (m_renderer && m_workBuffer && m_bufferReady) {
+        m_renderer->SetTarget(m_workBuffer);
+        m_renderer->SetTextureLibrary(m_library);
+        m_renderer->SetTextureSlots(m_model ? m_model->GetTextureSlots() : nullptr);
     }
 }
 
-bool cConstructionView::RenderSpriteFrames(const std::vector<sQNResKey>& keys,
-                                           cBuildingResourceFile& output, cQNBuffer* buffer) {
-    cExportSprite sprite;
-    const u32 zoomLevel = m_zoomLevel;
-    bool ok = true;
-    for (const sQNResKey& key : keys) {
-        cBuilding* model = nullptr;
-        // Ids above 16 bits would overwrite other buildings' frames.
-        if (key.instance > 0xFFFF || !m_setFile || !m_setFile->ReadModel(key, &model)) {
-            ok = false;
-            continue;
-        }
-        const u32 id = key.instance;
-        SetBuildingAndTarget(model, buffer);
-        m_renderer->SetLightAngle(0);
-        m_renderer->ComputeLighting(0, kExportLightSet);
-        const bool outlines = m_renderer->m_drawOutlines;
-        m_renderer->m_drawOutlines = true;
-        const sQNRect* rect = buffer->GetRectPtr();
-        const sQNPoint origin{rect->Width() / 2, 3 * (rect->bottom - rect->top) / 4};
-        FillWithKey(buffer);
-        m_zoomLevel = kExportZoomLevel;
-        UpdateLayout();
-        for (u32 r = 0; r < 4; ++r) {
-            model->UpdateSlices(m_selection, m_plane);
-            m_renderer->SetScale(m_zoom);
-            m_renderer->SetOrigin(origin);
-            m_renderer->SetFiltering(true);
-            const bool drawn = m_renderer->BeginScene() == 0;
-            if (drawn) {
-                DrawBuildingTextured();
-                m_renderer->EndScene();
-            }
-            ok = drawn && ok;
-            static const float kScales[4] = {0.5f, 0.25f, 0.125f, 0.0625f};
-            cQNBuffer* cropped[4] = {};
-            for (u32 size = 0; size < 4; ++size) {
-                cQNBuffer* resampled =
-                    drawn ? ResampleImage16(kScales[size], buffer, nullptr) : nullptr;
-                if (resampled) {
-                    resampled->SetColorKey(resampled->RGBToPixel(255, 0, 255));
-                    cropped[size] = CropToOpaque(resampled);
-                    resampled->Release();
-                }
-                if (cropped[size] && cropped[size]->Lock(0x40)) {
-                    ContrastSprite(cropped[size]);
-                    cropped[size]->Unlock(0x40);
-                    if (size > 0 && cropped[size]->Lock(0x40)) {
-                        ShadeSpriteByZoom(cropped[size], static_cast<u8>(3 - size));
-                        cropped[size]->Unlock(0x40);
-                    }
-                }
-            }
-            for (u32 size = 0; size < 4; ++size) {
-                const u32 zoom = 3 - size;
-                // A frame that could not be made is not written.
-                ok = cropped[size] &&
-                     output.WriteCompressedImage(
-                         {0, kSpriteImageGroup, SpriteImageInstance(id, zoom, r)}, cropped[size]) &&
-                     ok;
-                ++m_exportProgress;
-                SetProgressPopup(m_exportProgress);
-            }
-            for (cQNBuffer* image : cropped) {
-                if (image) {
-                    image->Release();
-                }
-            }
-            FillWithKey(buffer);
-            if (r < 3) {
-                model->Rotate(1);
-                m_renderer->SetLightAngle(static_cast<i32>(128 * (r + 1)));
-                m_renderer->ComputeLighting(static_cast<i32>(128 * (r + 1)), kExportLightSet);
-            }
-        }
-        sprite.SetBuilding(id);
-        sQNResKey description{kSpriteDescriptionType, kSpriteDescriptionGroup, id};
-        const cKeyBuildingList& keyBuildings = KeyBuildings();
-        if (keyBuildings.IsLoaded()) {
-            if (const sKeyBuilding* entry = keyBuildings.FindByInstance(id)) {
-                description.type = entry->key.type;
-            }
-        }
-        if (description.type == kSpriteDescriptionType) {
-            ok = output.WriteSpriteInfo(description, &sprite) && ok;
-        } else if (description.type == kSpriteDescriptionExType) {
-            ok = output.WriteSpriteInfoEx(description, &sprite) && ok;
-        }
-        model->Release();
-        m_renderer->SetFiltering(false);
-        m_renderer->m_drawOutlines = outlines;
-        m_zoomLevel = zoomLevel;
-        ChangeZoom();
+bool cConstructionView::SetToolPanel(cQNWin* panel) {
+    if (panel) {
+        panel->AddRef();
     }
-    return ok;
+    if (m_toolPanel) {
+        m_toolPanel->Release();
+    }
+    m_toolPanel = panel;
+    return true;
 }
 
-// ---- The thumbnail --------------------------------------------------------------------------
+cBuilding* cConstructionView::GetBuilding() {
+    return m_model;
+}
 
-bool cConstructionView::RenderThumbnail() {
-    sViewState state = Remember(*this);
-    cQNBuffer* thumbnail = m_building ? m_building->GetThumbnail() : nullptr;
-    cQNBuffer* work = thumbnail ? NewWorkBuffer(kThumbnailWidth, kThumbnailHeight) : nullptr;
-    bool ok = work != nullptr;
-    if (ok) {
-        FillWithKey(work);
-        FillWithKey(thumbnail);
-        static const u32 kZoomLevels[4] = {5, 4, 3, 3};
-        m_zoomLevel = kZoomLevels[(std::clamp<u32>(m_building->GetLotSize(), 1, 4)) - 1];
-        const sQNPoint origin{400, 1200};
-        m_renderer->SetOrigin(origin);
-        m_renderer->SetTarget(work);
-        m_renderer->SetTextureSlots(m_building->GetTextureSlots());
-        m_renderer->SetFiltering(true);
-        UpdateLayout();
-        SetCentre(origin.x, origin.y);
-        InvalidatePane(0);
-        m_building->UpdateSlices(m_selection, m_plane);
-        m_renderer->SetScale(m_zoom);
-        m_renderer->ComputeLighting(0, kExportLightSet);
-        ok = m_renderer->BeginScene() == 0;
-        if (ok) {
-            DrawBuildingTextured();
-            m_renderer->EndScene();
-        }
-        cQNBuffer* cropped = ok ? CropToOpaque(work) : nullptr;
-        cQNBuffer* result = nullptr;
-        if (cropped) {
-            const float scale = std::min(static_cast<float>(thumbnail->GetHeight()) /
-                                             static_cast<float>(cropped->GetHeight()),
-                                         static_cast<float>(thumbnail->GetWidth()) /
-                                             static_cast<float>(cropped->GetWidth()));
-            result = ResampleImage16(scale, cropped, nullptr);
-            cropped->Release();
-        }
-        ok = result != nullptr;
-        if (result) {
-            const i32 x = static_cast<i32>(thumbnail->GetWidth() + 1 - result->GetWidth()) / 2;
-            const i32 y = static_cast<i32>(thumbnail->GetHeight() + 1 - result->GetHeight()) / 2;
-            const sQNRect to{x, y, x + static_cast<i32>(result->GetWidth()),
-                             y + static_cast<i32>(result->GetHeight())};
-            ok = thumbnail->Blit(result, nullptr, &to, nullptr);
-            result->Release();
-        }
-        work->Release();
+bool cConstructionView::SetBuilding(cBuilding* model) {
+    // The columns cursor holds 32 x 32 columns.
+    if (!model || model->GetN() > kMaxColumns) {
+        return false;
     }
-    // The view as it was, redrawn.
-    m_renderPass = state.renderPass;
-    m_zoomLevel = state.zoomLevel;
-    m_renderer->SetOrigin(state.origin);
-    m_renderer->SetTarget(state.target);
-    m_renderer->SetTextureSlots(m_building ? m_building->GetTextureSlots() : nullptr);
-    m_renderer->SetFiltering(false);
-    if (m_building) {
-        m_building->UpdateSlices(m_selection, m_plane);
-        m_renderer->ComputeLighting(static_cast<i32>(m_building->GetRotation()) * 128,
-                                    kExportLightSet);
+    // The old model's dimensions are the slices' own, kept with them.
+    model->AddRef();
+    if (m_model) {
+        m_model->Release();
     }
-    if (state.target) {
-        SetCentre(static_cast<i32>(state.target->GetWidth() / 2),
-                  static_cast<i32>(state.target->GetHeight() / 2));
+    m_model = model;
+    if (m_sliceN != model->GetN() || m_sliceH != model->GetHeightLimit()) {
+        FreeSlices();
     }
+    MakeSlices(model->GetN(), model->GetHeightLimit());
+    SetID(g_buildingIds++);
+    SetFlags(QNWIN_REORDERABLE, false);
+    model->BuildShapeMasks();
+    std::fill(m_leftSlice.begin(), m_leftSlice.end(), 0);
+    std::fill(m_rightSlice.begin(), m_rightSlice.end(), 0);
+    std::fill(m_bottomSlice.begin(), m_bottomSlice.end(), 0);
+    if (!m_renderer) {
+        m_renderer = new cBlockRenderer();
+    }
+    if (!m_library && m_app) {
+        m_library = m_app->GetTextureLibrary();
+    }
+
+    if (m_workBuffer) {
+        m_renderer->SetTarget(nullptr);
+        m_workBuffer->Release();
+        m_workBuffer = nullptr;
+    }
+    m_bufferReady = false;
+    cIQNDisplay* display = ModelDisplay();
+    if (display && display->CreateBuffer(&m_workBuffer) && m_workBuffer) {
+        m_paneRects[0] = GetAbsRectRef();
+        sQNPixelFormat format;
+        if (m_workBuffer->Init(static_cast<u32>(std::max(0, m_paneRects[0].Width())),
+                               static_cast<u32>(std::max(0, m_paneRects[0].Height())),
+                               *display->GetPixelFormat(&format), nullptr, sQNZFormat{}, 0,
+                               false)) {
+            m_workBuffer->ColorKeyOff();
+            m_bufferReady = true;
+        }
+    } else {
+        m_workBuffer = nullptr;
+    }
+    m_backgroundColour = GetEditorBackgroundPixel();
+    if (m_bufferReady && m_workBuffer->Lock(1)) {
+        m_workBuffer->FillAll(m_backgroundColour, nullptr);
+        m_workBuffer->Unlock(1);
+    }
+    if (!m_bufferReady) {
+        // The old box must not reach into the new model's slices.
+        ClampBoxIntoBounds();
+        ClampToBlockBox(m_planePos, m_model->GetBounds());
+        return false;
+    }
+
+    const i32 w = static_cast<i32>(m_workBuffer->GetWidth());
+    const i32 h = static_cast<i32>(m_workBuffer->GetHeight());
+    m_renderer->SetOrigin(m_toolPanel ? sQNPoint{w / 2 - 1, h / 2 - 1}
+                                      : sQNPoint{w / 2 - 1, h * 3 / 4 - 1});
+    m_renderer->SetTarget(m_workBuffer);
+    m_renderer->SetTextureLibrary(m_library);
+    m_renderer->SetTextureSlots(model->GetTextureSlots());
+    ChangeZoom();
+    m_hoverPick.hit = 0;
+    m_pressPick.hit = 0;
+    m_spinAngle = 0;
+    RegisterNotifications(true);
+    SetMode(m_mode);
+    InvalidatePane(0);
+    Post(kViewMsgBuildingReplaced, 0);
+    return true;
+}
+
+bool cConstructionView::SetBuildingAndTarget(cBuilding* model, cQNBuffer* target) {
+    if (model && model->GetN() > kMaxColumns) {
+        return false;
+    }
+    if (model) {
+        model->AddRef();
+    }
+    if (m_model) {
+        m_model->Release();
+    }
+    m_model = model;
+    if (!m_renderer) {
+        m_renderer = new cBlockRenderer();
+    }
+    m_outsideTarget = true;
+    m_renderer->SetTarget(target);
+    m_renderer->SetTextureLibrary(m_library);
+    m_renderer->SetTextureSlots(model ? model->GetTextureSlots() : nullptr);
+    if (!model) {
+        return true;
+    }
+    if (m_sliceN != model->GetN() || m_sliceH != model->GetHeightLimit()) {
+        FreeSlices();
+    }
+    MakeSlices(model->GetN(), model->GetHeightLimit());
+    SetID(g_targetIds++);
+    m_blockShape = m_blockRotation = 0;
+    SelectTool(5);
+    m_decalTexture = m_paintTexture = 0;
+    const i32 w = target ? static_cast<i32>(target->GetWidth()) : 0;
+    const i32 h = target ? static_cast<i32>(target->GetHeight()) : 0;
+    m_paneRects[0] = {0, 0, w, h};
+    m_renderer->SetOrigin({w / 2, h * 3 / 4});
+    RegisterNotifications(false);
+    SetCentre(w / 2, h * 3 / 4);
     UpdateLayout();
     InvalidatePane(0);
-    if (state.target && m_renderer->BeginScene() == 0) {
-        DrawBuildingTextured();
-        m_renderer->EndScene();
+    Post(kViewMsgBuildingReplaced, 0);
+    return true;
+}
+
+// ---- Modes and tools ------------------------------------------------------------------------
+
+void cConstructionView::SetMode(i32 mode) {
+    if (m_mode == 0) {
+        m_constructCentre = m_centre;
+    } else {
+        m_otherCentre = m_centre;
     }
-    if (state.target) {
-        state.target->Release();
+    m_mode = mode;
+    if (mode == 0) {
+        SetCentre(m_constructCentre.x, m_constructCentre.y);
+    } else {
+        m_centre = m_otherCentre;
     }
-    if (state.building) {
-        state.building->Release();
+    UpdateLayout();
+    if (m_renderer) {
+        m_renderer->SetFiltering(mode == 3);
     }
-    return ok;
+    SelectTool(mode >= 0 && mode <= 2 ? m_lastTool[mode] : 0);
+    InvalidatePane(0);
+    Post(mode == 0 ? kViewMsgViewBoxChanged : kViewMsgViewRectChanged,
+         mode == 0 ? reinterpret_cast<QNWord>(&m_viewBox) : reinterpret_cast<QNWord>(&m_centre),
+         mode == 0 ? 0 : reinterpret_cast<QNWord>(&m_paneRects[0]));
+}
+
+void cConstructionView::ApplyHighlight(i32 tool) {
+    for (const sToolRow& row : kTools) {
+        if (row.tool != tool) {
+            continue;
+        }
+        if (row.highlight == 1) {
+            m_highlightColour = GetEditorColor(kColorConstructSelectedBlock);
+        } else if (row.highlight == 2) {
+            m_highlightColour =
+                m_rightDown ? kRedRule : GetEditorColor(kColorConstructSelectedBlock);
+        } else if (row.highlight == 3) {
+            m_highlightColour = kRedRule;
+        }
+    }
+}
+
+void cConstructionView::SelectTool(i32 tool) {
+    if (tool == 20 && m_mode >= 0 && m_mode <= 2) {
+        static const i32 kDefaults[3] = {5, 8, 10};
+        tool = m_lastTool[m_mode] ? m_lastTool[m_mode] : kDefaults[m_mode];
+    }
+    if (tool == 1 || tool == 2) {
+        if (m_model) {
+            if (tool == 1) {
+                m_model->Undo();
+            } else {
+                m_model->Redo();
+            }
+            InvalidatePane(0);
+            Post(kViewMsgModelChanged, 0);
+        }
+        return;
+    }
+    m_selectedTool = m_activeTool = tool;
+    u32 cursorId = 0;
+    for (const sToolRow& row : kTools) {
+        if (row.tool == tool) {
+            cursorId = row.cursor;
+        }
+    }
+    ApplyHighlight(tool);
+    if (m_overHandle) {
+        cursorId = kHandCursor;
+    }
+    if (m_mode == 0 && tool >= 5 && tool <= 7) {
+        m_lastTool[0] = tool;
+    } else if (m_mode == 1 && (tool == 8 || tool == 9)) {
+        m_lastTool[1] = tool;
+    } else if (m_mode == 2 && tool == 10) {
+        m_lastTool[2] = tool;
+    }
+    cQNCursorManager* cursors = GetCursorManager();
+    cQNCursor* cursor = cursors && cursorId ? cursors->GetCursor(cursorId) : nullptr;
+    if (cursor && IsVisible()) {
+        SetCursor(cursor, true);
+    }
+}
+
+void cConstructionView::HandleKeyCommand(u32) {}
+
+void cConstructionView::Pick(i32, i32, sViewPick&) {
+    ++m_pickCalls;
+}
+
+void cConstructionView::ApplyTool(const sViewPick&, i32) {
+    ++m_applyToolCalls;
 }

@@ -1,5 +1,6 @@
 #include "EditorApp.h"
 
+#include "ConstructionView.h"
 #include "EditorFrame.h"
 
 #include "editor/model/BlendTables.h"
@@ -331,13 +332,13 @@ bool cEditorApp::ConfirmQuit(u32, u32) {
     return false;
 }
 
-// The building operations come with their own work.
 cBuilding* cEditorApp::GetCurrentBuilding() {
-    return nullptr;
+    cConstructionView* view = GetConstructionView();
+    return view ? view->GetBuilding() : nullptr;
 }
 
 cConstructionView* cEditorApp::GetConstructionView() {
-    return nullptr;
+    return m_mainFrame ? m_mainFrame->GetView() : nullptr;
 }
 
 void* cEditorApp::GetSpare() {
@@ -352,8 +353,18 @@ cTextureLibrary* cEditorApp::GetTextureLibrary() {
     return m_textureLibrary;
 }
 
-bool cEditorApp::SetCurrentBuilding(cBuilding*, bool) {
-    return false;
+bool cEditorApp::SetCurrentBuilding(cBuilding* building, bool forgetPath) {
+    if (forgetPath || !building) {
+        m_currentBuildingPath = cQNString();
+    }
+    if (cConstructionView* view = GetConstructionView()) {
+        view->SetBuilding(building);
+    }
+    if (cIQNFramework* framework = QNFramework()) {
+        const sQNMessage replaced{0x63CC69A6, 0, 0, 0};
+        framework->GetMessageServer()->Post(&replaced, false);
+    }
+    return building != nullptr;
 }
 
 bool cEditorApp::LoadBuilding(const char*, cBuilding** building) {

@@ -19,10 +19,14 @@ struct sPopupArgument {
     const cQNString* text; // a text argument instead of the value
 };
 
-void RunPopup(std::initializer_list<sPopupArgument> arguments) {
-    // The running application's chain, whichever application it is.
+// Whatever application runs: the popup goes through its provider chain.
+cIQNApp* RunningApp() {
     cIQNFramework* framework = QNFramework();
-    cIQNApp* app = framework ? framework->GetApp() : nullptr;
+    return framework ? framework->GetApp() : nullptr;
+}
+
+void RunPopup(std::initializer_list<sPopupArgument> arguments) {
+    cIQNApp* app = RunningApp();
     cIQNCommandProvider* chain = app ? app->GetCommandProvider() : nullptr;
     cIQNCommand* command = nullptr;
     if (!chain ||
