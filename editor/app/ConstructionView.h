@@ -255,6 +255,7 @@ private:
     void FillPane(cQNBuffer* buffer, const sQNRect& rect);
     void DrawRotatedColumn(i32 x, i32 y, i32 angle, bool textured);
     bool LotPlateShown() const;
+    void DrawSideShadow(bool left);
 
     u32 m_viewRefs = 0;
     bool m_destroying = false;

@@ -319,7 +319,6 @@ public:
             steps->SetRect(w - 1, h - 1, w, h);
             root->AddChild(steps);
             steps->Show();
-            steps->Release();
         }
         std::printf("ready\n");
         std::fflush(stdout);
