@@ -515,8 +515,9 @@ filedialog)
   data="$tmp/data"
   mkdir -p "$data/Buildings"
   cp "$probe" "$data/frame_view_probe"
-  build=$(dirname "$probe")
-  for part in Res Sys VeldUI.so Graven.so; do ln -s "$build/$part" "$data/$part"; done
+  build=$(cd "$(dirname "$probe")" && pwd)
+  cp -r "$build/Res" "$build/Sys" "$data/"
+  for part in VeldUI.so Graven.so; do ln -s "$build/$part" "$data/$part"; done
   fifo="$tmp/steps"
   run_probe() {
     rm -f "$fifo"
@@ -542,6 +543,17 @@ filedialog)
     read -r -a r <<<"$(value "$1")"
     xdotool mousemove $((x + (r[0] + r[2]) / 2)) $((y + (r[1] + r[3]) / 2)) click 1
   }
+  # Asks for the dialog's report until the dialog is up (its build renders a thumbnail).
+  dialog_up() {
+    sleep 2
+    for _ in $(seq 60); do
+      step dialog
+      [[ "$(value dialog)" != "none" ]] && return 0
+      sleep 0.25
+    done
+    grep -vE "^(view|mode|zoom|centre|left|right|bottom|box|plane|handle.|plate|spin|rotation) " "$tmp/out" | grep -v missing | head -n 30 >&2
+    fail "no file dialog came up"
+  }
   replace_text() {
     click_rect "$1"
     xdotool key End
@@ -551,11 +563,10 @@ filedialog)
   run_probe
   step new
   step saveas
-  sleep 1
-  step dialog
+  dialog_up
   [[ "$(value caption)" == "$(awk -F'\t' '$1 == "421" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")" ]] ||
-    fail "the save dialog's caption is $(value caption)"
-  [[ "$(value building)" == "$(awk -F'\t' '$1 == "465" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")" ]] ||
+    fail "the save dialog's caption is $(value caption); $(grep -E "^(done|dialog|caption|unknown)" "$tmp/out" | tr "\n" " ")"
+  [[ "$(value building)" == "$(awk -F'\t' '$1 == "0x1D1" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")" ]] ||
     fail "the name field shows $(value building)"
   read -r -a d <<<"$(value dialog)"
   read -r -a p <<<"$(value preview)"
@@ -564,6 +575,9 @@ filedialog)
   shot save-dialog
   replace_text namefield "Tower"
   replace_text buildingfield "My tower"
+  sleep 0.5
+  shot typed
+  click_rect namefield
   xdotool key Return
   wait_for '[[ -f "$data/Buildings/Tower.bld" ]]'
   step files
@@ -572,8 +586,7 @@ filedialog)
   before=$(md5sum "$data/Buildings/Tower.bld")
   # The same name again: No at the question keeps the dialog, Esc ends it.
   step saveas
-  sleep 1
-  step dialog
+  dialog_up
   [[ "$(value name)" == "Tower" ]] || fail "the name field shows $(value name)"
   click_rect namefield
   xdotool key Return
@@ -592,17 +605,21 @@ filedialog)
   # Restarted: the open dialog starts in "Buildings" with Tower selected and shown.
   run_probe
   step open
-  sleep 1
-  step dialog
+  dialog_up
   [[ "$(value building)" == "My tower" ]] || fail "the open dialog shows $(value building)"
   [[ "$(value preview-same)" == "1" ]] || fail "the preview is not the stored thumbnail"
   shot open-dialog
   # Up to the data folder by the parent entry, into "Buildings" again, and Tower opened.
-  xdotool key Home Return
+  # A click on the parent entry's row puts the keys there.
+  read -r -a l <<<"$(value list)"
+  read -r -a rows <<<"$(value rows)"
+  xdotool mousemove $((x + l[0] + 40)) $((y + l[1] + rows[0] / 2)) click 1
+  sleep 0.3
+  xdotool key Return
   sleep 0.5
   step dialog
-  row=$(grep "^entry [0-9]* Buildings$" "$tmp/out" | tail -n 1 | cut -d' ' -f2)
-  [[ -n "$row" ]] || fail "no Buildings entry after the parent"
+  row=$(grep "^entry [0-9]* Buildings$" "$tmp/out" | tail -n 1 | cut -d' ' -f2 || true)
+  [[ -n "$row" ]] || fail "no Buildings entry after the parent: $(grep -E '^(entry|rows|name) ' "$tmp/out" | tail -n 8 | tr '\n' ';')"
   xdotool key Home
   for _ in $(seq "$row"); do xdotool key Down; done
   xdotool key Return
