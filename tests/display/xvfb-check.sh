@@ -457,6 +457,48 @@ dialog)
   stop
   ;;
 frameview)
+  # The buttons of the box on screen, logged by the probe's "boxes" step: rect becomes the
+  # rectangle of the answer's button, "left top right bottom", or nothing.
+  boxes=0
+  button() {
+    boxes=$((boxes + 1))
+    echo boxes >&3
+    wait_for "[[ \$(grep -c '^done boxes\$' \"\$tmp/out\") -ge $boxes ]]"
+    rect=$(awk -v id="$1" -v n="$boxes" '/^done boxes$/ { seen++ } $1 == "button" && $2 == id && seen == n - 1 { r = $3 " " $4 " " $5 " " $6 } END { print r }' "$tmp/out")
+  }
+  click() { # answer id, what it is
+    button "$1"
+    [[ -n "$rect" ]] || fail "the box shows no $2 button: $(grep -E "^(button|done boxes)" "$tmp/out" | tr "\n" ";")"
+    read -r l t r b <<<"$rect"
+    xdotool mousemove $((x + (l + r) / 2)) $((y + (t + b) / 2)) click 1
+    sleep 0.5
+  }
+  # Quitting with unsaved work: the save question, No, then the quit confirmation; Cancel
+  # keeps the editor running. Again No, then OK ends the run with exit code 0.
+  quit_flow() {
+    echo quit >&3
+    wait_for "grep -q '^done quit\$' \"\$tmp/out\""
+    sleep 0.5
+    shot save-question
+    button 5301814C
+    [[ -n "$rect" ]] || fail "the save question has no Yes"
+    click 53018149 No
+    shot quit-question
+    click 53018147 Cancel
+    kill -0 "$pid" 2>/dev/null || fail "Cancel ended the editor"
+    button 53018147
+    [[ -z "$rect" ]] || fail "the quit question is still open after Cancel"
+    echo quit >&3
+    sleep 0.8
+    click 53018149 No
+    click 5301814A OK
+    local code=0
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    wait "$pid" || code=$?
+    pid=""
+    exec 3>&-
+    [[ $code -eq 0 ]] || { cat "$tmp/out" >&2; fail "OK ended the run with exit code $code"; }
+  }
   # The editor's main frame and construction view, in both windowed screen sizes: each step
   # of the probe is shot and checked at points computed from the geometry it logs, and each
   # step changes the picture.
@@ -503,8 +545,12 @@ frameview)
         fi
       fi
     done
-    exec 3>&-
-    stop
+    if [[ "$size" == 1024x768 ]]; then
+      quit_flow
+    else
+      exec 3>&-
+      stop
+    fi
   done
   ;;
 filedialog)

@@ -10,6 +10,7 @@
 //   saveas  the save-as command;  open  the open command (each runs the file dialog)
 //   dialog  the file dialog's place, caption, fields and list, while it is up
 //   files   the current building's path and name, and what "Buildings\Tower.bld" holds
+//   boxes   the buttons of the box being shown: "button <answer> <left top right bottom>"
 // After the next frame painted once a step was taken it prints "done <step>" and the view's
 // geometry, one "<name> <numbers>" line each, so that a check can compute where things lie.
 #include "editor/app/ConstructionView.h"
@@ -26,6 +27,7 @@
 #include "framework/windows/QNWinBitmap.h"
 #include "framework/windows/QNWinListBox.h"
 #include "framework/windows/QNWinManager.h"
+#include "framework/windows/QNWinStdMsgBox.h"
 #include "framework/windows/QNWinTextEdit.h"
 #include "platform/PlatSystem.h"
 
@@ -215,9 +217,26 @@ void ReportFiles() {
     std::printf("towername %s\n", info.buildingName.Text().c_str());
 }
 
+// The modal window's descendants whose ids are answers, with their rectangles.
+void LogButtons(cQNWin* window) {
+    for (cQNWin* child : window->GetChildren()) {
+        const u32 id = child->GetID();
+        if (id >= kQNResultAbort && id <= kQNResultYes) {
+            const sQNRect& r = child->GetAbsRectRef();
+            std::printf("button %08X %d %d %d %d\n", id, r.left, r.top, r.right, r.bottom);
+        }
+        LogButtons(child);
+    }
+}
+
 bool TakeStep(const std::string& step) {
     cConstructionView* v = View();
-    if (step == "new") {
+    if (step == "boxes") {
+        cQNWinManager* windows = QNFramework()->GetWinManager();
+        if (cQNWin* box = windows ? windows->GetModalWindow() : nullptr) {
+            LogButtons(box);
+        }
+    } else if (step == "new") {
         NewBuilding();
     } else if (step == "saveas") {
         Post(kFrameCmdSaveBuildingAs);
