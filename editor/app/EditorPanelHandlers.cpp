@@ -2,7 +2,6 @@
 // and holds nothing yet, so the frame skips it.
 #include "ArtScreen.h"
 #include "BuildingBrowser.h"
-#include "FileDialog.h"
 #include "MenuScreen.h"
 #include "PromptDialog.h"
 #include "ToolBar.h"
@@ -39,18 +38,6 @@ bool cToolBar::CreateWindow(cQNWin** out) {
     *out = nullptr;
     return false;
 }
-
-bool cFileDialog::CreateWindow(cQNWin** out) {
-    *out = nullptr;
-    return false;
-}
-
-const cQNString& cFileDialog::GetPath() {
-    static const cQNString none;
-    return none;
-}
-
-void cFileDialog::SetFileName(const cQNString&) {}
 
 bool cBuildingBrowser::CreateWindow(cQNWin** out) {
     *out = nullptr;
