@@ -982,6 +982,9 @@ veldui)
     xdotool mousemove $((x + 400)) $((y + 300)) click 1
     xdotool mousemove $((x + 100)) $((y + 100)) click 1
     xdotool key a Return Escape
+    # A round trip of another client: the server has made the events above and sent them
+    # to the probe, so the popup's close finds them queued, however loaded the machine.
+    xwininfo -root >/dev/null
     sleep 0.5
   }
   bar 0 31
