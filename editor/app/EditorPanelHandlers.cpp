@@ -4,7 +4,6 @@
 #include "FileDialog.h"
 #include "MenuScreen.h"
 #include "PromptDialog.h"
-#include "ToolBar.h"
 
 bool cMenuScreen::GetWindow(cQNWin** out) {
     *out = nullptr;
@@ -12,11 +11,6 @@ bool cMenuScreen::GetWindow(cQNWin** out) {
 }
 
 bool cPromptDialog::CreateWindow(cQNWin** out) {
-    *out = nullptr;
-    return false;
-}
-
-bool cToolBar::CreateWindow(cQNWin** out) {
     *out = nullptr;
     return false;
 }

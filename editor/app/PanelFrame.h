@@ -1,0 +1,24 @@
+// What the tool bar, the texture palette and the navigation bar share: their frame windows,
+// made through the class factory with a handler attached, and their pictures and texts.
+#pragma once
+
+#include "framework/core/QNString.h"
+#include "framework/core/QNTypes.h"
+
+class cIQNWinHandler;
+class cIUIFrameWin;
+class cQNBuffer;
+class cQNWin;
+
+enum : u32 {
+    kPanelImageGroup = 0xC41602B3,
+    kPanelTextGroup = 0x63DE4715,
+};
+
+// A frame window with its own buffer and the given styles set and cleared, the handler
+// attached; null when the class factory makes none. The frame comes with one reference.
+cIUIFrameWin* CreateHandlerFrame(cIQNWinHandler* handler, u32 setStyles, u32 clearStyles);
+// Picture instance of the panels' group in pixel format 4 with one reference, or null.
+cQNBuffer* LoadPanelImage(u32 instance);
+// The localised text of the id, empty when missing; false when it is missing.
+bool PanelText(u32 id, cQNString& out);
