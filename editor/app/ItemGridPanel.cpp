@@ -17,6 +17,11 @@ constexpr u32 kPanelImageGroup = 0xC41602B3;
 constexpr float kSlowest = 0.0025f;
 constexpr float kFastest = 550.0f;
 
+// The scroll bar's own interface: its operations share names with the slider's.
+cIQNWinScrollBar* Bar(cQNWinScrollBar* bar) {
+    return bar;
+}
+
 } // namespace
 
 u16 EditorDisplayColor(u32 rgb) {
@@ -65,9 +70,9 @@ bool cItemGridPanel::Init() {
         if (m_scrollBar) {
             m_scrollBar->cQNWin::AddRef();
             m_scrollBar->SetSize(1, GetHeight());
-            m_scrollBar->cQNWinScrollBarInterface::SetOrientation(2);
+            Bar(m_scrollBar)->SetOrientation(2);
             if (m_scrollImage) {
-                m_scrollBar->cQNWinScrollBarInterface::SetImage(0, m_scrollImage, 0);
+                Bar(m_scrollBar)->SetImage(0, m_scrollImage, 0);
             }
             PlaceScrollBar();
             AddChild(m_scrollBar);
@@ -128,7 +133,7 @@ void cItemGridPanel::UpdateScrollBar() {
     }
     const i32 step = m_scrollStep != 0 ? m_scrollStep : 1;
     m_scrollBar->SetRange(0, (m_layout.contentHeight - GetHeight()) / step);
-    m_scrollBar->cQNWinScrollBarInterface::SetValue(m_scrollPosition);
+    Bar(m_scrollBar)->SetValue(m_scrollPosition);
     m_scrollBar->SetLineStep(m_scrollStep);
     m_scrollBar->SetFlags(QNWIN_VISIBLE, GetHeight() < m_layout.contentHeight);
 }
@@ -205,7 +210,7 @@ bool cItemGridPanel::Select(u32 id, bool reveal) {
     if (found) {
         found->item->SetChecked(true);
         if (reveal && m_scrollBar) {
-            m_scrollBar->cQNWinScrollBarInterface::SetValue(found->top);
+            Bar(m_scrollBar)->SetValue(found->top);
         }
     }
     if (m_selected != old) {
@@ -239,7 +244,7 @@ bool cItemGridPanel::OnNotify(u32 code, QNWord sender) {
     }
     if (code == kQNSliderChanged) {
         if (m_scrollBar && sender == reinterpret_cast<QNWord>(static_cast<cQNWin*>(m_scrollBar))) {
-            AnimateScrollTo(m_scrollBar->cQNWinScrollBarInterface::GetValue());
+            AnimateScrollTo(Bar(m_scrollBar)->GetValue());
         }
         return true;
     }

@@ -72,6 +72,10 @@ u32 cToolBar::Release() {
     return count;
 }
 
+void cToolBar::SetPalette(cTexturePalette* palette) {
+    QNHoldReference(m_palette, palette);
+}
+
 bool cToolBar::CreateWindow(cQNWin** out) {
     *out = nullptr;
     cIUIFrameWin* frame = CreateHandlerFrame(this, UIFRAME_NOCAPTION | UIFRAME_NODRAW,

@@ -75,6 +75,8 @@ public:
     u32 GetLastTool(u32 mode) const { return mode < 3 ? m_lastTool[mode] : 0; }
     cViewNavBar* GetNavBar() const { return m_navBar; }
     cTexturePalette* GetPalette() const { return m_palette; }
+    // A palette handler given before the create event is used instead of a new one.
+    void SetPalette(cTexturePalette* palette);
 
 private:
     bool OnClick(cQNWin* window, u32 id);
