@@ -1,7 +1,6 @@
 // The handlers the frame holds whose panels come with their own work: each makes no window
 // and holds nothing yet, so the frame skips it.
 #include "BuildingBrowser.h"
-#include "FileDialog.h"
 #include "MenuScreen.h"
 #include "PromptDialog.h"
 
@@ -14,18 +13,6 @@ bool cPromptDialog::CreateWindow(cQNWin** out) {
     *out = nullptr;
     return false;
 }
-
-bool cFileDialog::CreateWindow(cQNWin** out) {
-    *out = nullptr;
-    return false;
-}
-
-const cQNString& cFileDialog::GetPath() {
-    static const cQNString none;
-    return none;
-}
-
-void cFileDialog::SetFileName(const cQNString&) {}
 
 bool cBuildingBrowser::CreateWindow(cQNWin** out) {
     *out = nullptr;
