@@ -165,7 +165,7 @@ TEST_F(GridTest, ScrollBarFollowsTheContentAndTheStep) {
     Keep(owner);
     Root().AddChild(owner);
     cItemGridPanel* fits = MakeGrid(owner, 200, 2);
-    EXPECT_EQ(fits->GetLayout().contentHeight, 79);
+    EXPECT_EQ(fits->GetLayout().contentHeight, 74);
     EXPECT_FALSE(fits->GetScrollBar()->IsVisible());
 
     cItemGridPanel* grid = MakeGrid(owner, 100, 8);
@@ -191,7 +191,6 @@ TEST_F(GridTest, ScrollBarFollowsTheContentAndTheStep) {
 }
 
 TEST_F(GridTest, TheGlideRunsAtTheRampSpeedOfItsDistance) {
-    cItemGridPanel* grid = MakeGrid(&Root(), 100, 8);
     struct sCase {
         i32 distance;
         float perSecond;
@@ -199,19 +198,17 @@ TEST_F(GridTest, TheGlideRunsAtTheRampSpeedOfItsDistance) {
     const sCase cases[] = {{1, 0.0025f}, {16, 266.128f}, {32, 550.0f}, {100, 550.0f}};
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.distance);
-        grid->ScrollTo(0);
-        grid->AnimateScrollTo(c.distance);
-        EXPECT_NEAR(grid->GetRamp().GetRate() * 1000.0f, c.perSecond, 0.01f);
-        // Let it run out before the next case.
-        Advance(static_cast<u32>(std::min(1.0e6f, c.distance / c.perSecond * 1000.0f)) + 1);
-        EXPECT_TRUE(grid->Draw());
+        cItemGridPanel* fresh = MakeGrid(&Root(), 100, 8);
+        fresh->AnimateScrollTo(c.distance);
+        EXPECT_NEAR(fresh->GetRamp().GetRate() * 1000.0f, c.perSecond, 0.01f);
         if (c.distance > 1) {
-            EXPECT_EQ(grid->GetScrollPosition(), c.distance);
-            EXPECT_FALSE(grid->IsAnimating());
+            Advance(static_cast<u32>(c.distance / c.perSecond * 1000.0f) + 1);
+            EXPECT_TRUE(fresh->Draw());
+            EXPECT_EQ(fresh->GetScrollPosition(), c.distance);
+            EXPECT_FALSE(fresh->IsAnimating());
         }
-        grid->ScrollTo(0);
-        Advance(1);
     }
+    cItemGridPanel* grid = MakeGrid(&Root(), 100, 8);
     // 32 pixels take about 58 ms; the first item follows the ramp.
     cQNWin* first = grid->GetLayout().placed[0].item->GetWindow();
     grid->ScrollTo(0);

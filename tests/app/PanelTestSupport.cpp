@@ -9,6 +9,11 @@ namespace voxtest {
 void PanelTest::SetUp() {
     WindowsTest::SetUp();
     ASSERT_TRUE(m_framework->GetCOM()->AddLibrary("VeldUI.dll")) << plat::GetLastLibraryError();
+    // The combo boxes and captions need their fonts.
+    cIQNFont* font = TestFont(8);
+    for (u32 id : {0u, 17u}) {
+        Resources().SetFont(id, font);
+    }
 }
 
 void PanelTest::TearDown() {

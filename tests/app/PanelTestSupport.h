@@ -8,6 +8,14 @@
 
 #include <vector>
 
+inline bool operator==(const sQNMessage& a, const sQNMessage& b) {
+    return a.id == b.id && a.a == b.a && a.b == b.b && a.c == b.c;
+}
+inline std::ostream& operator<<(std::ostream& out, const sQNMessage& m) {
+    return out << std::hex << "{" << m.id << ", " << m.a << ", " << m.b << ", " << m.c << "}"
+               << std::dec;
+}
+
 namespace voxtest {
 
 // Records every message of the ids it is registered for, at delivery.
@@ -22,10 +30,6 @@ public:
     }
     std::vector<sQNMessage> messages;
 };
-
-inline bool operator==(const sQNMessage& a, const sQNMessage& b) {
-    return a.id == b.id && a.a == b.a && a.b == b.b && a.c == b.c;
-}
 
 class PanelTest : public WindowsTest {
 protected:

@@ -72,15 +72,19 @@ protected:
         ASSERT_TRUE(Root().AddChild(m_window));
         Posted();
     }
-    // A click as the frame hands it on: headers toggle first.
+    // A click as the button delivers it: a header toggles and goes through the form panel,
+    // which opens or closes its group first; the answer is the tool bar's.
     bool Click(u32 id) {
+        const sQNMessage click{kQNEventNotify, kQNBtnClicked, id, 0};
         for (u32 mode = 0; mode < 4; ++mode) {
             if (id == kToolBarHeader0 + mode) {
                 cIQNWinBtn* header = m_bar->GetModeButton(mode);
                 header->SetChecked(!header->IsChecked());
+                header->GetWindow()->GetParent()->DoMessage(&click);
+                return false;
             }
         }
-        return m_bar->OnEvent(m_window, kQNEventNotify, kQNBtnClicked, id);
+        return m_window->DoMessage(&click);
     }
     cTabbedPanel* Panel(u32 mode) {
         return dynamic_cast<cTabbedPanel*>(
@@ -142,6 +146,8 @@ TEST_F(ToolBarTest, TooLowForPalettesItStillTakesPicks) {
     for (u32 mode = 0; mode < 3; ++mode) {
         EXPECT_EQ(m_bar->GetPaletteWindow(mode), nullptr);
     }
+    Click(kToolBarHeader0);
+    EXPECT_EQ(Posted(), (std::vector<sQNMessage>{Mode(0), Tool(5)}));
     const sQNMessage pick{kViewMsgEyedropperPick, 0, 5, 2};
     Server().Post(&pick);
     EXPECT_EQ(Posted(), (std::vector<sQNMessage>{Mode(0), Tool(5)}));
@@ -197,13 +203,19 @@ TEST_F(ToolBarTest, ClicksPostTheModesToolsAndFileCommands) {
 
 TEST_F(ToolBarTest, EyedropperPicksShowTheirPageChecked) {
     Build();
+    // The eyedropper is a tool of the mode in use: its header is checked.
+    Click(kToolBarHeader0);
+    Click(kToolBarLine);
+    Click(kToolBarEyedropper0);
+    Posted();
     const sQNMessage block{kViewMsgEyedropperPick, 0, 5, 2};
     Server().Post(&block);
-    EXPECT_EQ(Posted(), (std::vector<sQNMessage>{Mode(0), Tool(5)}));
+    EXPECT_EQ(Posted(), (std::vector<sQNMessage>{Mode(0), Tool(6)}));
     EXPECT_EQ(Page(0, 0)->GetSelection(), 0xEAEA0205u);
     EXPECT_TRUE(m_bar->GetPaletteWindow(0)->IsVisible());
 
-    m_bar->GetModeButton(0)->Uncheck();
+    Click(kToolBarHeader0 + 1);
+    Posted();
     const sQNMessage paint{kViewMsgEyedropperPick, 1, 0x00000020, 0};
     Server().Post(&paint);
     EXPECT_EQ(Posted(), (std::vector<sQNMessage>{Mode(1), Tool(8)}));
@@ -277,11 +289,15 @@ TEST_F(ToolBarTest, ButtonPicturesFrameOnlyTheirStateCells) {
         EXPECT_EQ(picture->GetWidth(), 32u);
         EXPECT_EQ(PixelAt(picture, 0, 0), 0x1111);
         EXPECT_EQ(PixelAt(picture, 4, 4), 0x1111);
-        EXPECT_EQ(PixelAt(picture, 8, 0), framed ? picture->RGBToPixel(63, 63, 63) : 0x1111);
-        EXPECT_EQ(PixelAt(picture, 16, 0), picture->RGBToPixel(191, 191, 0));
-        EXPECT_EQ(PixelAt(picture, 23, 6), picture->RGBToPixel(223, 223, 0));
-        EXPECT_EQ(PixelAt(picture, 24, 0), picture->RGBToPixel(127, 127, 0));
-        EXPECT_EQ(PixelAt(picture, 31, 6), picture->RGBToPixel(191, 191, 0));
+        // Each framed cell: its outer colour on the right and bottom edges, the inner one
+        // drawn last from the top-left corner.
+        EXPECT_EQ(PixelAt(picture, 8, 0), framed ? picture->RGBToPixel(95, 95, 95) : 0x1111);
+        EXPECT_EQ(PixelAt(picture, 15, 4), framed ? picture->RGBToPixel(63, 63, 63) : 0x1111);
+        EXPECT_EQ(PixelAt(picture, 16, 0), picture->RGBToPixel(223, 223, 0));
+        EXPECT_EQ(PixelAt(picture, 23, 6), picture->RGBToPixel(191, 191, 0));
+        EXPECT_EQ(PixelAt(picture, 20, 7), picture->RGBToPixel(191, 191, 0));
+        EXPECT_EQ(PixelAt(picture, 24, 0), picture->RGBToPixel(191, 191, 0));
+        EXPECT_EQ(PixelAt(picture, 31, 6), picture->RGBToPixel(127, 127, 0));
         EXPECT_EQ(PixelAt(picture, 28, 4), 0x1111);
         picture->Release();
     }
