@@ -1,9 +1,10 @@
 #include "ItemGridPanel.h"
 
+#include "PanelFrame.h"
+
 #include "editor/model/FrameClock.h"
 #include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
-#include "framework/resources/QNImageRef.h"
 #include "framework/windows/QNWinBtn.h"
 #include "framework/windows/QNWinScrollBar.h"
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr u32 kPanelImageGroup = 0xC41602B3;
 constexpr float kSlowest = 0.0025f;
 constexpr float kFastest = 550.0f;
 
@@ -55,15 +55,10 @@ bool cItemGridPanel::DoMessage(const sQNMessage* event) {
 
 bool cItemGridPanel::Init() {
     SetColor(MakeColor(65, 65, 65));
-    SetOwnBuffer(true);
-    SetFlags(QNWIN_KEYED | QNWIN_CLEARBEFOREDRAW | QNWIN_PIXELHIT, true);
+    SetPanelBufferFlags(this);
     m_speedSpan = 32.0f;
     if (!m_scrollImage) {
-        cQNImageRef image(kGridScrollImage, kPanelImageGroup, 0, sQNPixelFormat(4));
-        if (image.IsValid()) {
-            m_scrollImage = static_cast<cQNBuffer*>(image.GetImage());
-            m_scrollImage->AddRef();
-        }
+        m_scrollImage = LoadPanelImage(kGridScrollImage);
     }
     if (!m_scrollBar) {
         m_scrollBar = new (std::nothrow) cQNWinScrollBar();

@@ -6,6 +6,7 @@
 #include "framework/resources/QNImageRef.h"
 #include "framework/resources/QNLocalizedString.h"
 #include "framework/windows/IUIFrameWin.h"
+#include "framework/windows/QNWin.h"
 
 cIUIFrameWin* CreateHandlerFrame(cIQNWinHandler* handler, u32 setStyles, u32 clearStyles) {
     cIQNCOM* com = QNCOM();
@@ -29,6 +30,13 @@ cIUIFrameWin* CreateHandlerFrame(cIQNWinHandler* handler, u32 setStyles, u32 cle
         return nullptr;
     }
     return frame;
+}
+
+void SetPanelBufferFlags(cQNWin* window) {
+    window->SetOwnBuffer(true);
+    for (u32 flag : {QNWIN_OWNBUFFER, QNWIN_KEYED, QNWIN_CLEARBEFOREDRAW, QNWIN_PIXELHIT}) {
+        window->SetFlags(flag, true);
+    }
 }
 
 cQNBuffer* LoadPanelImage(u32 instance) {

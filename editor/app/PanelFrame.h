@@ -18,6 +18,9 @@ enum : u32 {
 // A frame window with its own buffer and the given styles set and cleared, the handler
 // attached; null when the class factory makes none. The frame comes with one reference.
 cIUIFrameWin* CreateHandlerFrame(cIQNWinHandler* handler, u32 setStyles, u32 clearStyles);
+// Own buffer, keyed, cleared before drawing and hit by pixel: set one flag at a time, as
+// the window acts on each.
+void SetPanelBufferFlags(cQNWin* window);
 // Picture instance of the panels' group in pixel format 4 with one reference, or null.
 cQNBuffer* LoadPanelImage(u32 instance);
 // The localised text of the id, empty when missing; false when it is missing.

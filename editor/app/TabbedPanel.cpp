@@ -1,6 +1,7 @@
 #include "TabbedPanel.h"
 
 #include "ItemGridPanel.h"
+#include "PanelFrame.h"
 
 #include "framework/graphics/QNBuffer.h"
 #include "framework/resources/QNImageRef.h"
@@ -92,8 +93,7 @@ bool cTabbedPanel::Init() {
     SetColor(MakeColor(255, 0, 255));
     m_upperLine = static_cast<u16>(MakeColor(190, 190, 190));
     m_lowerLine = static_cast<u16>(MakeColor(250, 250, 250));
-    SetOwnBuffer(true);
-    SetFlags(QNWIN_KEYED | QNWIN_CLEARBEFOREDRAW | QNWIN_PIXELHIT, true);
+    SetPanelBufferFlags(this);
     if (m_combo) {
         return true;
     }

@@ -145,7 +145,7 @@ bool cTexturePalette::CreateWindow(cQNWin** out, u32 pageSet) {
         return false;
     }
     cQNWin* window = frame->GetWindow();
-    window->SetFlags(QNWIN_KEYED | QNWIN_CLEARBEFOREDRAW | QNWIN_PIXELHIT, true);
+    SetPanelBufferFlags(window);
     *out = window;
     return true;
 }

@@ -84,7 +84,7 @@ bool cToolBar::CreateWindow(cQNWin** out) {
         return false;
     }
     cQNWin* window = frame->GetWindow();
-    window->SetFlags(QNWIN_KEYED | QNWIN_CLEARBEFOREDRAW | QNWIN_PIXELHIT, true);
+    SetPanelBufferFlags(window);
     window->SetFlags(QNWIN_REORDERABLE, false);
     *out = window;
     return true;

@@ -8,6 +8,7 @@
 #   xvfb-check.sh contact <pack_contact> <Voxwright>
 #   xvfb-check.sh msgbox|tooltip|hotkeys|dialog <controls_probe> <Voxwright>
 #   xvfb-check.sh textedit <text_edit_probe> <Voxwright>
+#   xvfb-check.sh panels <frame_view_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
 # VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
 # Screenshots of the root window show what reached the screen. Nothing here may raise a
@@ -434,6 +435,58 @@ dialog)
   ;;
 *)
   fail "no such check"
+  ;;
+panels)
+  # The editor screen with a new lot-1 building: the tool bar's bands and headers, the
+  # idle picture and the overview; the construct header shows the block previews, preview
+  # hides them again, and zoom in changes the overview's box.
+  start "$probe" -w -r800x600
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  read -r _ bx by < <(grep "^ready" "$tmp/out")
+  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  wait_for '[[ -n "$(geometry "$title")" ]]'
+  sleep 2
+  geo=$(geometry "$title")
+  IFS='+' read -r _ x y <<<"$geo"
+  ox=$((x + bx))
+  oy=$((y + by))
+  count() { # shot x0 y0 x1 y1 "r g b": pixels of that colour (one 5-6-5 step) in the box
+    python3 - "$tmp/$1.png" "$2" "$3" "$4" "$5" $6 <<'PY'
+import subprocess, sys
+path, x0, y0, x1, y1, r, g, b = sys.argv[1], *map(int, sys.argv[2:])
+w, h = x1 - x0, y1 - y0
+raw = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x0}+{y0}", "+repage", "-depth", "8",
+                      "rgb:-"], capture_output=True, check=True).stdout
+n = 0
+for i in range(0, len(raw), 3):
+    if abs(raw[i] - r) <= 8 and abs(raw[i + 1] - g) <= 4 and abs(raw[i + 2] - b) <= 8:
+        n += 1
+print(n)
+PY
+  }
+  click() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
+  shot start
+  near "$(pixel start $((ox + 174)) $((oy + 300)))" "193 194 250" || fail "no lavender band"
+  near "$(pixel start $((ox + 129)) $((oy + 300)))" "144 152 240" || fail "no blue band"
+  nav="$((ox + 43)) $((oy + 387)) $((ox + 214)) $((oy + 558))"
+  (( $(count start $nav "191 191 0") > 20 )) || fail "the overview shows no yellow view box"
+  (( $(count start $((ox + 149)) $((oy + 3)) $((ox + 221)) $((oy + 195)) "218 220 255") > 500 )) ||
+    fail "the four headers do not show"
+  click $((ox + 185)) $((oy + 27))
+  shot construct
+  (( $(count construct $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") > 2000 )) ||
+    fail "the block previews do not show"
+  click $((ox + 13 + 3)) $((oy + 387 + 128 + 20))
+  shot zoomed
+  [[ "$(compare -metric AE <(convert "$tmp/construct.png" -crop 171x171+$((ox + 43))+$((oy + 387)) png:-) \
+      <(convert "$tmp/zoomed.png" -crop 171x171+$((ox + 43))+$((oy + 387)) png:-) null: 2>&1)" != "0" ]] ||
+    fail "zoom in leaves the overview as it was"
+  click $((ox + 185)) $((oy + 3 + 144 + 24))
+  shot preview
+  (( $(count preview $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") < 200 )) ||
+    fail "preview leaves a palette shown"
+  if [[ -n "${VOX_XVFB_SHOT:-}" ]]; then cp "$tmp/construct.png" "$VOX_XVFB_SHOT"; fi
+  stop
   ;;
 esac
 echo "xvfb-check $check: ok"
