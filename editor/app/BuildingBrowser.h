@@ -6,6 +6,9 @@
 
 class cQNWin;
 
+// The number of buildings (model records) in a building-set file; 0 when it cannot be opened.
+u32 CountSetBuildings(const cQNString& path);
+
 class cBuildingBrowser {
 public:
     virtual ~cBuildingBrowser() = default;

@@ -1,5 +1,6 @@
 #include "EditorFrame.h"
 
+#include "ArtScreen.h"
 #include "BuildingBrowser.h"
 #include "ConstructionView.h"
 #include "EditorApp.h"
@@ -12,6 +13,7 @@
 #include "editor/model/Building.h"
 #include "editor/model/FrameClock.h"
 #include "framework/core/QNFramework.h"
+#include "framework/core/QNPathParts.h"
 #include "framework/resources/QNLocalizedString.h"
 #include "framework/windows/QNCursorManager.h"
 #include "framework/windows/QNWinManager.h"
@@ -25,6 +27,8 @@ constexpr u32 kFileOpenBuilding = 0x83172AD7;
 constexpr u32 kFileSaveBuilding = 0xC3172AEA;
 constexpr u32 kFileOpenSet = 0x83172AD8;
 constexpr u32 kFileSaveSet = 0xC3172AEB;
+constexpr u32 kFileExportSet = 0xC414CC57;
+constexpr u32 kFileExportSprites = 0xC414CC58;
 constexpr u32 kMsgBoxYesNo = 4;
 constexpr const char* kVersion = "1.0.109";
 
@@ -81,7 +85,8 @@ bool cEditorFrame::Init() {
     if (IsInitialized()) {
         return true;
     }
-    m_server = QNGetMessageServer();
+    // The running framework's server (the cached accessor would keep the first one).
+    m_server = QNWinMessageServer();
     const sEditorDisplayMode& mode = GetEditorDisplayMode();
     const i32 W = static_cast<i32>(mode.width), H = static_cast<i32>(mode.height);
     SetFlags(QNWIN_REORDERABLE, false);
@@ -135,7 +140,7 @@ bool cEditorFrame::Init() {
         m_browserWindow->MoveTo(left, 34);
     }
     if (!m_view) {
-        m_view = new (std::nothrow) cConstructionView(GetEditorApp());
+        m_view = new (std::nothrow) cConstructionView(App());
         if (m_view) {
             m_view->AddRef();
         }
@@ -211,11 +216,8 @@ bool cEditorFrame::OnKeyUp(u32 key, u32 modifiers) {
         return true;
     }
     if (key == 0x56) {
-        if ((modifiers & kQNModControl) && GetWinManager()) {
-            cQNString text;
-            cQNString::Format(&text, "%s", kVersion);
-            cQNString caption = Text(0x15);
-            GetWinManager()->MessageBox(&text, &caption, 0, true, 0);
+        if (modifiers & kQNModControl) {
+            ShowBox(0, 0x15, 0);
         }
         return true;
     }
@@ -238,28 +240,18 @@ u32 cEditorFrame::RunFileDialog(u32 mode, const cQNString* proposedName, bool* n
     }
     const sQNMessage create{kFrameCreateEvent, static_cast<QNWord>(mode), 0, 0};
     dialog->DoMessage(&create);
-    cQNWinManager* manager = GetWinManager();
-    const u32 result = manager ? manager->DoModal(dialog) : 0;
-    if (manager) {
-        manager->DestroyWindow(dialog);
-    }
+    const u32 result = RunModal(dialog);
     dialog->Release();
     return result;
 }
 
 bool cEditorFrame::PromptSaveBuilding() {
-    cEditorApp* app = GetEditorApp();
+    cEditorApp* app = App();
     cBuilding* building = app ? app->GetCurrentBuilding() : nullptr;
     if (!building || !building->IsModified()) {
         return true;
     }
-    cQNWinManager* manager = GetWinManager();
-    if (!manager) {
-        return false;
-    }
-    cQNString text = Text(0x25B);
-    cQNString caption = Text(0x25A);
-    const u32 answer = manager->MessageBox(&text, &caption, kMsgBoxYesNo, true, 0);
+    const u32 answer = ShowBox(0x25B, 0x25A, kMsgBoxYesNo);
     if (answer == kQNResultNo) {
         return true;
     }
@@ -280,13 +272,7 @@ bool cEditorFrame::PromptSaveBuildingSet(bool forExport) {
     if (!m_browser || !m_browser->IsSetModified()) {
         return true;
     }
-    cQNWinManager* manager = GetWinManager();
-    if (!manager) {
-        return false;
-    }
-    cQNString text = Text(forExport ? 0x25F : 0x259);
-    cQNString caption = Text(0x258);
-    const u32 answer = manager->MessageBox(&text, &caption, kMsgBoxYesNo, true, 0);
+    const u32 answer = ShowBox(forExport ? 0x25F : 0x259, 0x258, kMsgBoxYesNo);
     if (answer == kQNResultNo) {
         return true;
     }
@@ -300,6 +286,49 @@ bool cEditorFrame::PromptSaveBuildingSet(bool forExport) {
     bool noWindow = false;
     const u32 result = RunFileDialog(kFileSaveSet, nullptr, &noWindow);
     return !noWindow && result != 0;
+}
+
+cEditorApp* cEditorFrame::App() {
+    return GetEditorApp();
+}
+
+u32 cEditorFrame::ShowBox(u32 textId, u32 captionId, u32 style) {
+    cQNWinManager* manager = GetWinManager();
+    if (!manager) {
+        return kQNResultNoBox;
+    }
+    cQNString text;
+    if (textId) {
+        text = Text(textId);
+    } else {
+        cQNString::Format(&text, "%s", kVersion);
+    }
+    cQNString caption = Text(captionId);
+    return manager->MessageBox(&text, &caption, style, true, 0);
+}
+
+u32 cEditorFrame::RunModal(cQNWin* window) {
+    cQNWinManager* manager = GetWinManager();
+    if (!manager) {
+        return 0;
+    }
+    const u32 result = manager->DoModal(window);
+    manager->DestroyWindow(window);
+    return result;
+}
+
+cArtScreen* cEditorFrame::MakeArtScreen() {
+    return new (std::nothrow) cArtScreen();
+}
+
+void cEditorFrame::ShowBrowserScreen() {
+    ShowWindow(m_menuWindow, false);
+    ShowWindow(m_browserWindow, true);
+    ShowWindow(m_modeBarWindow, true);
+    if (m_modeBar) {
+        m_modeBar->SetMode(m_modeBarWindow, 1);
+    }
+    ShowWindow(m_view, false);
 }
 
 void cEditorFrame::ShowEditorScreen(bool showToolBar) {
@@ -320,7 +349,7 @@ bool cEditorFrame::DoMessage(const sQNMessage* message) {
     if (!message || message->id < kFrameCmdQuit || message->id > kFrameCmdShowEditor) {
         return cQNWin::DoMessage(message);
     }
-    cEditorApp* app = GetEditorApp();
+    cEditorApp* app = App();
     switch (message->id) {
     case kFrameCmdQuit: {
         bool go = true;
@@ -392,11 +421,7 @@ bool cEditorFrame::DoMessage(const sQNMessage* message) {
         if (m_prompt && m_prompt->CreateWindow(&prompt) && prompt) {
             const sQNMessage create{kFrameCreateEvent, 0, 0, 0};
             prompt->DoMessage(&create);
-            cQNWinManager* manager = GetWinManager();
-            result = manager ? manager->DoModal(prompt) : 0;
-            if (manager) {
-                manager->DestroyWindow(prompt);
-            }
+            result = RunModal(prompt);
             prompt->Release();
         }
         if (result != 0) {
@@ -422,24 +447,64 @@ bool cEditorFrame::DoMessage(const sQNMessage* message) {
             return true;
         }
         if (RunFileDialog(kFileOpenSet, nullptr) != 0) {
-            ShowWindow(m_menuWindow, false);
-            ShowWindow(m_browserWindow, true);
-            ShowWindow(m_modeBarWindow, true);
-            if (m_modeBar) {
-                m_modeBar->SetMode(m_modeBarWindow, 1);
-            }
-            ShowWindow(m_view, false);
+            ShowBrowserScreen();
             m_screen = 2;
         }
         return true;
+    case kFrameCmdSaveSetAs: {
+        cQNString setPath;
+        cQNString name;
+        if (m_browser && m_browser->GetSetPath(setPath) && !setPath.IsEmpty()) {
+            name = cQNPathParts(setPath).GetName();
+        } else {
+            name = Text(0x1D5);
+        }
+        if (RunFileDialog(kFileSaveSet, &name) != 0) {
+            ShowBrowserScreen();
+        }
+        return true;
+    }
+    case kFrameCmdArtScreen: {
+        cArtScreen* art = MakeArtScreen();
+        cQNWin* window = nullptr;
+        if (art && art->CreateWindow(&window) && window) {
+            RunModal(window);
+            window->Release();
+        }
+        delete art;
+        return true;
+    }
+    case kFrameCmdExportSprites: {
+        if (!PromptSaveBuildingSet(true)) {
+            return true;
+        }
+        cQNString setPath;
+        bool haveSet = m_browser && m_browser->GetSetPath(setPath) && !setPath.IsEmpty() && app &&
+                       app->FileExists(setPath);
+        bool noWindow = false;
+        if (!haveSet) {
+            if (RunFileDialog(kFileExportSet, nullptr, &noWindow) == 0 || noWindow) {
+                return true;
+            }
+            setPath = m_files->GetPath();
+        }
+        cQNString name = cQNPathParts(setPath).GetName();
+        if (RunFileDialog(kFileExportSprites, &name, &noWindow) == 0 || noWindow) {
+            return true;
+        }
+        const cQNString spritePath = m_files->GetPath();
+        if (CountSetBuildings(setPath) > 0 && m_view) {
+            m_view->ExportSprites(setPath.c_str(), spritePath.c_str());
+            Invalidate();
+        }
+        return true;
+    }
     case kFrameCmdReserved:
         return false;
     case kFrameCmdShowEditor:
         ShowEditorScreen(true);
         return true;
     default:
-        // The save-set, art-screen and export commands come with the browser's and the
-        // art screen's work.
         return true;
     }
 }

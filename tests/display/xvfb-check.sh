@@ -8,6 +8,7 @@
 #   xvfb-check.sh contact <pack_contact> <Voxwright>
 #   xvfb-check.sh msgbox|tooltip|hotkeys|dialog <controls_probe> <Voxwright>
 #   xvfb-check.sh textedit <text_edit_probe> <Voxwright>
+#   xvfb-check.sh frameview <frame_view_probe> <Voxwright>
 #   xvfb-check.sh panels <frame_view_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
 # VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
@@ -433,23 +434,60 @@ dialog)
   wait_for 'grep -q "^result 0$" "$tmp/out"'
   stop
   ;;
-*)
-  fail "no such check"
+frameview)
+  # The editor's main frame and construction view, in both windowed screen sizes: each step
+  # of the probe is shot and checked at points computed from the geometry it logs, and each
+  # step changes the picture.
+  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  for size in 1024x768 800x600; do
+    fifo="$tmp/steps"
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    "$probe" -w "-r$size" <"$fifo" >"$tmp/out" 2>&1 &
+    pid=$!
+    exec 3>"$fifo"
+    wait_for 'grep -q "^ready" "$tmp/out"'
+    wait_for '[[ -n "$(geometry "$title")" ]]'
+    geo=$(geometry "$title")
+    [[ "$geo" == ${size}+* ]] || fail "client is $geo, not $size"
+    IFS='+' read -r _ x y <<<"$geo"
+    previous=""
+    for step in new hover zoom scroll rotate paint spin; do
+      echo "$step" >&3
+      wait_for "grep -q '^done $step\$' "\$tmp/out""
+      sleep 0.4
+      shot "$size-$step"
+      convert "$tmp/$size-$step.png" "$tmp/$size-$step.ppm"
+      python3 "$(dirname "$0")/frame-view-shot.py" "$tmp/$size-$step.ppm" "$x" "$y" "$tmp/out" \
+        "$step" $previous || fail "$size, step $step: the picture is not as the geometry says"
+      previous="$tmp/$size-$step.ppm"
+    done
+    exec 3>&-
+    stop
+  done
   ;;
 panels)
   # The editor screen with a new lot-1 building: the tool bar's bands and headers, the
   # idle picture and the overview; the construct header shows the block previews, preview
   # hides them again, and zoom in changes the overview's box.
-  start "$probe" -w -r800x600
-  wait_for 'grep -q "^ready" "$tmp/out"'
-  read -r _ bx by < <(grep "^ready" "$tmp/out")
   title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  fifo="$tmp/steps"
+  mkfifo "$fifo"
+  "$probe" -w -r800x600 <"$fifo" >"$tmp/out" 2>&1 &
+  pid=$!
+  exec 3>"$fifo"
+  wait_for 'grep -q "^ready" "$tmp/out"'
   wait_for '[[ -n "$(geometry "$title")" ]]'
-  sleep 2
+  echo new >&3
+  wait_for "grep -q '^done new\$' \"\$tmp/out\""
+  sleep 1.5
   geo=$(geometry "$title")
   IFS='+' read -r _ x y <<<"$geo"
-  ox=$((x + bx))
-  oy=$((y + by))
+  # The tool bar stands 224 from the frame's right edge, 34 below the view's top; the view
+  # is the frame's width less 187.
+  read -r _ vl vt vr _ < <(grep "^view " "$tmp/out" | tail -n 1)
+  ox=$((x + vr + 187 - 224))
+  oy=$((y + vt + 34))
   count() { # shot x0 y0 x1 y1 "r g b": pixels of that colour (one 5-6-5 step) in the box
     python3 - "$tmp/$1.png" "$2" "$3" "$4" "$5" $6 <<'PY'
 import subprocess, sys
@@ -486,7 +524,11 @@ PY
   (( $(count preview $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") < 200 )) ||
     fail "preview leaves a palette shown"
   if [[ -n "${VOX_XVFB_SHOT:-}" ]]; then cp "$tmp/construct.png" "$VOX_XVFB_SHOT"; fi
+  exec 3>&-
   stop
+  ;;
+*)
+  fail "no such check"
   ;;
 esac
 echo "xvfb-check $check: ok"
