@@ -578,14 +578,16 @@ bool cFileDialog::OnButton(cQNWin* window, u32 sender) {
     if (!m_path.EndsWith(extension.c_str(), extension.Size()) || m_path.Size() < extension.Size()) {
         m_path.Append(extension.c_str());
     }
+    // A bad character is named first: a typed backslash or slash would otherwise read
+    // as a folder that does not exist.
+    if (m_fileName.Text().find_first_of("<>:\"/\\|*?") != std::string::npos) {
+        Ask(kBadNameString, kBoxAlert, &m_fileName);
+        return true;
+    }
     cQNString drive, directory;
     QNSplitPath(m_path, &drive, &directory, nullptr, nullptr);
     if (!cQNDirectoryList::Exists(cQNString(drive.Text() + directory.Text()))) {
         Ask(kNoFolderString, kBoxAlert, &m_fileName);
-        return true;
-    }
-    if (m_fileName.Text().find_first_of("<>:\"/\\|*?") != std::string::npos) {
-        Ask(kBadNameString, kBoxAlert, &m_fileName);
         return true;
     }
     if (IsSaveMode(m_mode)) {
