@@ -145,16 +145,6 @@ bool cConstructionView::InstallHotkeys(cIQNHotkeyTable* table) {
     return loaded;
 }
 
-void cConstructionView::SetHandleImage(u32 i, cQNBuffer* image) {
-    if (image) {
-        image->AddRef();
-    }
-    if (m_handleImages[i & 3]) {
-        m_handleImages[i & 3]->Release();
-    }
-    m_handleImages[i & 3] = image;
-}
-
 void cConstructionView::LoadOverlayImages() {
     ReleaseImages();
     const auto load = [](u32 instance) -> cQNBuffer* {

@@ -146,8 +146,6 @@ public:
     void LoadOverlayImages();
     // Gives the view a dispatcher for the table, as Init does with the language's table.
     bool InstallHotkeys(cIQNHotkeyTable* table);
-    // Replaces one handle image (a reference is taken).
-    void SetHandleImage(u32 i, cQNBuffer* image);
 
     // Geometry.
     void SetCentre(i32 x, i32 y);
