@@ -84,7 +84,9 @@ TEST(ToolBarRun, LandsWhereTheLayoutSaysAndSavesOverTheBuildingsFile) {
                                : "-");
         Log("block", std::to_string(bar->GetStripWindow(6, 0)->GetTop()));
         cIQNWinBtn* header = bar->GetModeButton(0);
-        Log("header", std::to_string(header->GetWindow()->GetLeft()));
+        // The header column stands 75 from the right edge.
+        cQNWin* column = header->GetWindow();
+        Log("header", std::to_string(column->GetParent()->GetLeft() + column->GetLeft()));
         // Group 4 is filled with fillers until it reaches H - 20, and no further.
         cQNWin* quit = window->GetDescendantByID(kToolBarQuit);
         const i32 fillers = static_cast<i32>(quit->GetParent()->GetChildCount()) - 6;

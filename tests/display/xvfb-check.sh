@@ -514,11 +514,17 @@ PY
   shot construct
   (( $(count construct $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") > 2000 )) ||
     fail "the block previews do not show"
-  click $((ox + 13 + 3)) $((oy + 387 + 128 + 20))
+  # Zoom in: the navigation bar's first button, at (3, 128) in the bar at (43, 387).
+  click $((ox + 43 + 3 + 14)) $((oy + 387 + 128 + 20))
   shot zoomed
   [[ "$(compare -metric AE <(convert "$tmp/construct.png" -crop 171x171+$((ox + 43))+$((oy + 387)) png:-) \
       <(convert "$tmp/zoomed.png" -crop 171x171+$((ox + 43))+$((oy + 387)) png:-) null: 2>&1)" != "0" ]] ||
     fail "zoom in leaves the overview as it was"
+  # Paint: its palette has five pages, so its combo box shows, white, above them.
+  click $((ox + 185)) $((oy + 3 + 48 + 24))
+  shot paint
+  (( $(count paint $((ox + 48)) $((oy + 212)) $((ox + 213)) $((oy + 222)) "255 255 255") > 300 )) ||
+    fail "the paints palette shows no combo box"
   click $((ox + 185)) $((oy + 3 + 144 + 24))
   shot preview
   (( $(count preview $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") < 200 )) ||
