@@ -2,8 +2,8 @@
 // screen, over a library of N generated 32 x 32 textures of category 2 (N = 100 and 1,000,
 // shuffled mixed-case names): building it beside a loop that makes the same four-cell
 // pictures with cQNBuffer::Blit; a still frame of the invalidated palette beside a loop
-// that fills the grid's rectangle and blits the visible cells; and a frame during a glide
-// that moves every item.
+// that fills the grid's rectangle and blits the visible cells (the page alone, too); and a
+// frame during a glide that moves every item.
 #include "BenchDisplay.h"
 
 #include "editor/app/ItemGridPanel.h"
@@ -216,9 +216,37 @@ void BM_PaletteStillFrame(benchmark::State& state) {
         return;
     }
     window->Show();
+    // The page with every item: its items are drawn again with it.
+    cItemGridPanel* grid = FirstPage(palette);
     for (auto _ : state) {
-        window->Invalidate();
+        grid->Invalidate();
         window->Paint();
+    }
+    bench.DestroyPalette(window);
+    palette->Release();
+}
+
+// The page alone: its fill and its visible items, drawn into its own buffer.
+void BM_PaletteStillPage(benchmark::State& state) {
+    cPaletteBench& bench = Bench();
+    if (!bench.Ready()) {
+        state.SkipWithError("no display or library");
+        return;
+    }
+    auto* palette = new cTexturePalette();
+    palette->AddRef();
+    cQNWin* window = bench.BuildPalette(palette, static_cast<u32>(state.range(0)));
+    cItemGridPanel* grid = window ? FirstPage(palette) : nullptr;
+    if (!grid) {
+        state.SkipWithError("the palette was not built");
+        palette->Release();
+        return;
+    }
+    window->Show();
+    window->Paint();
+    for (auto _ : state) {
+        grid->MarkDirty();
+        grid->Paint();
     }
     bench.DestroyPalette(window);
     palette->Release();
@@ -238,8 +266,8 @@ void BM_PaletteStillLoop(benchmark::State& state) {
     cQNBuffer* target = bench.NewBuffer(w, h);
     std::vector<cQNBuffer*> pictures;
     for (cTextureEntry* entry : library->GetEntries()) {
-        pictures.push_back(cTexturePalette::MakeButtonImage(entry->GetImage(),
-                                                            entry->GetSourceRect(), true));
+        pictures.push_back(
+            cTexturePalette::MakeButtonImage(entry->GetImage(), entry->GetSourceRect(), true));
     }
     const sQNRect all{0, 0, w, h};
     for (auto _ : state) {
@@ -299,6 +327,7 @@ void BM_PaletteScrollingFrame(benchmark::State& state) {
 BENCHMARK(BM_PaletteBuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PalettePicturesLoop)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaletteStillFrame)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaletteStillPage)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaletteStillLoop)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaletteScrollingFrame)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

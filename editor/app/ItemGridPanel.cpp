@@ -120,6 +120,7 @@ void cItemGridPanel::SetRect(i32 left, i32 top, i32 right, i32 bottom) {
     cQNWin::SetRect(left, top, right, bottom);
     m_fillRect = {0, 0, GetWidth(), GetHeight()};
     PlaceScrollBar();
+    UpdateItemVisibility();
 }
 
 void cItemGridPanel::UpdateScrollBar() {
@@ -147,6 +148,7 @@ void cItemGridPanel::AddItemAt(cIQNWinBtn* item, i32 x, i32 y) {
     m_layout.contentWidth = std::max(m_layout.contentWidth, record.right);
     m_layout.contentHeight = std::max(m_layout.contentHeight, record.bottom);
     UpdateScrollBar();
+    UpdateItemVisibility();
     Invalidate();
 }
 
@@ -178,6 +180,7 @@ void cItemGridPanel::AddItemFlow(cIQNWinBtn* item) {
     row.bottom = row.top + tallest;
     m_layout.contentHeight = std::max(m_layout.contentHeight, row.bottom - row.top);
     UpdateScrollBar();
+    UpdateItemVisibility();
     Invalidate();
 }
 
@@ -275,6 +278,27 @@ void cItemGridPanel::ScrollTo(i32 position) {
     for (sGridRow& row : m_layout.rows) {
         for (sGridItem& flowed : row.items) {
             flowed.item->GetWindow()->MoveBy(0, dy);
+        }
+    }
+    UpdateItemVisibility();
+}
+
+void cItemGridPanel::UpdateItemVisibility() {
+    const i32 height = GetHeight();
+    const auto place = [&](const sGridItem& item) {
+        cQNWin* window = item.item->GetWindow();
+        const bool inside =
+            item.bottom - m_scrollPosition > 0 && item.top - m_scrollPosition < height;
+        if (window->TestFlags(QNWIN_VISIBLE) != inside) {
+            window->SetFlags(QNWIN_VISIBLE, inside);
+        }
+    };
+    for (const sGridItem& placed : m_layout.placed) {
+        place(placed);
+    }
+    for (const sGridRow& row : m_layout.rows) {
+        for (const sGridItem& flowed : row.items) {
+            place(flowed);
         }
     }
 }

@@ -79,6 +79,8 @@ public:
 private:
     bool Select(u32 id, bool reveal);
     void UpdateScrollBar();
+    // Items wholly outside the grid are hidden, so that drawing and hit tests pass them over.
+    void UpdateItemVisibility();
     void PlaceScrollBar();
     void ReleaseItems();
 

@@ -4,6 +4,7 @@
 
 #include "framework/core/QNString.h"
 #include "framework/core/QNTypes.h"
+#include "framework/core/QNUnknown.h"
 
 class cIQNWinHandler;
 class cIUIFrameWin;
@@ -14,6 +15,19 @@ enum : u32 {
     kPanelImageGroup = 0xC41602B3,
     kPanelTextGroup = 0x63DE4715,
 };
+
+// A handler's Release: while its count is above 0 it takes one from the count and the
+// module's live count; the last deletes the handler.
+template <class T> u32 ReleaseHandler(T* handler, u32& count) {
+    if (count == 0) {
+        return 0;
+    }
+    const u32 left = QNCountedRelease(count);
+    if (left == 0) {
+        delete handler;
+    }
+    return left;
+}
 
 // A frame window with its own buffer and the given styles set and cleared, the handler
 // attached; null when the class factory makes none. The frame comes with one reference.

@@ -118,14 +118,7 @@ u32 cTexturePalette::AddRef() {
 }
 
 u32 cTexturePalette::Release() {
-    if (m_count == 0) {
-        return 0;
-    }
-    const u32 count = QNCountedRelease(m_count);
-    if (count == 0) {
-        delete this;
-    }
-    return count;
+    return ReleaseHandler(this, m_count);
 }
 
 cTextureLibrary* cTexturePalette::Library() const {

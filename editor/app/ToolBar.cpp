@@ -62,14 +62,7 @@ u32 cToolBar::AddRef() {
 }
 
 u32 cToolBar::Release() {
-    if (m_count == 0) {
-        return 0;
-    }
-    const u32 count = QNCountedRelease(m_count);
-    if (count == 0) {
-        delete this;
-    }
-    return count;
+    return ReleaseHandler(this, m_count);
 }
 
 void cToolBar::SetPalette(cTexturePalette* palette) {

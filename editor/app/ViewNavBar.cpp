@@ -65,14 +65,7 @@ u32 cViewNavBar::AddRef() {
 }
 
 u32 cViewNavBar::Release() {
-    if (m_count == 0) {
-        return 0;
-    }
-    const u32 count = QNCountedRelease(m_count);
-    if (count == 0) {
-        delete this;
-    }
-    return count;
+    return ReleaseHandler(this, m_count);
 }
 
 bool cViewNavBar::AddButton(cQNWin* parent, cIQNWinBtn** out, u32 id, i32 x, i32 y,
