@@ -467,9 +467,10 @@ frameview)
   done
   ;;
 panels)
-  # The editor screen with a new lot-1 building: the tool bar's bands and headers, the
-  # idle picture and the overview; the construct header shows the block previews, preview
-  # hides them again, and zoom in changes the overview's box.
+  # The editor screen with a new building: the tool bar's bands and headers, the idle
+  # picture and the overview; the construct header shows the block previews, zoom in
+  # changes the overview, paint shows its combo box, decal its layouts, and preview hides
+  # every palette again.
   title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
   fifo="$tmp/steps"
   mkfifo "$fifo"
@@ -525,6 +526,12 @@ PY
   shot paint
   (( $(count paint $((ox + 48)) $((oy + 212)) $((ox + 213)) $((oy + 222)) "255 255 255") > 300 )) ||
     fail "the paints palette shows no combo box"
+  # Decal: the first page's layouts stand on the grid's dark background.
+  click $((ox + 185)) $((oy + 3 + 96 + 24))
+  shot decal
+  page="$((ox + 43)) $((oy + 237)) $((ox + 200)) $((oy + 375))"
+  dark=$(count decal $page "65 65 65")
+  (( dark > 1000 && dark < 157 * 138 - 1000 )) || fail "the decal page shows no layout ($dark dark)"
   click $((ox + 185)) $((oy + 3 + 144 + 24))
   shot preview
   (( $(count preview $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") < 200 )) ||
