@@ -320,8 +320,6 @@ private:
     void ApplyHighlight(i32 tool);
     void ReleaseImages();
     void FillPane(cQNBuffer* buffer, const sQNRect& rect);
-    void DrawRotatedColumn(i32 x, i32 y, i32 angle, bool textured);
-    bool LotPlateShown() const;
     void DropForeignHotkeys(cIQNHotkeyDispatcher* dispatcher, cIQNHotkeyTable* table);
     bool ScrollAndMove(i32 dx, i32 dy, i32 dz);
     void PlaceView(QNWord a, QNWord b);
@@ -337,6 +335,9 @@ private:
     void FillFaceAt(u8 code, const sBlockPos& p, u8 oldSlot, cTextureEntry* texture);
     void RunFillQueue(const float n[3], u8 code, u8 oldSlot, cTextureEntry* texture);
     void PaintDecalAt(const sBlockPos& p, u8 face, u8 code, cTextureEntry* decal);
+    void DrawRotatedColumn(i32 x, i32 y, i32 angle, bool textured);
+    bool LotPlateShown() const;
+    void DrawSideShadow(bool left);
 
     u32 m_viewRefs = 0;
     bool m_destroying = false;

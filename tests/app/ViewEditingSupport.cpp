@@ -82,6 +82,14 @@ void ViewTest::TearDown() {
     RendererTest::TearDown();
 }
 
+void ConstructViewTest::SetUp() {
+    ViewTest::SetUp();
+    Show(Lot(2));
+    m_view->SetMode(0);
+    m_view->SetPlanePosition({0, 0, 1});
+    Deliver();
+}
+
 BuildingRef ViewTest::Lot(u32 lot, u32 H, bool ground) {
     BuildingRef b = modeltest::MakeBuilding(8 * lot, H);
     if (ground) {
@@ -166,7 +174,7 @@ sQNPoint ViewTest::FaceCentre(const sBlockPos& p, u32 face) const {
             sViewPick pick;
             m_view->Pick(x, y, pick);
             if (pick.hit == kHitFace && pick.pos.x == p.x && pick.pos.y == p.y &&
-                pick.pos.z == p.z && pick.face == face) {
+                pick.pos.z == p.z && (pick.face == face || face == kAnyFace)) {
                 hits.push_back({x, y});
                 sx += x;
                 sy += y;

@@ -74,7 +74,8 @@ protected:
     sQNPoint Bottom(i32 a, i32 b) const;
     sQNPoint Left(i32 a, i32 c) const;
     sQNPoint Right(i32 b, i32 c) const;
-    // The centre of a cell's face as drawn (the projected anchor and the shape's corners).
+    // A pixel near the middle of the pixels that pick the cell's face (kAnyFace: any face).
+    static constexpr u32 kAnyFace = 0xFF;
     sQNPoint FaceCentre(const sBlockPos& p, u32 face) const;
     // A texture of the library: a picture of w x h (the rectangle may be larger).
     u32 AddTexture(i32 w, i32 h, u32 argb, i32 rectW = -1, i32 rectH = -1);
@@ -86,6 +87,13 @@ protected:
     BuildingRef m_building;
     cRecorder m_recorder;
     cTextureLibrary m_library;
+};
+
+// A lot-2 building in construct mode with the planes at z 1, above the ground.
+class ConstructViewTest : public ViewTest {
+protected:
+    void SetUp() override;
+    const sBlockBox& Box() { return m_view->ViewBox(); }
 };
 
 } // namespace viewtest

@@ -9,16 +9,8 @@ namespace {
 
 using modeltest::Cube;
 
-class ViewPointerTest : public ViewTest {
+class ViewPointerTest : public ConstructViewTest {
 protected:
-    void SetUp() override {
-        ViewTest::SetUp();
-        Show(Lot(2));
-        m_view->SetMode(0);
-        m_view->SetPlanePosition({0, 0, 1});
-        Deliver();
-    }
-    const sBlockBox& Box() { return m_view->ViewBox(); }
     void Line(i32 y, i32 x0, i32 x1, i32 z) {
         for (i32 x = x0; x <= x1; ++x) {
             sBlockCell cube = Cube(z);
@@ -217,26 +209,27 @@ TEST_F(ViewPointerTest, ALineHeldPastTheBoxScrollsEveryHundredAndThirtyFiveMilli
     m_view->SetPlanePosition({Box().x, Box().y, 1});
     const std::vector<sBlockCell> before = Cells();
     const i32 x0 = Box().x;
-    ASSERT_LE(x0 + Box().w + 2, 16);
+    // Past the edge that has room to scroll: the step is -1 or +1 in x.
+    const i32 dir = x0 >= 2 ? -1 : 1;
+    ASSERT_TRUE(dir < 0 || x0 + Box().w + 2 <= 16);
     m_view->SelectTool(6);
     ASSERT_TRUE(Press(true, Bottom(2, 1)));
-    // Past the box's high x edge: the step is +1 in x.
-    ASSERT_TRUE(Move(Bottom(Box().w + 4, 1), kQNButtonLeft));
-    EXPECT_EQ(m_view->AutoScrollStep()[0], 1);
+    ASSERT_TRUE(Move(Bottom(dir < 0 ? -4 : Box().w + 4, 1), kQNButtonLeft));
+    EXPECT_EQ(m_view->AutoScrollStep()[0], dir);
     m_view->Update();
     for (u32 i = 0; i < 7; ++i) {
         AdvanceClock(40);
         m_view->Update();
     }
     // 280 ms: two scrolls, the line marked again on each.
-    EXPECT_EQ(Box().x, x0 + 2);
+    EXPECT_EQ(Box().x, x0 + 2 * dir);
     u32 marked = 0;
     u8* const* marks = m_view->BottomSlice();
     for (i32 x = 0; x < 16; ++x) {
         marked += marks[x][Box().y + 1];
     }
     EXPECT_GT(marked, 1u);
-    ASSERT_TRUE(Release(true, Bottom(Box().w - 1, 1)));
+    ASSERT_TRUE(Release(true, Bottom(dir < 0 ? 0 : Box().w - 1, 1)));
     EXPECT_FALSE(Cells() == before);
     ASSERT_TRUE(Model().Undo());
     EXPECT_TRUE(Cells() == before);
