@@ -344,7 +344,9 @@ bool cFileDialog::BuildDialog(cQNWin* window, u32 mode) {
     }
     m_shownInfoPath = cQNString();
     if (mode == kFileModeOpenBuilding && m_showInfo) {
-        ActivateEntry(window, true);
+        // Only a selected file: in a folder without building files the selection is the
+        // parent or a folder entry, which must not take the dialog elsewhere.
+        OnListSelect(window);
     }
     if (mode == kFileModeSaveBuilding) {
         if (cEditorApp* app = GetEditorApp()) {
@@ -358,6 +360,10 @@ bool cFileDialog::BuildDialog(cQNWin* window, u32 mode) {
             cQNString name(m_fileName);
             edit->SetText(name);
         }
+    }
+    if (IsSaveMode(mode) && mode != kFileModeSaveBuilding) {
+        // The path and the OK button as the name shown gives them.
+        OnTextChanged(window, kFileDialogName);
     }
     const i32 width = 470, height = building ? 421 : 330;
     window->SetSize(width, height);
