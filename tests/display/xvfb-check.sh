@@ -799,8 +799,9 @@ filedialog)
   data="$tmp/data"
   mkdir -p "$data/Buildings"
   cp "$probe" "$data/frame_view_probe"
-  build=$(dirname "$probe")
-  for part in Res Sys VeldUI.so Graven.so; do ln -s "$build/$part" "$data/$part"; done
+  build=$(cd "$(dirname "$probe")" && pwd)
+  cp -r "$build/Res" "$build/Sys" "$data/"
+  for part in VeldUI.so Graven.so; do ln -s "$build/$part" "$data/$part"; done
   fifo="$tmp/steps"
   run_probe() {
     rm -f "$fifo"
@@ -826,6 +827,17 @@ filedialog)
     read -r -a r <<<"$(value "$1")"
     xdotool mousemove $((x + (r[0] + r[2]) / 2)) $((y + (r[1] + r[3]) / 2)) click 1
   }
+  # Asks for the dialog's report until the dialog is up (its build renders a thumbnail).
+  dialog_up() {
+    sleep 2
+    for _ in $(seq 60); do
+      step dialog
+      [[ "$(value dialog)" != "none" ]] && return 0
+      sleep 0.25
+    done
+    grep -vE "^(view|mode|zoom|centre|left|right|bottom|box|plane|handle.|plate|spin|rotation) " "$tmp/out" | grep -v missing | head -n 30 >&2
+    fail "no file dialog came up"
+  }
   replace_text() {
     click_rect "$1"
     xdotool key End
@@ -835,11 +847,10 @@ filedialog)
   run_probe
   step new
   step saveas
-  sleep 1
-  step dialog
+  dialog_up
   [[ "$(value caption)" == "$(awk -F'\t' '$1 == "421" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")" ]] ||
-    fail "the save dialog's caption is $(value caption)"
-  [[ "$(value building)" == "$(awk -F'\t' '$1 == "465" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")" ]] ||
+    fail "the save dialog's caption is $(value caption); $(grep -E "^(done|dialog|caption|unknown)" "$tmp/out" | tr "\n" " ")"
+  [[ "$(value building)" == "$(awk -F'\t' '$1 == "0x1D1" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")" ]] ||
     fail "the name field shows $(value building)"
   read -r -a d <<<"$(value dialog)"
   read -r -a p <<<"$(value preview)"
@@ -848,6 +859,9 @@ filedialog)
   shot save-dialog
   replace_text namefield "Tower"
   replace_text buildingfield "My tower"
+  sleep 0.5
+  shot typed
+  click_rect namefield
   xdotool key Return
   wait_for '[[ -f "$data/Buildings/Tower.bld" ]]'
   step files
@@ -856,8 +870,7 @@ filedialog)
   before=$(md5sum "$data/Buildings/Tower.bld")
   # The same name again: No at the question keeps the dialog, Esc ends it.
   step saveas
-  sleep 1
-  step dialog
+  dialog_up
   [[ "$(value name)" == "Tower" ]] || fail "the name field shows $(value name)"
   click_rect namefield
   xdotool key Return
@@ -876,17 +889,21 @@ filedialog)
   # Restarted: the open dialog starts in "Buildings" with Tower selected and shown.
   run_probe
   step open
-  sleep 1
-  step dialog
+  dialog_up
   [[ "$(value building)" == "My tower" ]] || fail "the open dialog shows $(value building)"
   [[ "$(value preview-same)" == "1" ]] || fail "the preview is not the stored thumbnail"
   shot open-dialog
   # Up to the data folder by the parent entry, into "Buildings" again, and Tower opened.
-  xdotool key Home Return
+  # A click on the parent entry's row puts the keys there.
+  read -r -a l <<<"$(value list)"
+  read -r -a rows <<<"$(value rows)"
+  xdotool mousemove $((x + l[0] + 40)) $((y + l[1] + rows[0] / 2)) click 1
+  sleep 0.3
+  xdotool key Return
   sleep 0.5
   step dialog
-  row=$(grep "^entry [0-9]* Buildings$" "$tmp/out" | tail -n 1 | cut -d' ' -f2)
-  [[ -n "$row" ]] || fail "no Buildings entry after the parent"
+  row=$(grep "^entry [0-9]* Buildings$" "$tmp/out" | tail -n 1 | cut -d' ' -f2 || true)
+  [[ -n "$row" ]] || fail "no Buildings entry after the parent: $(grep -E '^(entry|rows|name) ' "$tmp/out" | tail -n 8 | tr '\n' ';')"
   xdotool key Home
   for _ in $(seq "$row"); do xdotool key Down; done
   xdotool key Return
@@ -898,7 +915,54 @@ filedialog)
   step files
   [[ "$(value path)" == *'\Buildings\Tower.bld' ]] || fail "the current path is $(value path)"
   [[ "$(value current)" == "My tower" ]] || fail "the current building is $(value current)"
-  echo "saved cells $(value cells), path $(value path)"
+  echo "opened cells $(value cells), path $(value path)"
+  # A damaged file beside Tower is selected first and shows nothing; opening it is refused
+  # and Tower stays current with its path, so a save writes Tower.bld only.
+  head -c 300 "$data/Buildings/Tower.bld" >"$data/Buildings/Broken.bld"
+  broken=$(md5sum "$data/Buildings/Broken.bld")
+  step open
+  dialog_up
+  [[ "$(value name)" == "Broken" ]] || fail "the open dialog selected $(value name)"
+  [[ "$(value building)" == "" && "$(value preview-same)" == "0" ]] ||
+    fail "the damaged file shows $(value building)"
+  shot damaged
+  read -r -a l <<<"$(value list)"
+  read -r -a rows <<<"$(value rows)"
+  xdotool mousemove $((x + l[0] + 40)) $((y + l[1] + rows[0] + rows[0] / 2)) click 1
+  xdotool key Return
+  sleep 1
+  shot cannot-open
+  xdotool key Return
+  sleep 0.5
+  step dialog
+  [[ "$(value dialog)" == "none" ]] || fail "the dialog stayed after the failed open"
+  step files
+  [[ "$(value path)" == *'\Buildings\Tower.bld' ]] || fail "after the failed open the path is $(value path)"
+  step save
+  [[ "$(value saved)" == "1" ]] || fail "the save to the current path failed"
+  [[ "$(md5sum "$data/Buildings/Broken.bld")" == "$broken" ]] || fail "Broken.bld changed"
+  # A full disk: the replace question answered Yes, then the cannot-write box; the file
+  # stays and the building stays unsaved.
+  before=$(md5sum "$data/Buildings/Tower.bld")
+  step edit
+  step files
+  [[ "$(value modified)" == "1" ]] || fail "the edit left the building unmodified"
+  step diskfull
+  step saveas
+  dialog_up
+  click_rect namefield
+  xdotool key Return
+  sleep 1
+  xdotool key Return
+  sleep 1.5
+  shot save-failed
+  xdotool key Return
+  sleep 0.5
+  step dialog
+  [[ "$(value dialog)" == "none" ]] || fail "the dialog stayed after the failed save"
+  step files
+  [[ "$(value modified)" == "1" ]] || fail "the building counts as saved after a failed save"
+  [[ "$(md5sum "$data/Buildings/Tower.bld")" == "$before" ]] || fail "Tower.bld changed"
   exec 3>&-
   stop
   ;;

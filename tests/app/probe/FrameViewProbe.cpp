@@ -20,6 +20,9 @@
 //   saveas  the save-as command;  open  the open command (each runs the file dialog)
 //   dialog  the file dialog's place, caption, fields and list, while it is up
 //   files   the current building's path and name, and what "Buildings\Tower.bld" holds
+//   save    the current building saved to its path, as the quick save does
+//   diskfull  from now on every write that grows a file fails
+//   edit    a cell is added to the current building
 // After the next frame painted once a step was taken it prints "done <step>" and the view's
 // geometry, one "<name> <numbers>" line each, so that a check can compute where things lie.
 #include "editor/app/ConstructionView.h"
@@ -39,6 +42,7 @@
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinStdMsgBox.h"
 #include "framework/windows/QNWinTextEdit.h"
+#include "platform/PlatFiles.h"
 #include "platform/PlatSystem.h"
 
 #include <poll.h>
@@ -453,6 +457,21 @@ bool TakeStep(const std::string& step) {
         ReportDialog();
     } else if (step == "files") {
         ReportFiles();
+    } else if (step == "save") {
+        cEditorApp* app = GetEditorApp();
+        cQNString path;
+        const bool saved = app->FileExists(path) && app->GetCurrentBuilding() &&
+                           app->SaveBuilding(app->GetCurrentBuilding(), path.c_str());
+        Print("saved", {saved ? 1 : 0});
+    } else if (step == "diskfull") {
+        plat::SetDiskFullForTesting(true);
+    } else if (step == "edit") {
+        if (cBuilding* b = GetEditorApp()->GetCurrentBuilding()) {
+            sBlockCell cell;
+            cell.Clear();
+            cell.SetZ(1);
+            b->SetCell({2, 2, 1}, cell);
+        }
     } else if (!v) {
         return false;
     } else if (step == "hover") {
