@@ -4,7 +4,6 @@
 #include "BuildingBrowser.h"
 #include "MenuScreen.h"
 #include "PromptDialog.h"
-#include "ToolBar.h"
 
 #include "editor/model/BuildingFile.h"
 
@@ -30,11 +29,6 @@ bool cMenuScreen::GetWindow(cQNWin** out) {
 }
 
 bool cPromptDialog::CreateWindow(cQNWin** out) {
-    *out = nullptr;
-    return false;
-}
-
-bool cToolBar::CreateWindow(cQNWin** out) {
     *out = nullptr;
     return false;
 }
