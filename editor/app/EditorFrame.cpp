@@ -65,6 +65,9 @@ void cEditorFrame::SetHandlers(cMenuScreen* menu, cPromptDialog* prompt, cBuildi
     m_browser = browser;
     m_files = files;
     m_toolBar = toolBar;
+    if (m_toolBar) {
+        m_toolBar->AddRef();
+    }
     m_modeBar = modeBar;
 }
 
@@ -100,7 +103,11 @@ bool cEditorFrame::Init() {
         m_browser = new (std::nothrow) cBuildingBrowser();
     }
     if (!m_toolBar) {
+        // The handler counts its references: the frame keeps one, its window another.
         m_toolBar = new (std::nothrow) cToolBar();
+        if (m_toolBar) {
+            m_toolBar->AddRef();
+        }
     }
     if (!m_prompt) {
         m_prompt = new (std::nothrow) cPromptDialog();
@@ -181,8 +188,11 @@ bool cEditorFrame::Shutdown() {
     }
     Delete(m_prompt);
     Delete(m_files);
-    Delete(m_toolBar);
     ReleaseWindow(m_toolBarWindow);
+    if (m_toolBar) {
+        m_toolBar->Release();
+        m_toolBar = nullptr;
+    }
     Delete(m_modeBar);
     ReleaseWindow(m_modeBarWindow);
     return cQNWin::Shutdown();

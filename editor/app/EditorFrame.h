@@ -61,6 +61,7 @@ public:
     cQNWin* GetBrowserWindow() const { return m_browserWindow; }
     cQNWin* GetMenuWindow() const { return m_menuWindow; }
     cModeBar* GetModeBar() const { return m_modeBar; }
+    cToolBar* GetToolBar() const { return m_toolBar; }
     u8 GetScreen() const { return m_screen; }
 
 protected:

@@ -2,10 +2,8 @@
 // and holds nothing yet, so the frame skips it.
 #include "ArtScreen.h"
 #include "BuildingBrowser.h"
-#include "FileDialog.h"
 #include "MenuScreen.h"
 #include "PromptDialog.h"
-#include "ToolBar.h"
 
 #include "editor/model/BuildingFile.h"
 
@@ -34,23 +32,6 @@ bool cPromptDialog::CreateWindow(cQNWin** out) {
     *out = nullptr;
     return false;
 }
-
-bool cToolBar::CreateWindow(cQNWin** out) {
-    *out = nullptr;
-    return false;
-}
-
-bool cFileDialog::CreateWindow(cQNWin** out) {
-    *out = nullptr;
-    return false;
-}
-
-const cQNString& cFileDialog::GetPath() {
-    static const cQNString none;
-    return none;
-}
-
-void cFileDialog::SetFileName(const cQNString&) {}
 
 bool cBuildingBrowser::CreateWindow(cQNWin** out) {
     *out = nullptr;

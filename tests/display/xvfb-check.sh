@@ -9,6 +9,8 @@
 #   xvfb-check.sh msgbox|tooltip|hotkeys|dialog <controls_probe> <Voxwright>
 #   xvfb-check.sh textedit <text_edit_probe> <Voxwright>
 #   xvfb-check.sh frameview <frame_view_probe> <Voxwright>
+#   xvfb-check.sh panels <frame_view_probe> <Voxwright>
+#   xvfb-check.sh filedialog <frame_view_probe> <Voxwright>
 #   xvfb-check.sh edit <frame_view_probe> <Voxwright>
 #   xvfb-check.sh veldui <veldui_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
@@ -554,6 +556,181 @@ frameview)
     fi
   done
   ;;
+filedialog)
+  # The file dialog in the running editor, on a data folder of its own with an empty
+  # "Buildings": save as with typed names, the overwrite question, a restart and an open
+  # through the list by keys.
+  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  data="$tmp/data"
+  mkdir -p "$data/Buildings"
+  cp "$probe" "$data/frame_view_probe"
+  build=$(cd "$(dirname "$probe")" && pwd)
+  cp -r "$build/Res" "$build/Sys" "$data/"
+  for part in VeldUI.so Graven.so; do ln -s "$build/$part" "$data/$part"; done
+  fifo="$tmp/steps"
+  run_probe() {
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    "$data/frame_view_probe" -w -r1024x768 <"$fifo" >"$tmp/out" 2>&1 &
+    pid=$!
+    exec 3>"$fifo"
+    wait_for 'grep -q "^ready" "$tmp/out"'
+    wait_for '[[ -n "$(geometry "$title")" ]]'
+    IFS='+' read -r _ x y <<<"$(geometry "$title")"
+  }
+  # The value of the last "<name> ..." line the probe printed.
+  value() { grep "^$1 " "$tmp/out" | tail -n 1 | cut -d' ' -f2-; }
+  step() {
+    local n
+    n=$(grep -c "^done $1\$" "$tmp/out" || true)
+    echo "$1" >&3
+    wait_for "[[ \$(grep -c '^done $1\$' \"\$tmp/out\" || true) -gt $n ]]"
+  }
+  # Clicks the middle of a rectangle the probe printed, in root coordinates.
+  click_rect() {
+    local r
+    read -r -a r <<<"$(value "$1")"
+    xdotool mousemove $((x + (r[0] + r[2]) / 2)) $((y + (r[1] + r[3]) / 2)) click 1
+  }
+  # Asks for the dialog's report until the dialog is up (its build renders a thumbnail).
+  dialog_up() {
+    sleep 2
+    for _ in $(seq 60); do
+      step dialog
+      [[ "$(value dialog)" != "none" ]] && return 0
+      sleep 0.25
+    done
+    grep -vE "^(view|mode|zoom|centre|left|right|bottom|box|plane|handle.|plate|spin|rotation) " "$tmp/out" | grep -v missing | head -n 30 >&2
+    fail "no file dialog came up"
+  }
+  replace_text() {
+    click_rect "$1"
+    xdotool key End
+    for _ in $(seq 40); do xdotool key BackSpace; done
+    xdotool type --delay 20 "$2"
+  }
+  run_probe
+  step new
+  step saveas
+  dialog_up
+  [[ "$(value caption)" == "$(awk -F'\t' '$1 == "421" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")" ]] ||
+    fail "the save dialog's caption is $(value caption); $(grep -E "^(done|dialog|caption|unknown)" "$tmp/out" | tr "\n" " ")"
+  [[ "$(value building)" == "$(awk -F'\t' '$1 == "0x1D1" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")" ]] ||
+    fail "the name field shows $(value building)"
+  read -r -a d <<<"$(value dialog)"
+  read -r -a p <<<"$(value preview)"
+  (( p[0] - d[0] == 17 && p[1] - d[1] == 70 )) || fail "the preview is at $(value preview) in $(value dialog)"
+  (( d[0] + d[2] == 1024 || d[0] + d[2] == 1023 )) || fail "the dialog is not centred: $(value dialog)"
+  shot save-dialog
+  replace_text namefield "Tower"
+  replace_text buildingfield "My tower"
+  sleep 0.5
+  shot typed
+  click_rect namefield
+  xdotool key Return
+  wait_for '[[ -f "$data/Buildings/Tower.bld" ]]'
+  step files
+  [[ "$(value towername)" == "My tower" ]] || fail "Tower.bld holds $(value towername)"
+  [[ "$(value modified)" == "0" ]] || fail "the saved building is still marked modified"
+  before=$(md5sum "$data/Buildings/Tower.bld")
+  # The same name again: No at the question keeps the dialog, Esc ends it.
+  step saveas
+  dialog_up
+  [[ "$(value name)" == "Tower" ]] || fail "the name field shows $(value name)"
+  click_rect namefield
+  xdotool key Return
+  sleep 1
+  shot replace-question
+  xdotool key Escape
+  sleep 0.5
+  step dialog
+  [[ "$(value caption)" != "" && "$(value name)" == "Tower" ]] || fail "the dialog did not stay open"
+  xdotool key Escape
+  sleep 0.5
+  step dialog
+  [[ "$(value dialog)" == "none" ]] || fail "Esc did not end the dialog"
+  [[ "$(md5sum "$data/Buildings/Tower.bld")" == "$before" ]] || fail "Tower.bld changed"
+  stop
+  # Restarted: the open dialog starts in "Buildings" with Tower selected and shown.
+  run_probe
+  step open
+  dialog_up
+  [[ "$(value building)" == "My tower" ]] || fail "the open dialog shows $(value building)"
+  [[ "$(value preview-same)" == "1" ]] || fail "the preview is not the stored thumbnail"
+  shot open-dialog
+  # Up to the data folder by the parent entry, into "Buildings" again, and Tower opened.
+  # A click on the parent entry's row puts the keys there.
+  read -r -a l <<<"$(value list)"
+  read -r -a rows <<<"$(value rows)"
+  xdotool mousemove $((x + l[0] + 40)) $((y + l[1] + rows[0] / 2)) click 1
+  sleep 0.3
+  xdotool key Return
+  sleep 0.5
+  step dialog
+  row=$(grep "^entry [0-9]* Buildings$" "$tmp/out" | tail -n 1 | cut -d' ' -f2 || true)
+  [[ -n "$row" ]] || fail "no Buildings entry after the parent: $(grep -E '^(entry|rows|name) ' "$tmp/out" | tail -n 8 | tr '\n' ';')"
+  xdotool key Home
+  for _ in $(seq "$row"); do xdotool key Down; done
+  xdotool key Return
+  sleep 0.5
+  step dialog
+  [[ "$(value name)" == "Tower" ]] || fail "in Buildings the name is $(value name)"
+  xdotool key Return
+  sleep 0.5
+  step files
+  [[ "$(value path)" == *'\Buildings\Tower.bld' ]] || fail "the current path is $(value path)"
+  [[ "$(value current)" == "My tower" ]] || fail "the current building is $(value current)"
+  echo "opened cells $(value cells), path $(value path)"
+  # A damaged file beside Tower is selected first and shows nothing; opening it is refused
+  # and Tower stays current with its path, so a save writes Tower.bld only.
+  head -c 300 "$data/Buildings/Tower.bld" >"$data/Buildings/Broken.bld"
+  broken=$(md5sum "$data/Buildings/Broken.bld")
+  step open
+  dialog_up
+  [[ "$(value name)" == "Broken" ]] || fail "the open dialog selected $(value name)"
+  [[ "$(value building)" == "" && "$(value preview-same)" == "0" ]] ||
+    fail "the damaged file shows $(value building)"
+  shot damaged
+  read -r -a l <<<"$(value list)"
+  read -r -a rows <<<"$(value rows)"
+  xdotool mousemove $((x + l[0] + 40)) $((y + l[1] + rows[0] + rows[0] / 2)) click 1
+  xdotool key Return
+  sleep 1
+  shot cannot-open
+  xdotool key Return
+  sleep 0.5
+  step dialog
+  [[ "$(value dialog)" == "none" ]] || fail "the dialog stayed after the failed open"
+  step files
+  [[ "$(value path)" == *'\Buildings\Tower.bld' ]] || fail "after the failed open the path is $(value path)"
+  step save
+  [[ "$(value saved)" == "1" ]] || fail "the save to the current path failed"
+  [[ "$(md5sum "$data/Buildings/Broken.bld")" == "$broken" ]] || fail "Broken.bld changed"
+  # A full disk: the replace question answered Yes, then the cannot-write box; the file
+  # stays and the building stays unsaved.
+  before=$(md5sum "$data/Buildings/Tower.bld")
+  step edit
+  step files
+  [[ "$(value modified)" == "1" ]] || fail "the edit left the building unmodified"
+  step diskfull
+  step saveas
+  dialog_up
+  click_rect namefield
+  xdotool key Return
+  sleep 1
+  xdotool key Return
+  sleep 1.5
+  shot save-failed
+  xdotool key Return
+  sleep 0.5
+  step dialog
+  [[ "$(value dialog)" == "none" ]] || fail "the dialog stayed after the failed save"
+  step files
+  [[ "$(value modified)" == "1" ]] || fail "the building counts as saved after a failed save"
+  [[ "$(md5sum "$data/Buildings/Tower.bld")" == "$before" ]] || fail "Tower.bld changed"
+  exec 3>&-
+  stop
+  ;;
 edit)
   # Editing with the mouse and the keys through xdotool, in a 1024 x 768 window: each step
   # changes the building and the picture at the probe's points, Ctrl+Z takes exactly that
@@ -806,6 +983,9 @@ veldui)
     xdotool mousemove $((x + 400)) $((y + 300)) click 1
     xdotool mousemove $((x + 100)) $((y + 100)) click 1
     xdotool key a Return Escape
+    # A round trip of another client: the server has made the events above and sent them
+    # to the probe, so the popup's close finds them queued, however loaded the machine.
+    xwininfo -root >/dev/null
     sleep 0.5
   }
   bar 0 31
@@ -855,6 +1035,80 @@ veldui)
   ! grep -q "VeldUI" "/proc/$pid/maps" || fail "the copy mapped a library"
   stop
   rm -rf "$bare" "$decoy"
+  ;;
+panels)
+  # The editor screen with a new building: the tool bar's bands and headers, the idle
+  # picture and the overview; the construct header shows the block previews, zoom in
+  # changes the overview, paint shows its combo box, decal its layouts, and preview hides
+  # every palette again.
+  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  fifo="$tmp/steps"
+  mkfifo "$fifo"
+  "$probe" -w -r800x600 <"$fifo" >"$tmp/out" 2>&1 &
+  pid=$!
+  exec 3>"$fifo"
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry "$title")" ]]'
+  echo new >&3
+  wait_for "grep -q '^done new\$' \"\$tmp/out\""
+  sleep 1.5
+  geo=$(geometry "$title")
+  IFS='+' read -r _ x y <<<"$geo"
+  # The tool bar stands 224 from the frame's right edge, 34 below the view's top; the view
+  # is the frame's width less 187.
+  read -r _ vl vt vr _ < <(grep "^view " "$tmp/out" | tail -n 1)
+  ox=$((x + vr + 187 - 224))
+  oy=$((y + vt + 34))
+  count() { # shot x0 y0 x1 y1 "r g b": pixels of that colour (one 5-6-5 step) in the box
+    python3 - "$tmp/$1.png" "$2" "$3" "$4" "$5" $6 <<'PY'
+import subprocess, sys
+path, x0, y0, x1, y1, r, g, b = sys.argv[1], *map(int, sys.argv[2:])
+w, h = x1 - x0, y1 - y0
+raw = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x0}+{y0}", "+repage", "-depth", "8",
+                      "rgb:-"], capture_output=True, check=True).stdout
+n = 0
+for i in range(0, len(raw), 3):
+    if abs(raw[i] - r) <= 8 and abs(raw[i + 1] - g) <= 4 and abs(raw[i + 2] - b) <= 8:
+        n += 1
+print(n)
+PY
+  }
+  click() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
+  shot start
+  near "$(pixel start $((ox + 174)) $((oy + 300)))" "193 194 250" || fail "no lavender band"
+  near "$(pixel start $((ox + 129)) $((oy + 300)))" "144 152 240" || fail "no blue band"
+  nav="$((ox + 43)) $((oy + 387)) $((ox + 214)) $((oy + 558))"
+  (( $(count start $nav "191 191 0") > 20 )) || fail "the overview shows no yellow view box"
+  (( $(count start $((ox + 149)) $((oy + 3)) $((ox + 221)) $((oy + 195)) "218 220 255") > 500 )) ||
+    fail "the four headers do not show"
+  click $((ox + 185)) $((oy + 27))
+  shot construct
+  (( $(count construct $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") > 2000 )) ||
+    fail "the block previews do not show"
+  # Zoom in: the navigation bar's first button, at (3, 128) in the bar at (43, 387).
+  click $((ox + 43 + 3 + 14)) $((oy + 387 + 128 + 20))
+  shot zoomed
+  [[ "$(compare -metric AE <(convert "$tmp/construct.png" -crop 171x171+$((ox + 43))+$((oy + 387)) png:-) \
+      <(convert "$tmp/zoomed.png" -crop 171x171+$((ox + 43))+$((oy + 387)) png:-) null: 2>&1)" != "0" ]] ||
+    fail "zoom in leaves the overview as it was"
+  # Paint: its palette has five pages, so its combo box shows, white, above them.
+  click $((ox + 185)) $((oy + 3 + 48 + 24))
+  shot paint
+  (( $(count paint $((ox + 48)) $((oy + 212)) $((ox + 213)) $((oy + 222)) "255 255 255") > 300 )) ||
+    fail "the paints palette shows no combo box"
+  # Decal: the first page's layouts stand on the grid's dark background.
+  click $((ox + 185)) $((oy + 3 + 96 + 24))
+  shot decal
+  page="$((ox + 43)) $((oy + 237)) $((ox + 200)) $((oy + 375))"
+  dark=$(count decal $page "65 65 65")
+  (( dark > 1000 && dark < 157 * 138 - 1000 )) || fail "the decal page shows no layout ($dark dark)"
+  click $((ox + 185)) $((oy + 3 + 144 + 24))
+  shot preview
+  (( $(count preview $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") < 200 )) ||
+    fail "preview leaves a palette shown"
+  if [[ -n "${VOX_XVFB_SHOT:-}" ]]; then cp "$tmp/construct.png" "$VOX_XVFB_SHOT"; fi
+  exec 3>&-
+  stop
   ;;
 *)
   fail "no such check"

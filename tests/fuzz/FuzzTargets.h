@@ -86,6 +86,10 @@ int BuildingFileTarget(const uint8_t* data, size_t size);
 // records, then the model of each of lot size 1 to 4.
 int BuildingSetTarget(const uint8_t* data, size_t size);
 
+// The input as a ".bld" file, loaded and its information read by the application: a load
+// that fails gives no building and no current path, a thumbnail is 200 x 200.
+int BuildingOperationsTarget(const uint8_t* data, size_t size);
+
 // Reads the input as a hotkey text through a record stream: every binding it keeps has a
 // key below 256 and only modifier bits, and there is no more than a binding a line.
 int HotkeyTarget(const uint8_t* data, size_t size);

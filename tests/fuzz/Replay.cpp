@@ -41,6 +41,7 @@ const sTarget kTargets[] = {
     {"buildingmodel", voxfuzz::BuildingModelTarget},
     {"buildingfile", voxfuzz::BuildingFileTarget},
     {"buildingset", voxfuzz::BuildingSetTarget},
+    {"buildingops", voxfuzz::BuildingOperationsTarget},
 };
 
 } // namespace
