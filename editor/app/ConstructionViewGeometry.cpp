@@ -224,10 +224,10 @@ void cConstructionView::UpdateModelPaneRect() {
         Project(points[i], pt);
         sQNRect r{pt.x, pt.y, pt.x + w, pt.y + h};
         if (i == 0 || i == 2) {
-            QNOffsetRect(&r, {-w, 0});
+            r = QNOffsetRect(r, {-w, 0});
         }
         if (i >= 2) {
-            QNOffsetRect(&r, {0, -(h / 2)});
+            r = QNOffsetRect(r, {0, -(h / 2)});
         }
         m_handleRects[i] = r;
         if (m_mode == 0) {

@@ -1,5 +1,6 @@
 #include "EditorFrame.h"
 
+#include "ArtScreen.h"
 #include "BuildingBrowser.h"
 #include "ConstructionView.h"
 #include "EditorApp.h"
@@ -12,6 +13,7 @@
 #include "editor/model/Building.h"
 #include "editor/model/FrameClock.h"
 #include "framework/core/QNFramework.h"
+#include "framework/core/QNPathParts.h"
 #include "framework/resources/QNLocalizedString.h"
 #include "framework/windows/QNCursorManager.h"
 #include "framework/windows/QNWinManager.h"
@@ -25,6 +27,8 @@ constexpr u32 kFileOpenBuilding = 0x83172AD7;
 constexpr u32 kFileSaveBuilding = 0xC3172AEA;
 constexpr u32 kFileOpenSet = 0x83172AD8;
 constexpr u32 kFileSaveSet = 0xC3172AEB;
+constexpr u32 kFileChooseExportSet = 0xC414CC57;
+constexpr u32 kFileChooseSpriteFile = 0xC414CC58;
 constexpr u32 kMsgBoxYesNo = 4;
 constexpr const char* kVersion = "1.0.109";
 
@@ -50,8 +54,14 @@ cEditorFrame::cEditorFrame() = default;
 
 cEditorFrame::~cEditorFrame() {
     cEditorFrame::Shutdown();
-    Delete(m_browser);
-    Delete(m_menu);
+    if (m_browser) {
+        m_browser->Release();
+        m_browser = nullptr;
+    }
+    if (m_menu) {
+        m_menu->Release();
+        m_menu = nullptr;
+    }
 }
 
 void cEditorFrame::SetHandlers(cMenuScreen* menu, cPromptDialog* prompt, cBuildingBrowser* browser,
@@ -90,21 +100,33 @@ bool cEditorFrame::Init() {
     }
     if (!m_menu) {
         m_menu = new (std::nothrow) cMenuScreen();
+        if (m_menu) {
+            m_menu->AddRef();
+        }
     }
     if (!m_browser) {
         m_browser = new (std::nothrow) cBuildingBrowser();
+        if (m_browser) {
+            m_browser->AddRef();
+        }
     }
     if (!m_toolBar) {
         m_toolBar = new (std::nothrow) cToolBar();
     }
     if (!m_prompt) {
         m_prompt = new (std::nothrow) cPromptDialog();
+        if (m_prompt) {
+            m_prompt->AddRef();
+        }
     }
     if (!m_files) {
         m_files = new (std::nothrow) cFileDialog();
     }
     if (!m_modeBar) {
-        m_modeBar = new (std::nothrow) cModeBar();
+        m_modeBar = new (std::nothrow) cModeBar(m_toolBar, m_browser);
+        if (m_modeBar) {
+            m_modeBar->AddRef();
+        }
     }
     const i32 left = GetLeft(), top = GetTop();
     // A handler without a window is skipped; the rest is built.
@@ -116,7 +138,6 @@ bool cEditorFrame::Init() {
         m_modeBarWindow->SetRect(0, 0, W, H);
         m_modeBarWindow->Hide();
         AddChild(m_modeBarWindow);
-        m_modeBar->OnCreate(m_modeBarWindow);
         m_modeBar->SetMode(m_modeBarWindow, 0);
         m_modeBarWindow->MoveTo(left, top);
     }
@@ -174,12 +195,18 @@ bool cEditorFrame::Shutdown() {
         m_view->Release();
         m_view = nullptr;
     }
-    Delete(m_prompt);
+    if (m_prompt) {
+        m_prompt->Release();
+        m_prompt = nullptr;
+    }
     Delete(m_files);
     Delete(m_toolBar);
     ReleaseWindow(m_toolBarWindow);
-    Delete(m_modeBar);
     ReleaseWindow(m_modeBarWindow);
+    if (m_modeBar) {
+        m_modeBar->Release();
+        m_modeBar = nullptr;
+    }
     return cQNWin::Shutdown();
 }
 
@@ -427,9 +454,66 @@ bool cEditorFrame::DoMessage(const sQNMessage* message) {
     case kFrameCmdShowEditor:
         ShowEditorScreen(true);
         return true;
-    default:
-        // The save-set, art-screen and export commands come with the browser's and the
-        // art screen's work.
+    case kFrameCmdSaveSetAs: {
+        cQNString path;
+        cQNString name =
+            m_browser && m_browser->GetSetPath(path) ? cQNPathParts(path).GetName() : Text(0x1D5);
+        if (RunFileDialog(kFileSaveSet, &name) != 0) {
+            ShowWindow(m_menuWindow, false);
+            ShowWindow(m_browserWindow, true);
+            ShowWindow(m_modeBarWindow, true);
+            if (m_modeBar) {
+                m_modeBar->SetMode(m_modeBarWindow, 1);
+            }
+            ShowWindow(m_view, false);
+        }
         return true;
+    }
+    case kFrameCmdArtScreen: {
+        auto* art = new (std::nothrow) cArtScreen();
+        if (!art) {
+            return true;
+        }
+        art->AddRef();
+        cQNWin* window = nullptr;
+        cQNWinManager* manager = GetWinManager();
+        if (art->CreateWindow(&window) && window && manager) {
+            window->AddRef();
+            manager->DoModal(window);
+            manager->DestroyWindow(window);
+            window->Release();
+        }
+        art->Release();
+        return true;
+    }
+    case kFrameCmdExportSprites:
+        ExportSprites();
+        return true;
+    default:
+        return true;
+    }
+}
+
+void cEditorFrame::ExportSprites() {
+    if (!PromptSaveBuildingSet(true)) {
+        return;
+    }
+    cQNString set;
+    if (!m_browser || !m_browser->GetSetPath(set)) {
+        bool noWindow = false;
+        if (RunFileDialog(kFileChooseExportSet, nullptr, &noWindow) == 0 || noWindow || !m_files) {
+            return;
+        }
+        set = m_files->GetPath();
+    }
+    cQNString name = cQNPathParts(set).GetName();
+    bool noWindow = false;
+    if (RunFileDialog(kFileChooseSpriteFile, &name, &noWindow) == 0 || noWindow || !m_files) {
+        return;
+    }
+    const cQNString sprites = m_files->GetPath();
+    if (CountSetBuildings(set) > 0 && m_view) {
+        m_view->ExportSprites(set.c_str(), sprites.c_str());
+        Invalidate();
     }
 }

@@ -59,10 +59,13 @@ public:
     cQNWin* GetBrowserWindow() const { return m_browserWindow; }
     cQNWin* GetMenuWindow() const { return m_menuWindow; }
     cModeBar* GetModeBar() const { return m_modeBar; }
+    cBuildingBrowser* GetBrowser() const { return m_browser; }
+    cMenuScreen* GetMenu() const { return m_menu; }
     u8 GetScreen() const { return m_screen; }
 
 private:
     void ShowEditorScreen(bool showToolBar);
+    void ExportSprites();
     static void ShowWindow(cQNWin* window, bool show);
 
     cQNMessageServer* m_server = nullptr;

@@ -86,6 +86,14 @@ int BuildingFileTarget(const uint8_t* data, size_t size);
 // records, then the model of each of lot size 1 to 4.
 int BuildingSetTarget(const uint8_t* data, size_t size);
 
+// The input as the browser's settings file and as key = value lines of its key-building
+// section: every listed key is in the key set.
+int KeyLineTarget(const uint8_t* data, size_t size);
+
+// The input as a building-set file loaded into a browser with slots of every lot size for
+// each building it names, and counted.
+int BrowserSetTarget(const uint8_t* data, size_t size);
+
 // Reads the input as a hotkey text through a record stream: every binding it keeps has a
 // key below 256 and only modifier bits, and there is no more than a binding a line.
 int HotkeyTarget(const uint8_t* data, size_t size);
