@@ -84,8 +84,8 @@ int BrowserSetTarget(const uint8_t* data, size_t size) {
     }
     KeyBuildings().Clear();
     KeyBuildings().SetLoaded(true);
-    static const std::string data = std::filesystem::path(host).parent_path().string();
-    auto* browser = new cBuildingBrowser(cQNString(plat::MapToWindowsPath(data, false) + "\\"));
+    static const std::string folder = std::filesystem::path(host).parent_path().string();
+    auto* browser = new cBuildingBrowser(cQNString(plat::MapToWindowsPath(folder, false) + "\\"));
     browser->AddRef();
     for (size_t i = 0; i < models.size() && i < 64; ++i) {
         for (u8 lot = 1; lot <= 4; ++lot) {
