@@ -106,19 +106,19 @@ public:
 
     // The set.
     void SetSetFile(const cQNString& path);
-    bool GetSetPath(cQNString& out);
+    virtual bool GetSetPath(cQNString& out);
     const cQNString& GetSetName() const { return m_setName; }
-    bool IsSetModified() const { return m_modified; }
-    void NewSet();
+    virtual bool IsSetModified() { return m_modified; }
+    virtual void NewSet();
     void ClearSet();
     // True when the set file was written and put in place.
-    bool SaveSelection(const cQNString& path);
+    virtual bool SaveSelection(const cQNString& path);
     // True when the file was opened and read; false keeps the current set.
     bool LoadSet(const cQNString& path);
 
     // The file area.
-    bool GetSelectedBuildingPath(cQNString& out);
-    void BrowseToFileFolder(const cQNString& path);
+    virtual bool GetSelectedBuildingPath(cQNString& out);
+    virtual void BrowseToFileFolder(const cQNString& path);
     void BrowseToFileFolder(cQNWin* window, const cQNString& path);
 
     // Slots.

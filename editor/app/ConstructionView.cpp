@@ -158,6 +158,33 @@ void cConstructionView::LoadOverlayImages() {
     }
 }
 
+namespace {
+
+void ReplaceImage(cQNBuffer*& slot, cQNBuffer* image) {
+    if (image) {
+        image->AddRef();
+    }
+    if (slot) {
+        slot->Release();
+    }
+    slot = image;
+}
+
+} // namespace
+
+void cConstructionView::SetHandleImage(u32 i, cQNBuffer* image) {
+    if (i < 4) {
+        ReplaceImage(m_handleImages[i], image);
+        UpdateModelPaneRect();
+    }
+}
+
+void cConstructionView::SetLotImage(u32 lot, cQNBuffer* image) {
+    if (lot >= 1 && lot <= 4) {
+        ReplaceImage(m_lotImages[lot], image);
+    }
+}
+
 void cConstructionView::ReleaseImages() {
     for (cQNBuffer*& image : m_handleImages) {
         if (image) {
@@ -241,6 +268,23 @@ void cConstructionView::MakeSlices(u32 N, u32 H) {
     }
     m_sliceN = N;
     m_sliceH = H;
+}
+
+void cConstructionView::SetRenderer(cBlockRenderer* renderer) {
+    if (renderer == m_renderer) {
+        return;
+    }
+    if (m_renderer) {
+        m_renderer->SetTextureSlots(nullptr);
+        m_renderer->SetTarget(nullptr);
+        delete m_renderer;
+    }
+    m_renderer = renderer;
+    if (m_renderer && m_workBuffer && m_bufferReady) {
+        m_renderer->SetTarget(m_workBuffer);
+        m_renderer->SetTextureLibrary(m_library);
+        m_renderer->SetTextureSlots(m_model ? m_model->GetTextureSlots() : nullptr);
+    }
 }
 
 bool cConstructionView::SetToolPanel(cQNWin* panel) {

@@ -141,6 +141,23 @@ public:
     void DrawBuilding();
     void DrawBuildingTextured();
     void DrawVolumeEdges(bool back);
+    void DrawFloorShadow();
+    void DrawLeftShadow();
+    void DrawRightShadow();
+    void DrawFloorGrid();
+    void DrawBottomGrid(bool back);
+    void DrawLeftGrid(bool back);
+    void DrawRightGrid(bool back);
+    void DrawLeftSlice();
+    void DrawRightSlice();
+    void DrawBottomSlice();
+    void DrawHandles();
+    void DrawLotPlate();
+    // Where the lot plate goes; false when it is not drawn.
+    bool GetLotPlateRect(sQNRect* out) const;
+    void DrawRotatedPreview(i32 angle);
+    void DrawRotatedColumnTextured(i32 x, i32 y, i32 angle);
+    void DrawRotatedColumnFlat(i32 x, i32 y, i32 angle);
 
     // Calls into the editing input, which that work fills in.
     virtual void Pick(i32 x, i32 y, sViewPick& out);
@@ -155,6 +172,8 @@ public:
 
     // Fields for the panels, the tools and the tests.
     cBlockRenderer* GetRenderer() const { return m_renderer; }
+    // Takes the renderer over (tests put a recording one here before SetBuilding).
+    void SetRenderer(cBlockRenderer* renderer);
     cQNBuffer* GetWorkBuffer() const { return m_workBuffer; }
     cQNWin* GetToolPanel() const { return m_toolPanel; }
     i32 GetMode() const { return m_mode; }
@@ -209,6 +228,9 @@ public:
     bool& ShowLotImage() { return m_showLotImage; }
     cQNBuffer* GetHandleImage(u32 i) const { return m_handleImages[i & 3]; }
     cQNBuffer* GetLotImage(u32 lot) const { return lot <= 4 ? m_lotImages[lot] : nullptr; }
+    // Replace one overlay image (a reference is taken); null removes it.
+    void SetHandleImage(u32 i, cQNBuffer* image);
+    void SetLotImage(u32 lot, cQNBuffer* image);
     u8* const* LeftSlice() const { return m_leftSlice.data() ? m_leftRows.data() : nullptr; }
     u8* const* RightSlice() const { return m_rightSlice.data() ? m_rightRows.data() : nullptr; }
     u8* const* BottomSlice() const { return m_bottomSlice.data() ? m_bottomRows.data() : nullptr; }
@@ -231,6 +253,8 @@ private:
     void ApplyHighlight(i32 tool);
     void ReleaseImages();
     void FillPane(cQNBuffer* buffer, const sQNRect& rect);
+    void DrawRotatedColumn(i32 x, i32 y, i32 angle, bool textured);
+    bool LotPlateShown() const;
 
     u32 m_viewRefs = 0;
     bool m_destroying = false;

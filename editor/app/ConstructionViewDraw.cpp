@@ -1,6 +1,7 @@
 // The view's cells: flat in construct mode with the active construct plane at its depth,
 // textured in the other modes and for the export; the back edges of the view volume.
 #include "ConstructionView.h"
+#include "ConstructionViewShades.h"
 #include "EditorColorSettings.h"
 
 #include "editor/model/BlockRenderer.h"
@@ -11,12 +12,9 @@
 
 namespace {
 
-struct sPlaneShades {
-    u32 light, middle, dark;
-};
-constexpr sPlaneShades kYShades{0xFFA4B7C1, 0xFF78899E, 0xFF546A84};
-constexpr sPlaneShades kXShades{0xFFD2939D, 0xFFA36B72, 0xFF8B454A};
-constexpr sPlaneShades kZShades{0xFFBDD3C5, 0xFF6FA784, 0xFF498F63};
+constexpr const sPlaneShades& kYShades = kYPlaneShades;
+constexpr const sPlaneShades& kXShades = kXPlaneShades;
+constexpr const sPlaneShades& kZShades = kZPlaneShades;
 
 // One line of a plane edge: its offset and shade (0 light, 1 middle, 2 dark).
 struct sEdgeLine {

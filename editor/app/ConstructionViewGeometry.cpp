@@ -140,7 +140,8 @@ void cConstructionView::UpdateLayout() {
             const u32 top = static_cast<u32>(std::min(m_leftCorner.y, m_rightCorner.y) - 12);
             const i64 d = static_cast<i64>(s >= 0 ? top >> std::min(s, 31) : top << 1) - 1;
             m_viewBox.d = static_cast<i32>(std::clamp<i64>(d, 1, std::max(1, bounds.d)));
-            if (m_viewBox.x + n != bounds.x + w || m_viewBox.y + n != bounds.y + h) {
+            // The box is kept at the model's far corner.
+            if (m_viewBox.x + n != bounds.x + bounds.w || m_viewBox.y + n != bounds.y + bounds.h) {
                 m_viewBox.x = bounds.x + bounds.w - n;
                 m_viewBox.y = bounds.y + bounds.h - n;
             }

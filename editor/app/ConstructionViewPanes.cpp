@@ -280,29 +280,54 @@ void cConstructionView::Update() {
         m_workBuffer->Unlock(1);
     }
 
+    if (marks & 3) {
+        DrawLotPlate();
+    }
     RefreshSlices();
     m_renderer->SetScale(m_scale);
     const bool scene = marks != 0 && m_renderer->BeginScene() == 0;
-    const bool model = (marks & 3) != 0;
+    // A group runs when its pane or the whole view is marked.
+    const auto marked = [marks](u32 pane) { return (marks & (1u | (1u << pane))) != 0; };
     const u32 set = m_mode == 0 ? 0 : (m_mode == 3 ? 2 : 1);
     if (scene) {
         if (pass == 1) {
             m_renderer->ComputeLighting(0, set);
-            if (model) {
+            if (marked(2)) {
+                DrawLeftShadow();
+                DrawLeftGrid(true);
+                DrawLeftSlice();
+                DrawLeftGrid(false);
+            }
+            if (marked(3)) {
+                DrawRightShadow();
+                DrawRightGrid(true);
+                DrawRightSlice();
+                DrawRightGrid(false);
+            }
+            if (marked(4)) {
+                DrawFloorShadow();
+                DrawBottomGrid(true);
+                DrawBottomSlice();
+                DrawBottomGrid(false);
+            }
+            if (marked(1)) {
                 DrawVolumeEdges(true);
+                DrawFloorGrid();
                 DrawBuilding();
                 DrawVolumeEdges(false);
+                DrawHandles();
             }
         } else if (pass == 2 || pass == 4) {
-            if (model) {
+            if (marked(1)) {
                 m_renderer->ComputeLighting(0, set);
                 DrawBuildingTextured();
             }
-        } else if (model) {
+        } else if (marked(1)) {
             const i32 angle = static_cast<i32>(m_model->GetRotation()) * 128 + m_spinAngle + 64;
             m_renderer->ComputeLighting(angle, set);
+            m_renderer->SetPreviewRotation(angle, m_scale);
             m_renderer->SetLightAngle(angle);
-            DrawBuildingTextured();
+            DrawRotatedPreview(angle);
         }
         m_renderer->EndScene();
     }

@@ -27,8 +27,8 @@ constexpr u32 kFileOpenBuilding = 0x83172AD7;
 constexpr u32 kFileSaveBuilding = 0xC3172AEA;
 constexpr u32 kFileOpenSet = 0x83172AD8;
 constexpr u32 kFileSaveSet = 0xC3172AEB;
-constexpr u32 kFileChooseExportSet = 0xC414CC57;
-constexpr u32 kFileChooseSpriteFile = 0xC414CC58;
+constexpr u32 kFileExportSet = 0xC414CC57;
+constexpr u32 kFileExportSprites = 0xC414CC58;
 constexpr u32 kMsgBoxYesNo = 4;
 constexpr const char* kVersion = "1.0.109";
 
@@ -88,7 +88,8 @@ bool cEditorFrame::Init() {
     if (IsInitialized()) {
         return true;
     }
-    m_server = QNGetMessageServer();
+    // The running framework's server (the cached accessor would keep the first one).
+    m_server = QNWinMessageServer();
     const sEditorDisplayMode& mode = GetEditorDisplayMode();
     const i32 W = static_cast<i32>(mode.width), H = static_cast<i32>(mode.height);
     SetFlags(QNWIN_REORDERABLE, false);
@@ -149,7 +150,7 @@ bool cEditorFrame::Init() {
         m_browserWindow->MoveTo(left, 34);
     }
     if (!m_view) {
-        m_view = new (std::nothrow) cConstructionView(GetEditorApp());
+        m_view = new (std::nothrow) cConstructionView(App());
         if (m_view) {
             m_view->AddRef();
         }
@@ -228,11 +229,8 @@ bool cEditorFrame::OnKeyUp(u32 key, u32 modifiers) {
         return true;
     }
     if (key == 0x56) {
-        if ((modifiers & kQNModControl) && GetWinManager()) {
-            cQNString text;
-            cQNString::Format(&text, "%s", kVersion);
-            cQNString caption = Text(0x15);
-            GetWinManager()->MessageBox(&text, &caption, 0, true, 0);
+        if (modifiers & kQNModControl) {
+            ShowBox(0, 0x15, 0);
         }
         return true;
     }
@@ -255,28 +253,18 @@ u32 cEditorFrame::RunFileDialog(u32 mode, const cQNString* proposedName, bool* n
     }
     const sQNMessage create{kFrameCreateEvent, static_cast<QNWord>(mode), 0, 0};
     dialog->DoMessage(&create);
-    cQNWinManager* manager = GetWinManager();
-    const u32 result = manager ? manager->DoModal(dialog) : 0;
-    if (manager) {
-        manager->DestroyWindow(dialog);
-    }
+    const u32 result = RunModal(dialog);
     dialog->Release();
     return result;
 }
 
 bool cEditorFrame::PromptSaveBuilding() {
-    cEditorApp* app = GetEditorApp();
+    cEditorApp* app = App();
     cBuilding* building = app ? app->GetCurrentBuilding() : nullptr;
     if (!building || !building->IsModified()) {
         return true;
     }
-    cQNWinManager* manager = GetWinManager();
-    if (!manager) {
-        return false;
-    }
-    cQNString text = Text(0x25B);
-    cQNString caption = Text(0x25A);
-    const u32 answer = manager->MessageBox(&text, &caption, kMsgBoxYesNo, true, 0);
+    const u32 answer = ShowBox(0x25B, 0x25A, kMsgBoxYesNo);
     if (answer == kQNResultNo) {
         return true;
     }
@@ -297,13 +285,7 @@ bool cEditorFrame::PromptSaveBuildingSet(bool forExport) {
     if (!m_browser || !m_browser->IsSetModified()) {
         return true;
     }
-    cQNWinManager* manager = GetWinManager();
-    if (!manager) {
-        return false;
-    }
-    cQNString text = Text(forExport ? 0x25F : 0x259);
-    cQNString caption = Text(0x258);
-    const u32 answer = manager->MessageBox(&text, &caption, kMsgBoxYesNo, true, 0);
+    const u32 answer = ShowBox(forExport ? 0x25F : 0x259, 0x258, kMsgBoxYesNo);
     if (answer == kQNResultNo) {
         return true;
     }
@@ -317,6 +299,49 @@ bool cEditorFrame::PromptSaveBuildingSet(bool forExport) {
     bool noWindow = false;
     const u32 result = RunFileDialog(kFileSaveSet, nullptr, &noWindow);
     return !noWindow && result != 0;
+}
+
+cEditorApp* cEditorFrame::App() {
+    return GetEditorApp();
+}
+
+u32 cEditorFrame::ShowBox(u32 textId, u32 captionId, u32 style) {
+    cQNWinManager* manager = GetWinManager();
+    if (!manager) {
+        return kQNResultNoBox;
+    }
+    cQNString text;
+    if (textId) {
+        text = Text(textId);
+    } else {
+        cQNString::Format(&text, "%s", kVersion);
+    }
+    cQNString caption = Text(captionId);
+    return manager->MessageBox(&text, &caption, style, true, 0);
+}
+
+u32 cEditorFrame::RunModal(cQNWin* window) {
+    cQNWinManager* manager = GetWinManager();
+    if (!manager) {
+        return 0;
+    }
+    const u32 result = manager->DoModal(window);
+    manager->DestroyWindow(window);
+    return result;
+}
+
+cArtScreen* cEditorFrame::MakeArtScreen() {
+    return new (std::nothrow) cArtScreen();
+}
+
+void cEditorFrame::ShowBrowserScreen() {
+    ShowWindow(m_menuWindow, false);
+    ShowWindow(m_browserWindow, true);
+    ShowWindow(m_modeBarWindow, true);
+    if (m_modeBar) {
+        m_modeBar->SetMode(m_modeBarWindow, 1);
+    }
+    ShowWindow(m_view, false);
 }
 
 void cEditorFrame::ShowEditorScreen(bool showToolBar) {
@@ -337,7 +362,7 @@ bool cEditorFrame::DoMessage(const sQNMessage* message) {
     if (!message || message->id < kFrameCmdQuit || message->id > kFrameCmdShowEditor) {
         return cQNWin::DoMessage(message);
     }
-    cEditorApp* app = GetEditorApp();
+    cEditorApp* app = App();
     switch (message->id) {
     case kFrameCmdQuit: {
         bool go = true;
@@ -409,11 +434,7 @@ bool cEditorFrame::DoMessage(const sQNMessage* message) {
         if (m_prompt && m_prompt->CreateWindow(&prompt) && prompt) {
             const sQNMessage create{kFrameCreateEvent, 0, 0, 0};
             prompt->DoMessage(&create);
-            cQNWinManager* manager = GetWinManager();
-            result = manager ? manager->DoModal(prompt) : 0;
-            if (manager) {
-                manager->DestroyWindow(prompt);
-            }
+            result = RunModal(prompt);
             prompt->Release();
         }
         if (result != 0) {
@@ -439,81 +460,69 @@ bool cEditorFrame::DoMessage(const sQNMessage* message) {
             return true;
         }
         if (RunFileDialog(kFileOpenSet, nullptr) != 0) {
-            ShowWindow(m_menuWindow, false);
-            ShowWindow(m_browserWindow, true);
-            ShowWindow(m_modeBarWindow, true);
-            if (m_modeBar) {
-                m_modeBar->SetMode(m_modeBarWindow, 1);
-            }
-            ShowWindow(m_view, false);
+            ShowBrowserScreen();
             m_screen = 2;
         }
         return true;
-    case kFrameCmdReserved:
-        return false;
-    case kFrameCmdShowEditor:
-        ShowEditorScreen(true);
-        return true;
     case kFrameCmdSaveSetAs: {
-        cQNString path;
-        cQNString name =
-            m_browser && m_browser->GetSetPath(path) ? cQNPathParts(path).GetName() : Text(0x1D5);
+        cQNString setPath;
+        cQNString name;
+        if (m_browser && m_browser->GetSetPath(setPath) && !setPath.IsEmpty()) {
+            name = cQNPathParts(setPath).GetName();
+        } else {
+            name = Text(0x1D5);
+        }
         if (RunFileDialog(kFileSaveSet, &name) != 0) {
-            ShowWindow(m_menuWindow, false);
-            ShowWindow(m_browserWindow, true);
-            ShowWindow(m_modeBarWindow, true);
-            if (m_modeBar) {
-                m_modeBar->SetMode(m_modeBarWindow, 1);
-            }
-            ShowWindow(m_view, false);
+            ShowBrowserScreen();
         }
         return true;
     }
     case kFrameCmdArtScreen: {
-        auto* art = new (std::nothrow) cArtScreen();
+        cArtScreen* art = MakeArtScreen();
         if (!art) {
             return true;
         }
         art->AddRef();
         cQNWin* window = nullptr;
-        cQNWinManager* manager = GetWinManager();
-        if (art->CreateWindow(&window) && window && manager) {
+        if (art->CreateWindow(&window) && window) {
             window->AddRef();
-            manager->DoModal(window);
-            manager->DestroyWindow(window);
+            RunModal(window);
             window->Release();
         }
         art->Release();
         return true;
     }
-    case kFrameCmdExportSprites:
-        ExportSprites();
+    case kFrameCmdExportSprites: {
+        if (!PromptSaveBuildingSet(true)) {
+            return true;
+        }
+        cQNString setPath;
+        bool haveSet = m_browser && m_browser->GetSetPath(setPath) && !setPath.IsEmpty() && app &&
+                       app->FileExists(setPath);
+        bool noWindow = false;
+        if (!haveSet) {
+            if (RunFileDialog(kFileExportSet, nullptr, &noWindow) == 0 || noWindow) {
+                return true;
+            }
+            setPath = m_files->GetPath();
+        }
+        cQNString name = cQNPathParts(setPath).GetName();
+        if (RunFileDialog(kFileExportSprites, &name, &noWindow) == 0 || noWindow) {
+            return true;
+        }
+        const cQNString spritePath = m_files->GetPath();
+        if (CountSetBuildings(setPath) > 0 && m_view) {
+            m_view->ExportSprites(setPath.c_str(), spritePath.c_str());
+            Invalidate();
+        }
+        return true;
+    }
+    case kFrameCmdReserved:
+        return false;
+    case kFrameCmdShowEditor:
+        ShowEditorScreen(true);
         return true;
     default:
         return true;
-    }
-}
-
-void cEditorFrame::ExportSprites() {
-    if (!PromptSaveBuildingSet(true)) {
-        return;
-    }
-    cQNString set;
-    if (!m_browser || !m_browser->GetSetPath(set)) {
-        bool noWindow = false;
-        if (RunFileDialog(kFileChooseExportSet, nullptr, &noWindow) == 0 || noWindow || !m_files) {
-            return;
-        }
-        set = m_files->GetPath();
-    }
-    cQNString name = cQNPathParts(set).GetName();
-    bool noWindow = false;
-    if (RunFileDialog(kFileChooseSpriteFile, &name, &noWindow) == 0 || noWindow || !m_files) {
-        return;
-    }
-    const cQNString sprites = m_files->GetPath();
-    if (CountSetBuildings(set) > 0 && m_view) {
-        m_view->ExportSprites(set.c_str(), sprites.c_str());
-        Invalidate();
     }
 }

@@ -5,7 +5,9 @@
 
 #include "framework/windows/QNWin.h"
 
+class cArtScreen;
 class cBuildingBrowser;
+class cEditorApp;
 class cConstructionView;
 class cFileDialog;
 class cMenuScreen;
@@ -63,9 +65,20 @@ public:
     cMenuScreen* GetMenu() const { return m_menu; }
     u8 GetScreen() const { return m_screen; }
 
+protected:
+    // What the frame reaches outside itself; tests put their own.
+    virtual cEditorApp* App();
+    // A message box of the editor's strings with the alert sound; its answer. Text 0 is
+    // the version text.
+    virtual u32 ShowBox(u32 textId, u32 captionId, u32 style);
+    // Runs the window modally and destroys it; the modal result (0 without a manager).
+    virtual u32 RunModal(cQNWin* window);
+    // The art screen's handler, made for each art-screen command.
+    virtual cArtScreen* MakeArtScreen();
+
 private:
     void ShowEditorScreen(bool showToolBar);
-    void ExportSprites();
+    void ShowBrowserScreen();
     static void ShowWindow(cQNWin* window, bool show);
 
     cQNMessageServer* m_server = nullptr;

@@ -121,20 +121,21 @@ public:
     cBlockRenderer(const cBlockRenderer&) = delete;
     cBlockRenderer& operator=(const cBlockRenderer&) = delete;
 
-    // Set-up and state.
+    // Set-up and state. The operations the construction view draws through are virtual, so
+    // that a recording renderer can stand in for this one.
     void SetTarget(cQNBuffer* target);
     cQNBuffer* GetTarget() const { return m_target; }
     void SetOrigin(const sQNPoint& origin) { m_origin = origin; }
     const sQNPoint& GetOrigin() const { return m_origin; }
     void SetTextureLibrary(cTextureLibrary* library) { m_library = library; }
     void SetTextureSlots(sTextureSlot* slots) { m_slots = slots; }
-    void SetScale(float scale);
+    virtual void SetScale(float scale);
     void SetFiltering(bool bilinear);
-    void SetLightAngle(i32 a);
-    void ComputeLighting(i32 a, u32 set);
+    virtual void SetLightAngle(i32 a);
+    virtual void ComputeLighting(i32 a, u32 set);
     void LightColour(u32* out, float nx, float ny, float nz, u32 set) const;
-    u32 BeginScene();
-    void EndScene();
+    virtual u32 BeginScene();
+    virtual void EndScene();
     void GetStats(u32* primitives, u32* triangles, u32* lines, u32* texturesBound,
                   u32* stateChanges) const;
 
@@ -148,24 +149,24 @@ public:
     void DrawDualTexturedPolygon(sDualTexturedPrimitive* primitive);
 
     // Cells (pos: the screen point of the cell's corner 2 at its base, in target pixels).
-    void SetCellCorners(const sQNPoint& pos, u32 rotation);
-    void DrawCell(const sQNPoint& pos, const sBlockCell& cell);
-    void DrawCellFlat(const sQNPoint& pos, const sBlockCell& cell);
-    void DrawCellSolid(const sQNPoint& pos, const sBlockCell& cell);
-    void DrawCellColored(const sQNPoint& pos, const sBlockCell& cell, u32 colour);
+    virtual void SetCellCorners(const sQNPoint& pos, u32 rotation);
+    virtual void DrawCell(const sQNPoint& pos, const sBlockCell& cell);
+    virtual void DrawCellFlat(const sQNPoint& pos, const sBlockCell& cell);
+    virtual void DrawCellSolid(const sQNPoint& pos, const sBlockCell& cell);
+    virtual void DrawCellColored(const sQNPoint& pos, const sBlockCell& cell, u32 colour);
     // One face of the shape table, drawn from the screen corners of the last cell set.
-    void DrawFaceFlat(const sShapeFace& face, u32 colour, u32 rotation);
+    virtual void DrawFaceFlat(const sShapeFace& face, u32 colour, u32 rotation);
     void DrawFaceTextured(const sShapeFace& face, const sPrimitiveTexture& request, u32 rotation,
                           i16 z);
-    void DrawFaceOutline(const sShapeFace& face, u32 colour);
+    virtual void DrawFaceOutline(const sShapeFace& face, u32 colour);
 
     // The preview: one block turned freely about the vertical axis.
-    void SetPreviewRotation(i32 angle, float scale);
+    virtual void SetPreviewRotation(i32 angle, float scale);
     void SetPreviewCorner(u32 corner, float x, float y, float z, i32 angle, float scale);
-    void DrawPreviewCellFaces(const sFloatPoint& offset, const sBlockCell& cell);
-    void DrawPreviewCellAllFaces(const sFloatPoint& offset, const sBlockCell& cell);
-    void DrawPreviewCellTextured(const sFloatPoint& offset, const sBlockCell& cell);
-    void DrawPreviewCellAllTextured(const sFloatPoint& offset, const sBlockCell& cell);
+    virtual void DrawPreviewCellFaces(const sFloatPoint& offset, const sBlockCell& cell);
+    virtual void DrawPreviewCellAllFaces(const sFloatPoint& offset, const sBlockCell& cell);
+    virtual void DrawPreviewCellTextured(const sFloatPoint& offset, const sBlockCell& cell);
+    virtual void DrawPreviewCellAllTextured(const sFloatPoint& offset, const sBlockCell& cell);
     void DrawPreviewFaceFlat(const sShapeFace& face, const sFloatPoint& offset, u32 colour,
                              u32 rotation);
     void DrawPreviewFaceTextured(const sShapeFace& face, const sFloatPoint& offset,
@@ -174,16 +175,16 @@ public:
     // Construction planes and corner primitives (float iso corners placed at pos).
     void DrawCornerTriangle(const sQNPoint& pos, u32 c0, u32 c1, u32 c2, u32 colour);
     void DrawCornerQuad(const sQNPoint& pos, u32 c0, u32 c1, u32 c2, u32 c3, u32 colour);
-    void DrawFlatPlaneCell(const sQNPoint& pos, u8 mask, u32 colour);
-    void DrawLeftPlaneCell(const sQNPoint& pos, u8 mask, u32 colour);
-    void DrawRightPlaneCell(const sQNPoint& pos, u8 mask, u32 colour);
+    virtual void DrawFlatPlaneCell(const sQNPoint& pos, u8 mask, u32 colour);
+    virtual void DrawLeftPlaneCell(const sQNPoint& pos, u8 mask, u32 colour);
+    virtual void DrawRightPlaneCell(const sQNPoint& pos, u8 mask, u32 colour);
 
     // Screen primitives at integer points, used as given.
-    void DrawScreenLine(const sQNPoint& p0, const sQNPoint& p1, u32 colour);
-    void FillScreenQuad(const sQNPoint& origin, i32 ax, i32 ay, i32 bx, i32 by, i32 scale,
-                        u32 colour);
-    void FillScreenQuadPoints(const sQNPoint& p0, const sQNPoint& p1, const sQNPoint& p2,
-                              const sQNPoint& p3, u32 colour);
+    virtual void DrawScreenLine(const sQNPoint& p0, const sQNPoint& p1, u32 colour);
+    virtual void FillScreenQuad(const sQNPoint& origin, i32 ax, i32 ay, i32 bx, i32 by, i32 scale,
+                                u32 colour);
+    virtual void FillScreenQuadPoints(const sQNPoint& p0, const sQNPoint& p1, const sQNPoint& p2,
+                                      const sQNPoint& p3, u32 colour);
 
     // Texture coordinates of a face record of kind 2 or 3.
     void SetFaceTexCoords(sTexturedPrimitive* primitive, const sPrimitiveTexture& request);

@@ -8,6 +8,7 @@
 #   xvfb-check.sh contact <pack_contact> <Voxwright>
 #   xvfb-check.sh msgbox|tooltip|hotkeys|dialog <controls_probe> <Voxwright>
 #   xvfb-check.sh textedit <text_edit_probe> <Voxwright>
+#   xvfb-check.sh frameview <frame_view_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
 # VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
 # Screenshots of the root window show what reached the screen. Nothing here may raise a
@@ -431,6 +432,38 @@ dialog)
   xdotool mousemove $((x + (bl + br) / 2)) $((y + (bt + bb) / 2)) click 1
   wait_for 'grep -q "^result 0$" "$tmp/out"'
   stop
+  ;;
+frameview)
+  # The editor's main frame and construction view, in both windowed screen sizes: each step
+  # of the probe is shot and checked at points computed from the geometry it logs, and each
+  # step changes the picture.
+  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  for size in 1024x768 800x600; do
+    fifo="$tmp/steps"
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    "$probe" -w "-r$size" <"$fifo" >"$tmp/out" 2>&1 &
+    pid=$!
+    exec 3>"$fifo"
+    wait_for 'grep -q "^ready" "$tmp/out"'
+    wait_for '[[ -n "$(geometry "$title")" ]]'
+    geo=$(geometry "$title")
+    [[ "$geo" == ${size}+* ]] || fail "client is $geo, not $size"
+    IFS='+' read -r _ x y <<<"$geo"
+    previous=""
+    for step in new hover zoom scroll rotate paint spin; do
+      echo "$step" >&3
+      wait_for "grep -q '^done $step\$' "\$tmp/out""
+      sleep 0.4
+      shot "$size-$step"
+      convert "$tmp/$size-$step.png" "$tmp/$size-$step.ppm"
+      python3 "$(dirname "$0")/frame-view-shot.py" "$tmp/$size-$step.ppm" "$x" "$y" "$tmp/out" \
+        "$step" $previous || fail "$size, step $step: the picture is not as the geometry says"
+      previous="$tmp/$size-$step.ppm"
+    done
+    exec 3>&-
+    stop
+  done
   ;;
 *)
   fail "no such check"

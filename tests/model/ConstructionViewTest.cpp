@@ -358,20 +358,21 @@ TEST_P(ConstructionViewTest, TheConstructLayoutFitsTheFrameToTheWindow) {
 TEST_P(ConstructionViewTest, AScrollLeavingTheModelIsRefusedWholeAndPaintModeMovesTheCentre) {
     Show(4);
     m_view->SetMode(0);
-    // Zoomed in, the box is smaller than the model.
+    // Zoomed in, the box is smaller than the model and sits at its far corner.
     ASSERT_TRUE(m_view->StepZoom(+1));
     const sBlockBox box = m_view->ViewBox();
     ASSERT_LT(box.w, 32);
-    ASSERT_EQ(box.x, 0);
-    // -1 in x leaves the model, so +1 in y does not move either.
-    const i32 out[3] = {-1, 1, 0};
+    ASSERT_EQ(box.x, 32 - box.w);
+    ASSERT_EQ(box.y, 32 - box.h);
+    // +1 in x leaves the model, so -1 in y does not move either.
+    const i32 out[3] = {1, -1, 0};
     EXPECT_FALSE(m_view->Scroll(out));
     EXPECT_EQ(m_view->ViewBox().x, box.x);
     EXPECT_EQ(m_view->ViewBox().y, box.y);
-    const i32 on[3] = {1, 1, 0};
+    const i32 on[3] = {-1, -1, 0};
     EXPECT_TRUE(m_view->Scroll(on));
-    EXPECT_EQ(m_view->ViewBox().x, box.x + 1);
-    EXPECT_EQ(m_view->ViewBox().y, box.y + 1);
+    EXPECT_EQ(m_view->ViewBox().x, box.x - 1);
+    EXPECT_EQ(m_view->ViewBox().y, box.y - 1);
     const i32 past[3] = {0, 0, 40};
     EXPECT_FALSE(m_view->Scroll(past));
 
@@ -400,6 +401,30 @@ TEST_P(ConstructionViewTest, RotatingTurnsTheModelAndPlanePositionsStayInside) {
     m_view->RotateView(-1, true);
     EXPECT_EQ(m_building->GetRotation(), 0);
     EXPECT_TRUE(BlockBoxContains(m_view->PlanePosition(), m_view->ViewBox()));
+
+    // With the box over the whole model nothing is clamped: one quarter turn moves the plane
+    // position by the formula, and the way back restores it and the box.
+    ASSERT_TRUE(m_view->StepZoom(-1));
+    const sBlockBox whole = m_view->ViewBox();
+    ASSERT_EQ(whole.w, 32);
+    m_view->SetPlanePosition({5, 9, 3});
+    m_view->RotateView(1, false);
+    EXPECT_EQ(m_view->PlanePosition().x, whole.w - 1 - 9);
+    EXPECT_EQ(m_view->PlanePosition().y, 5);
+    m_view->RotateView(0, false);
+    EXPECT_EQ(m_view->PlanePosition().x, 5);
+    EXPECT_EQ(m_view->PlanePosition().y, 9);
+    EXPECT_EQ(m_view->PlanePosition().z, 3);
+    EXPECT_EQ(m_view->ViewBox().x, whole.x);
+    EXPECT_EQ(m_view->ViewBox().y, whole.y);
+    EXPECT_EQ(m_view->ViewBox().w, whole.w);
+    // A zoomed box at the far corner turns back to the far corner.
+    ASSERT_TRUE(m_view->StepZoom(+1));
+    const sBlockBox zoomed = m_view->ViewBox();
+    m_view->RotateView(0, false);
+    m_view->RotateView(1, false);
+    EXPECT_EQ(m_view->ViewBox().x, zoomed.x);
+    EXPECT_EQ(m_view->ViewBox().y, zoomed.y);
     const sBlockPos p = m_view->PlanePosition();
     // Outside the model nothing moves.
     m_view->SetPlanePosition({40, 0, 0});

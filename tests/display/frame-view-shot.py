@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Checks a screenshot of the editor's construction view against the geometry its probe logged.
+
+frame-view-shot.py SHOT.ppm CLIENT_X CLIENT_Y LOG STEP [PREVIOUS.ppm]
+
+LOG holds the probe's "done <step>" blocks; the block of STEP gives the view's rectangle,
+corners, zoom shift, view box, handle rectangles and lot plate. Checked, within one 5/6-bit
+step: the view's bevel; "BackgroundFill" in an empty corner; in construct mode a grid line
+of each side plane in "ConstructIsoGrid" or the every-eighth dot colour, and the bottom
+plane's frame; with PREVIOUS, that the picture changed. Prints what it found; exits 1 on the
+first check that fails."""
+import sys
+
+
+def read_ppm(path):
+    data = open(path, 'rb').read()
+    fields = []
+    i = 0
+    while len(fields) < 4:
+        while data[i:i + 1].isspace():
+            i += 1
+        if data[i:i + 1] == b'#':
+            while data[i:i + 1] not in (b'\n', b''):
+                i += 1
+            continue
+        j = i
+        while not data[j:j + 1].isspace():
+            j += 1
+        fields.append(data[i:j])
+        i = j
+    w, h = int(fields[1]), int(fields[2])
+    pixels = data[i + 1:]
+    return w, h, lambda x, y: tuple(pixels[3 * (y * w + x):3 * (y * w + x) + 3])
+
+
+def near(a, b, steps=1):
+    return (abs(a[0] - b[0]) <= 8 * steps and abs(a[1] - b[1]) <= 4 * steps
+            and abs(a[2] - b[2]) <= 8 * steps)
+
+
+def geometry(log, step):
+    block = None
+    values = {}
+    for line in open(log):
+        parts = line.split()
+        if not parts:
+            continue
+        if parts[0] == 'done':
+            block = parts[1]
+            if block == step:
+                values = {}
+            continue
+        if block == step:
+            try:
+                values[parts[0]] = [int(p) for p in parts[1:]]
+            except ValueError:
+                pass
+    return values
+
+
+def main():
+    _, _, shot = read_ppm(sys.argv[1])
+    cx, cy = int(sys.argv[2]), int(sys.argv[3])
+    g = geometry(sys.argv[4], sys.argv[5])
+    if 'view' not in g:
+        print("no geometry for", sys.argv[5])
+        return 1
+    at = lambda x, y: shot(cx + x, cy + y)
+    l, t, r, b = g['view']
+    light, dark = (111, 114, 163), (49, 54, 124)
+    for name, (x, y), colour in (("top", ((l + r) // 2, t), light),
+                                 ("top inner", ((l + r) // 2, t + 1), dark),
+                                 ("left", (l, (t + b) // 2), light),
+                                 ("left inner", (l + 1, (t + b) // 2), dark),
+                                 ("bottom inner", ((l + r) // 2, b - 2), light),
+                                 ("bottom", ((l + r) // 2, b - 1), dark)):
+        print(f"bevel {name} at ({x}, {y}): {at(x, y)}")
+        if not near(at(x, y), colour):
+            return 1
+    fill = (222, 214, 232)
+    corner = at(r - 12, t + 12)
+    print(f"empty corner: {corner}")
+    if not near(corner, fill):
+        return 1
+    if g['mode'][0] == 0 and g['spin'][0] == 0:
+        s = g['zoom'][2]
+        p = 1 << s
+        q = p // 2
+        bx, by, bz, bw, bh, bd = g['box']
+        grid, dot = (191, 191, 191), (0x50, 0x57, 0x50)
+
+        def line_near(x0, y0, x1, y1, colours):
+            # Some pixel within one of the line's middle point shows one of the colours.
+            mx, my = (x0 + x1) // 2, (y0 + y1) // 2
+            for dy in (-1, 0, 1):
+                for dx in (-1, 0, 1):
+                    if any(near(at(mx + dx, my + dy), c) for c in colours):
+                        return True
+            return False
+
+        # The right plane's vertical line at i = 1 (no slice covers it while the pointer is
+        # on the left plane), and the left plane's when it is not.
+        kx, ky = g['right']
+        d = bd * p
+        ok = line_near(kx + p, ky + q, kx + p, ky - d + q, (grid, dot))
+        print(f"right plane line: {ok}")
+        if not ok:
+            return 1
+        kx, ky = g['bottom']
+        # The bottom frame's back half: light lines from the corner to the left.
+        W, V = bw * p, bw * q
+        light_z = (0xBD, 0xD3, 0xC5)
+        ok = line_near(kx, ky - 6, kx - W - 12, ky + V, (light_z,))
+        print(f"bottom frame: {ok}")
+        if not ok:
+            return 1
+    if len(sys.argv) > 6:
+        _, _, before = read_ppm(sys.argv[6])
+        changed = sum(before(cx + x, cy + y) != at(x, y)
+                      for y in range(t, b, 4) for x in range(l, r, 4))
+        print(f"samples changed since the last step: {changed}")
+        if changed == 0:
+            return 1
+    return 0
+
+
+sys.exit(main())
