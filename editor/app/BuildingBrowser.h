@@ -101,7 +101,7 @@ public:
     // The screen's frame window, made on first use (without a reference for the caller);
     // false and nothing handed out when it cannot be made.
     bool GetWindow(cQNWin** out);
-    // The frame's name for it: the same window, with one reference for the caller.
+    // The frame's name for it: the same window; the browser keeps it.
     virtual bool CreateWindow(cQNWin** out);
 
     // The set.

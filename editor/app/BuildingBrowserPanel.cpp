@@ -85,7 +85,6 @@ bool cBuildingBrowser::CreateWindow(cQNWin** out) {
         *out = nullptr;
         return false;
     }
-    (*out)->AddRef();
     return true;
 }
 
