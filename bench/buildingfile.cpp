@@ -8,6 +8,7 @@
 // export is RenderSpriteFrames of the building into a ".vsk" (four rotations, four sizes)
 // beside the four renderings alone.
 #include "editor/model/BuildingFile.h"
+#include "BenchTextures.h"
 #include "editor/app/ConstructionView.h"
 #include "editor/model/BlockRenderer.h"
 #include "editor/model/Building.h"
@@ -36,24 +37,7 @@ struct sFixture {
     sFixture() {
         cIQNDisplay* display = voxtest::ScriptedFramework()->GetMemberDisplay();
         cTextureEntry* textures[4] = {};
-        for (u32 t = 0; t < 4; ++t) {
-            cQNBuffer* image = nullptr;
-            display->CreateBuffer(&image);
-            image->Init(64, 64, sQNPixelFormat(10), nullptr, {}, 0, false);
-            image->Lock(0x40);
-            for (u32 y = 0; y < 64; ++y) {
-                u32* row = reinterpret_cast<u32*>(image->GetBits() + u64{y} * image->GetPitch());
-                for (u32 x = 0; x < 64; ++x) {
-                    row[x] = 0xFF000000u | ((x * 4 + t * 60) << 16 & 0xFF0000) |
-                             ((y * 4) << 8 & 0xFF00) | ((x ^ y) * 4 & 0xFF);
-                }
-            }
-            image->Unlock(0x40);
-            const sQNRect rect{0, 0, 64, 64};
-            const std::string name = "bench " + std::to_string(t) + ".tga";
-            library.CreateEntry(library.MakeTextureId(1), 0, image, cQNString(name), rect, rect);
-            textures[t] = library.FindByName(cQNString(name));
-        }
+        MakeBenchTextures(library, display, "bench ", textures);
         building = new cBuilding(32, 128);
         building->AddRef();
         for (u32 strip = 0; strip < 4; ++strip) {

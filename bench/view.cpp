@@ -7,6 +7,7 @@
 // and the model pane. Each reference is the block renderer alone making the same calls the
 // view made in one such frame, in the same order, into the same work buffer, inside one
 // scene. Each figure carries frames per second ("fps").
+#include "BenchTextures.h"
 #include "editor/app/ConstructionView.h"
 #include "editor/app/EditorApp.h"
 #include "editor/app/EditorColorSettings.h"
@@ -45,24 +46,7 @@ struct sFixture {
         SetEditorDisplayMode({1024, 768, 16});
         SetEditorMaxZoom(5);
         cTextureEntry* textures[4] = {};
-        for (u32 t = 0; t < 4; ++t) {
-            cQNBuffer* image = nullptr;
-            display->CreateBuffer(&image);
-            image->Init(64, 64, sQNPixelFormat(10), nullptr, {}, 0, false);
-            image->Lock(0x40);
-            for (u32 y = 0; y < 64; ++y) {
-                u32* row = reinterpret_cast<u32*>(image->GetBits() + u64{y} * image->GetPitch());
-                for (u32 x = 0; x < 64; ++x) {
-                    row[x] = 0xFF000000u | ((x * 4 + t * 60) << 16 & 0xFF0000) |
-                             ((y * 4) << 8 & 0xFF00) | ((x ^ y) * 4 & 0xFF);
-                }
-            }
-            image->Unlock(0x40);
-            const sQNRect rect{0, 0, 64, 64};
-            const std::string name = "view " + std::to_string(t) + ".tga";
-            library.CreateEntry(library.MakeTextureId(1), 0, image, cQNString(name), rect, rect);
-            textures[t] = library.FindByName(cQNString(name));
-        }
+        MakeBenchTextures(library, display, "view ", textures);
         building = new cBuilding(32, 144);
         building->AddRef();
         static const u32 kShapes[6] = {0, 0, 1, 2, 4, 5};

@@ -74,9 +74,9 @@ u32 cConstructionView::Release() {
     return count;
 }
 
-void cConstructionView::Post(u32 id, QNWord a, QNWord b) {
+void cConstructionView::Post(u32 id, QNWord a, QNWord b, QNWord c) {
     if (cQNMessageServer* server = QNWinMessageServer()) {
-        const sQNMessage message{id, a, b, 0};
+        const sQNMessage message{id, a, b, c};
         server->Post(&message);
     }
 }
@@ -121,20 +121,28 @@ bool cConstructionView::Init() {
     if (resources &&
         resources->GetResource(&key, kIID_IQNHotkeyTable, reinterpret_cast<void**>(&table)) &&
         table) {
-        cIQNHotkeyDispatcher* dispatcher = nullptr;
-        cIQNCOM* com = QNCOM();
-        if (com &&
-            com->CreateInstance(kCLSID_QNHotkeyDispatcher, kIID_IQNHotkeyDispatcher,
-                                reinterpret_cast<void**>(&dispatcher)) &&
-            dispatcher) {
-            if (dispatcher->LoadTable(table)) {
-                SetEventHandler(dispatcher);
-            }
-            dispatcher->Release();
-        }
+        InstallHotkeys(table);
         table->Release();
     }
     return cQNWin::Init();
+}
+
+bool cConstructionView::InstallHotkeys(cIQNHotkeyTable* table) {
+    cIQNHotkeyDispatcher* dispatcher = nullptr;
+    cIQNCOM* com = QNCOM();
+    if (!table || !com ||
+        !com->CreateInstance(kCLSID_QNHotkeyDispatcher, kIID_IQNHotkeyDispatcher,
+                             reinterpret_cast<void**>(&dispatcher)) ||
+        !dispatcher) {
+        return false;
+    }
+    const bool loaded = dispatcher->LoadTable(table);
+    if (loaded) {
+        DropForeignHotkeys(dispatcher, table);
+        SetEventHandler(dispatcher);
+    }
+    dispatcher->Release();
+    return loaded;
 }
 
 void cConstructionView::LoadOverlayImages() {
@@ -502,14 +510,4 @@ void cConstructionView::SelectTool(i32 tool) {
     if (cursor && IsVisible()) {
         SetCursor(cursor, true);
     }
-}
-
-void cConstructionView::HandleKeyCommand(u32) {}
-
-void cConstructionView::Pick(i32, i32, sViewPick&) {
-    ++m_pickCalls;
-}
-
-void cConstructionView::ApplyTool(const sViewPick&, i32) {
-    ++m_applyToolCalls;
 }

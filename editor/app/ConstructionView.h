@@ -17,6 +17,9 @@ class cBuilding;
 class cBuildingFile;
 class cBuildingResourceFile;
 class cEditorApp;
+class cIQNHotkeyDispatcher;
+class cIQNHotkeyTable;
+class cTextureEntry;
 class cQNBuffer;
 class cTextureLibrary;
 
@@ -35,6 +38,18 @@ enum : u32 {
     kViewMsgViewBoxChanged = 0x63CC69AE,
     kViewMsgViewRectChanged = 0x63CC69AF,
     kViewMsgWrapped = 0x63CC69B1,
+    kViewMsgZoomIn = 0x63CC699C,
+    kViewMsgZoomOut = 0x63CC699D,
+    kViewMsgRotateMinus = 0x63CC699E,
+    kViewMsgRotatePlus = 0x63CC699F,
+    kViewMsgSetMode = 0x63CC69A0,
+    kViewMsgSelectTool = 0x63CC69A1,
+    kViewMsgTexture = 0x63CC69A2,
+    kViewMsgBlockShape = 0x63CC69A3,
+    kViewMsgPlaceView = 0x63CC69A5,
+    kViewMsgUndoneMinus = 0x63CC69AA,
+    kViewMsgUndonePlus = 0x63CC69AB,
+    kViewMsgPicked = 0x63CC69B0,
 };
 // The seventeen registrations of SetBuilding, in their order.
 extern const u32 kViewNotifications[17];
@@ -44,6 +59,21 @@ enum : u16 {
     kHitLeftPlane = 0x10,
     kHitRightPlane = 0x20,
     kHitBottomPlane = 0x40,
+    kHitPlanes = 0x70,
+    kHitFace = 0x80,
+    // The handles: the right plane's (moves in x), the left plane's (y), the flat plane's (z).
+    kHitHandleRight = 1,
+    kHitHandleLeft = 2,
+    kHitHandleFlat = 4,
+    kHitHandles = 7,
+};
+
+// The phases of a tool: press, drag, release, and a release that builds nothing.
+enum : i32 {
+    kToolPress = 0,
+    kToolDrag = 1,
+    kToolRelease = 2,
+    kToolReleaseShift = 3,
 };
 
 // A pick: the face and cell under a point, its position and what it hit.
@@ -84,9 +114,19 @@ public:
     using cQNWin::SetRect;
     void SetRect(i32 left, i32 top, i32 right, i32 bottom) override;
     bool Draw() override;
+    bool DoMessage(const sQNMessage* message) override;
+    bool OnNotify(u32 code, QNWord value) override;
+    bool OnKeyDown(u32 key, u32 modifiers) override;
+    bool OnKeyUp(u32 key, u32 modifiers) override;
+    bool OnLButtonDown(i32 x, i32 y, u32 flags) override;
+    bool OnRButtonDown(i32 x, i32 y, u32 flags) override;
+    bool OnLButtonUp(i32 x, i32 y, u32 flags) override;
+    bool OnRButtonUp(i32 x, i32 y, u32 flags) override;
+    bool OnMouseMove(i32 x, i32 y, u32 flags) override;
+    bool OnMouseWheel(i32 x, i32 y, u32 flags, i32 amount) override;
 
     // Added operations.
-    virtual void HandleKeyCommand(u32 command);
+    virtual bool HandleKeyCommand(u32 command);
     virtual bool SetToolPanel(cQNWin* panel);
     virtual bool SetBuildingAndTarget(cBuilding* model, cQNBuffer* target);
     virtual bool SetBuilding(cBuilding* model);
@@ -104,6 +144,8 @@ public:
     void SetPaintTexture(u32 id) { m_paintTexture = id; }
     void SetDecalTexture(u32 id) { m_decalTexture = id; }
     void LoadOverlayImages();
+    // Gives the view a dispatcher for the table, as Init does with the language's table.
+    bool InstallHotkeys(cIQNHotkeyTable* table);
 
     // Geometry.
     void SetCentre(i32 x, i32 y);
@@ -159,9 +201,32 @@ public:
     void DrawRotatedColumnTextured(i32 x, i32 y, i32 angle);
     void DrawRotatedColumnFlat(i32 x, i32 y, i32 angle);
 
-    // Calls into the editing input, which that work fills in.
+    // Picking: what lies under a screen point (x = -1: the last point picked).
     virtual void Pick(i32 x, i32 y, sViewPick& out);
+    bool PickCell(i32 x, i32 y, sViewPick& out);
+    bool HitHandles(i32 x, i32 y, u16& hit);
+
+    // The tools.
+    void BeginTool(u32 flags);
     virtual void ApplyTool(const sViewPick& pick, i32 phase);
+    void ClearPlaneSlices();
+    void DrawPlaneLine(const sBlockPos& start, const sBlockPos& end);
+    void DrawPlaneBox(const sBlockPos& start, const sBlockPos& end);
+    // The texture parameter of a face of world orientation code at p, for a texture of
+    // the size last set (SetToolTextureSize).
+    u8 FaceTexCoord(u8 code, const sBlockPos& p) const;
+    void SetToolTextureSize(i32 width, i32 height) {
+        m_texW = width;
+        m_texH = height;
+    }
+    static void FaceNormal(u8 code, float out[3]);
+    // A cell's face code turned by the cell's rotation.
+    static u8 WorldFaceCode(const sBlockCell& cell, u32 face);
+    void BucketFill(const sViewPick& pick, u32 texture);
+    void PlaceDecal(const sViewPick& pick, u32 decal);
+    // Whether a hot key's message may stay bound: the view's own ids and command, none
+    // whose words the receivers read as addresses.
+    static bool IsViewHotkeyMessage(const sQNMessage& message);
 
     // The sprite export and the thumbnail.
     bool ExportSprites(const char* setPath, const char* spritePath);
@@ -236,12 +301,14 @@ public:
     u8* const* BottomSlice() const { return m_bottomSlice.data() ? m_bottomRows.data() : nullptr; }
     u32 GetPickCalls() const { return m_pickCalls; }
     u32 GetApplyToolCalls() const { return m_applyToolCalls; }
+    const i32* MousePoint() const { return m_mousePoint; }
+    u32 GetFilledFaces() const { return m_filledFaces; }
 
     // The largest grid size the view holds columns for.
     static constexpr u32 kMaxColumns = 32;
 
 private:
-    void Post(u32 id, QNWord a, QNWord b = 0);
+    void Post(u32 id, QNWord a, QNWord b = 0, QNWord c = 0);
     void RegisterNotifications(bool all);
     void RemoveNotifications();
     void FreeSlices();
@@ -253,8 +320,24 @@ private:
     void ApplyHighlight(i32 tool);
     void ReleaseImages();
     void FillPane(cQNBuffer* buffer, const sQNRect& rect);
+    void DropForeignHotkeys(cIQNHotkeyDispatcher* dispatcher, cIQNHotkeyTable* table);
+    bool ScrollAndMove(i32 dx, i32 dy, i32 dz);
+    void PlaceView(QNWord a, QNWord b);
+    sBlockCell TemplateCell() const;
+    void SetAutoScrollStep(const sBlockPos& p);
+    void StrokeSample(i32 x, i32 y, sBlockPos& lastPos, u8& lastFace);
+    void PlaneDragSample(i32 x, i32 y, sBlockPos& last);
+    void HandleDrag(i32 x, i32 y);
+    void HoverFeedback(bool buttonHeld);
+    bool ButtonDown(bool left, i32 x, i32 y, u32 flags);
+    void FillNeighbours(const sBlockPos& p, u8 code, u8 oldSlot, const float n[3],
+                        cTextureEntry* texture);
+    void FillFaceAt(u8 code, const sBlockPos& p, u8 oldSlot, cTextureEntry* texture);
+    void RunFillQueue(const float n[3], u8 code, u8 oldSlot, cTextureEntry* texture);
+    void PaintDecalAt(const sBlockPos& p, u8 face, u8 code, cTextureEntry* decal);
     void DrawRotatedColumn(i32 x, i32 y, i32 angle, bool textured);
     bool LotPlateShown() const;
+    void DrawSideShadow(bool left);
 
     u32 m_viewRefs = 0;
     bool m_destroying = false;
@@ -334,4 +417,16 @@ private:
     bool m_bufferReady = false;
     u32 m_pickCalls = 0;
     u32 m_applyToolCalls = 0;
+    // The size of the texture the bucket or the decal is applying.
+    i32 m_texW = 0;
+    i32 m_texH = 0;
+    // The bucket's ring of waiting faces: entries put in and taken out.
+    struct sFillEntry {
+        u32 cell;
+        sBlockPos pos;
+    };
+    sFillEntry m_fillQueue[128] = {};
+    u32 m_fillTail = 0;
+    u32 m_fillHead = 0;
+    u32 m_filledFaces = 0;
 };

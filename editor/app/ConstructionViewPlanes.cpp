@@ -86,55 +86,16 @@ void cConstructionView::DrawFloorShadow() {
 }
 
 void cConstructionView::DrawLeftShadow() {
-    if (!m_model || !m_renderer) {
-        return;
-    }
-    const sBlockBox& v = m_viewBox;
-    const i32 N = static_cast<i32>(m_model->GetN());
-    const i32 x0 = std::max(0, v.x), x1 = std::min(N, v.x + v.w);
-    const i32 y0 = std::max(0, v.y), y1 = std::min(N, v.y + v.h);
-    u32* const* base = m_model->GetBaseCells();
-    const tShapeMasks& masks = m_model->GetMaskY();
-    const u32 colour = GetEditorColor(kColorConstructShadow);
-    for (i32 x = x0; x < x1; ++x) {
-        for (i32 y = y0; y < y1; ++y) {
-            m_columnCursor[x][y] = base[x][y];
-        }
-    }
-    for (i32 z = v.z; z < v.z + v.d; ++z) {
-        for (i32 x = x0; x < x1; ++x) {
-            u8 mask = 0;
-            for (i32 y = y0; y < y1; ++y) {
-                const u32 at = m_columnCursor[x][y];
-                if (!at) {
-                    continue;
-                }
-                const sBlockCell& cell = m_model->GetCell(at);
-                if (static_cast<i32>(cell.GetZ()) != z || cell.GetShape() == kGroundShape) {
-                    continue;
-                }
-                if (Cover(mask, masks[cell.GetShape()][cell.GetRotation()], kLeftCoverage)) {
-                    break;
-                }
-            }
-            if (mask) {
-                sQNPoint p;
-                ProjectLeftFar({x, 0, z}, p);
-                m_renderer->DrawLeftPlaneCell(p, mask, colour);
-            }
-        }
-        for (i32 x = x0; x < x1; ++x) {
-            for (i32 y = y0; y < y1; ++y) {
-                const u32 at = m_columnCursor[x][y];
-                if (at && static_cast<i32>(m_model->GetCell(at).GetZ()) == z) {
-                    m_columnCursor[x][y] = m_model->GetCell(at).GetNext();
-                }
-            }
-        }
-    }
+    DrawSideShadow(true);
 }
 
 void cConstructionView::DrawRightShadow() {
+    DrawSideShadow(false);
+}
+
+// Layer by layer, each column's cursor moving up its chain: the left plane sums the cells
+// along y onto (x, z), the right plane along x onto (y, z).
+void cConstructionView::DrawSideShadow(bool left) {
     if (!m_model || !m_renderer) {
         return;
     }
@@ -143,18 +104,22 @@ void cConstructionView::DrawRightShadow() {
     const i32 x0 = std::max(0, v.x), x1 = std::min(N, v.x + v.w);
     const i32 y0 = std::max(0, v.y), y1 = std::min(N, v.y + v.h);
     u32* const* base = m_model->GetBaseCells();
-    const tShapeMasks& masks = m_model->GetMaskX();
+    const tShapeMasks& masks = left ? m_model->GetMaskY() : m_model->GetMaskX();
+    const sCoverage& coverage = left ? kLeftCoverage : kRightCoverage;
     const u32 colour = GetEditorColor(kColorConstructShadow);
     for (i32 x = x0; x < x1; ++x) {
         for (i32 y = y0; y < y1; ++y) {
             m_columnCursor[x][y] = base[x][y];
         }
     }
+    // The plane's own axis (middle loop) and the one summed over (inner loop).
+    const i32 a0 = left ? x0 : y0, a1 = left ? x1 : y1;
+    const i32 b0 = left ? y0 : x0, b1 = left ? y1 : x1;
     for (i32 z = v.z; z < v.z + v.d; ++z) {
-        for (i32 y = y0; y < y1; ++y) {
+        for (i32 a = a0; a < a1; ++a) {
             u8 mask = 0;
-            for (i32 x = x0; x < x1; ++x) {
-                const u32 at = m_columnCursor[x][y];
+            for (i32 b = b0; b < b1; ++b) {
+                const u32 at = left ? m_columnCursor[a][b] : m_columnCursor[b][a];
                 if (!at) {
                     continue;
                 }
@@ -162,13 +127,19 @@ void cConstructionView::DrawRightShadow() {
                 if (static_cast<i32>(cell.GetZ()) != z || cell.GetShape() == kGroundShape) {
                     continue;
                 }
-                if (Cover(mask, masks[cell.GetShape()][cell.GetRotation()], kRightCoverage)) {
+                if (Cover(mask, masks[cell.GetShape()][cell.GetRotation()], coverage)) {
                     break;
                 }
             }
-            if (mask) {
-                sQNPoint p;
-                ProjectRightFar({0, y, z}, p);
+            if (!mask) {
+                continue;
+            }
+            sQNPoint p;
+            if (left) {
+                ProjectLeftFar({a, 0, z}, p);
+                m_renderer->DrawLeftPlaneCell(p, mask, colour);
+            } else {
+                ProjectRightFar({0, a, z}, p);
                 m_renderer->DrawRightPlaneCell(p, mask, colour);
             }
         }

@@ -1158,10 +1158,13 @@ void cBuilding::ClearUndo() {
 }
 
 void cBuilding::PostModelMessage(u32 id) {
-    if (!QNFramework()) {
+    // The running framework's server: the cached accessor would keep a framework that a
+    // test has stopped.
+    cIQNFramework* framework = QNFramework();
+    if (!framework) {
         return;
     }
-    if (cQNMessageServer* server = QNGetMessageServer()) {
+    if (cQNMessageServer* server = framework->GetMessageServer()) {
         const sQNMessage message{id, 0, 0, 0};
         server->Post(&message, false);
     }

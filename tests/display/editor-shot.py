@@ -1,35 +1,15 @@
 #!/usr/bin/env python3
 """Checks a screenshot of the editor's window after its start-up notice.
 
-editor-shot.py SHOT.ppm CLIENT_X CLIENT_Y NOTICE.ppm ARROW.ppm POINTER_X POINTER_Y
+editor-shot.py SHOT.ppm CLIENT_X CLIENT_Y NOTICE.ppm CURSOR.ppm POINTER_X POINTER_Y
 
 The notice's picture must lie centred in the 800 x 600 client, both of its text bands must
-hold ink of the label colour (255, 215, 127), and the arrow cursor's picture must stand at
+hold ink of the label colour (255, 215, 127), and the cursor's picture must stand at
 the pointer (its magenta pixels are transparent). Colours are compared within one step of
 5-6-5. Prints what it found; exits 1 on the first check that fails."""
 import sys
 
-
-def read_ppm(path):
-    data = open(path, 'rb').read()
-    fields = []
-    i = 0
-    while len(fields) < 4:
-        while data[i:i + 1].isspace():
-            i += 1
-        if data[i:i + 1] == b'#':
-            while data[i:i + 1] not in (b'\n', b''):
-                i += 1
-            continue
-        j = i
-        while not data[j:j + 1].isspace():
-            j += 1
-        fields.append(data[i:j])
-        i = j
-    assert fields[0] == b'P6' and fields[3] == b'255', path
-    w, h = int(fields[1]), int(fields[2])
-    pixels = data[i + 1:]
-    return w, h, lambda x, y: tuple(pixels[3 * (y * w + x):3 * (y * w + x) + 3])
+from ppm import read_ppm
 
 
 def near(a, b):
@@ -40,7 +20,7 @@ def main():
     shot_w, shot_h, shot = read_ppm(sys.argv[1])
     cx, cy = int(sys.argv[2]), int(sys.argv[3])
     nw, nh, notice = read_ppm(sys.argv[4])
-    aw, ah, arrow = read_ppm(sys.argv[5])
+    aw, ah, cursor = read_ppm(sys.argv[5])
     px, py = int(sys.argv[6]), int(sys.argv[7])
     ox, oy = cx + (800 - nw) // 2, cy + (600 - nh) // 2
     # The picture above its text bands, sampled on a grid.
@@ -62,12 +42,12 @@ def main():
     same = total = 0
     for y in range(ah):
         for x in range(aw):
-            colour = arrow(x, y)
+            colour = cursor(x, y)
             if colour == (255, 0, 255) or px + x >= shot_w or py + y >= shot_h:
                 continue
             total += 1
             same += near(shot(px + x, py + y), colour)
-    print(f"arrow at ({px}, {py}): {same} of {total} pixels match")
+    print(f"cursor at ({px}, {py}): {same} of {total} pixels match")
     if total == 0 or same < 0.9 * total:
         return 1
     return 0

@@ -11,26 +11,7 @@ plane's frame; with PREVIOUS, that the picture changed. Prints what it found; ex
 first check that fails."""
 import sys
 
-
-def read_ppm(path):
-    data = open(path, 'rb').read()
-    fields = []
-    i = 0
-    while len(fields) < 4:
-        while data[i:i + 1].isspace():
-            i += 1
-        if data[i:i + 1] == b'#':
-            while data[i:i + 1] not in (b'\n', b''):
-                i += 1
-            continue
-        j = i
-        while not data[j:j + 1].isspace():
-            j += 1
-        fields.append(data[i:j])
-        i = j
-    w, h = int(fields[1]), int(fields[2])
-    pixels = data[i + 1:]
-    return w, h, lambda x, y: tuple(pixels[3 * (y * w + x):3 * (y * w + x) + 3])
+from ppm import read_ppm
 
 
 def near(a, b, steps=1):

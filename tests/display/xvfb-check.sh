@@ -9,6 +9,7 @@
 #   xvfb-check.sh msgbox|tooltip|hotkeys|dialog <controls_probe> <Voxwright>
 #   xvfb-check.sh textedit <text_edit_probe> <Voxwright>
 #   xvfb-check.sh frameview <frame_view_probe> <Voxwright>
+#   xvfb-check.sh edit <frame_view_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
 # VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
 # Screenshots of the root window show what reached the screen. Nothing here may raise a
@@ -164,7 +165,7 @@ fullscreen)
 program)
   # The editor's shell on the default pack beside the program: the window takes the title
   # of string 0x33B, shows the start-up notice centred with its two lines, and draws the
-  # arrow cursor's picture at the pointer.
+  # main frame's cursor (cursor 14, the wait cursor) at the pointer.
   data=$(dirname "$program")
   title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
   [[ -n "$title" ]] || fail "the English string table has no string 0x33B"
@@ -183,7 +184,7 @@ program)
   convert "$tmp/window.png" "$tmp/window.ppm"
   convert "$data/Res/UI/Shared/6410B233_Main/00000008_notice.bmp" "$tmp/notice.ppm"
   # The twin ends in its hotspot record, which the converter reports and passes over.
-  convert -quiet "$data/Res/UI/Shared/Cursors/arrow.bmp" "$tmp/arrow.ppm" 2>/dev/null || true
+  convert -quiet "$data/Res/UI/Shared/Cursors/wait cursor.bmp" "$tmp/arrow.ppm" 2>/dev/null || true
   python3 "$(dirname "$0")/editor-shot.py" "$tmp/window.ppm" "$x" "$y" "$tmp/notice.ppm" \
     "$tmp/arrow.ppm" $((x + 600)) $((y + 450)) || fail "the window does not show the notice"
   stop
@@ -464,6 +465,153 @@ frameview)
     exec 3>&-
     stop
   done
+  ;;
+edit)
+  # Editing with the mouse and the keys through xdotool, in a 1024 x 768 window: each step
+  # changes the building and the picture at the probe's points, Ctrl+Z takes exactly that
+  # step back and Ctrl+Y puts it again; the saved file reads back as the building shown.
+  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  fifo="$tmp/steps"
+  mkfifo "$fifo"
+  "$probe" -w -r1024x768 <"$fifo" >"$tmp/out" 2>&1 &
+  pid=$!
+  exec 3>"$fifo"
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry "$title")" ]]'
+  IFS='+' read -r _ x y <<<"$(geometry "$title")"
+  # Sends a step and answers the probe's reply to it (its first line that is not "done").
+  reply() {
+    local n
+    n=$(wc -l <"$tmp/out")
+    echo "$1" >&3
+    wait_for "tail -n +$((n + 1)) \"\$tmp/out\" | grep -q '^done '"
+    tail -n +$((n + 1)) "$tmp/out" | grep -E '^(point|cell|state|texture|saved|verify) ' | head -n 1 || true
+  }
+  at() { local p; p=$(reply "$1"); [[ "$p" == point\ * ]] || fail "no point for $1: $p"; echo "$((x + $(cut -d' ' -f2 <<<"$p"))) $((y + $(cut -d' ' -f3 <<<"$p")))"; }
+  rest() { xdotool mousemove "$x" "$((y + 760))"; sleep 0.3; }
+  key() { xdotool mousemove "$((x + 5))" "$((y + 760))" key "$1"; sleep 0.3; }
+  click() { xdotool mousemove $1 click "${2:-1}"; sleep 0.2; rest; }
+  drag() { xdotool mousemove $1 mousedown "$3"; sleep 0.1; xdotool mousemove $2; sleep 0.1; xdotool mousemove $2 mouseup "$3"; sleep 0.2; rest; }
+  look() { shot "$1"; pixel "$1" $2; }
+  red() { local c; read -r -a c <<<"$1"; ((c[0] > c[1] + 40 && c[0] > c[2] + 40)); }
+  # Takes a step back and forth: the points show the earlier picture, then the new one.
+  undo_redo() {
+    local name=$1 point=$2 before=$3 after=$4
+    key ctrl+z
+    near "$(look "$name-undone" "$point")" "$before" || fail "$name: Ctrl+Z left $(look "$name-undone" "$point"), not $before"
+    key ctrl+y
+    near "$(look "$name-redone" "$point")" "$after" || fail "$name: Ctrl+Y shows $(look "$name-redone" "$point"), not $after"
+  }
+  undo_count() { reply state | sed -E 's/.* undo (-?[0-9]+)$/\1/'; }
+
+  reply blank >/dev/null
+  reply "mode 0" >/dev/null
+  rest
+  # 1. The flat plane up a notch, a block on it (T: the block tool).
+  xdotool mousemove $(at "where bottom 3 3") click 4
+  sleep 0.3
+  key t
+  [[ $(reply state) == "state tool 5 "* ]] || fail "T did not give the block tool: $(reply state)"
+  plane=$(at "where bottom 3 3")
+  before=$(look block-before "$(at 'where bottom 3 3')")
+  click "$plane"
+  [[ $(reply "cell 3 3 1") == "cell 0 0 "* ]] || fail "no block at 3 3 1: $(reply 'cell 3 3 1')"
+  top=$(at "where face 3 3 1")
+  after=$(look block "$top")
+  key ctrl+z
+  [[ $(reply "cell 3 3 1") == "cell none" ]] || fail "Ctrl+Z left the block"
+  undone=$(look block-undone "$top")
+  ! near "$undone" "$after" || fail "the block's top still shows after Ctrl+Z: $undone"
+  key ctrl+y
+  [[ $(reply "cell 3 3 1") == "cell 0 0 "* ]] || fail "Ctrl+Y did not bring the block back"
+  near "$(look block-redone "$top")" "$after" || fail "Ctrl+Y shows $(look block-redone "$top"), not $after"
+
+  # 2. A line and a box (T: line, T: box).
+  key t
+  drag "$(at 'where bottom 6 2')" "$(at 'where bottom 6 9')" 1
+  for c in 2 5 9; do
+    [[ $(reply "cell 6 $c 1") == "cell 0 0 "* ]] || fail "the line has no cell at 6 $c 1"
+  done
+  key t
+  drag "$(at 'where bottom 10 10')" "$(at 'where bottom 12 13')" 1
+  for c in "10 10" "12 13" "11 12"; do
+    [[ $(reply "cell $c 1") == "cell 0 0 "* ]] || fail "the box has no cell at $c 1"
+  done
+  key ctrl+z
+  [[ $(reply "cell 11 12 1") == "cell none" ]] || fail "Ctrl+Z left the box"
+  [[ $(reply "cell 6 5 1") == "cell 0 0 "* ]] || fail "Ctrl+Z took the line too"
+  key ctrl+y
+  [[ $(reply "cell 11 12 1") == "cell 0 0 "* ]] || fail "Ctrl+Y did not bring the box back"
+
+  # 3. Paint mode in red: the brush on a face, the bucket on the line's wall.
+  reply "mode 1" >/dev/null
+  red_id=$(reply "texture color 255,0,0" | cut -d' ' -f2)
+  [[ "$red_id" != 0 ]] || fail "no red texture"
+  key t
+  [[ $(reply state) == "state tool 8 "* ]] || fail "T did not give the brush: $(reply state)"
+  face=$(at "where face 3 3 1")
+  before=$(look brush-before "$face")
+  click "$face"
+  [[ $(reply "cell 3 3 1") == *" $red_id:"* ]] || fail "the brush painted nothing: $(reply 'cell 3 3 1')"
+  after=$(look brush "$face")
+  red "$after" || fail "the brushed face is $after, not red"
+  undo_redo brush "$face" "$before" "$after"
+  key t
+  wall=$(at "where face 6 5 1")
+  click "$wall"
+  painted=0
+  for c in 2 3 4 6 7 8 9; do
+    [[ $(reply "cell 6 $c 1") == *" $red_id:"* ]] && painted=$((painted + 1))
+  done
+  ((painted >= 6)) || fail "the bucket painted $painted of the wall's other cells"
+
+  # 5. Erasing: a right drag with the block tool, and the eraser (E) on a plane cell.
+  reply "mode 0" >/dev/null
+  reply "tool 5" >/dev/null
+  drag "$(at 'where bottom 6 2')" "$(at 'where bottom 6 4')" 3
+  for c in 2 3 4; do
+    [[ $(reply "cell 6 $c 1") == "cell none" ]] || fail "the right drag left 6 $c 1"
+  done
+  [[ $(reply "cell 6 6 1") != "cell none" ]] || fail "the right drag went too far"
+  key e
+  click "$(at 'where bottom 6 7')"
+  [[ $(reply "cell 6 7 1") == "cell none" ]] || fail "the eraser left 6 7 1"
+  key ctrl+z
+  [[ $(reply "cell 6 7 1") != "cell none" ]] || fail "Ctrl+Z did not restore 6 7 1"
+  key ctrl+y
+
+  # 6. The eyedropper (I) takes the red back in paint mode.
+  reply "mode 1" >/dev/null
+  reply "texture color 96,150,92" >/dev/null
+  key i
+  click "$(at 'where face 3 3 1')"
+  grep -q "^picked 1 $red_id 0" "$tmp/out" || fail "the eyedropper posted nothing"
+  [[ $(reply state) == *" paint $red_id "* ]] || fail "the eyedropper left $(reply state)"
+
+  # Bad input: a click outside the lot, a drag released outside the window, unbound keys.
+  reply "mode 0" >/dev/null
+  reply "tool 5" >/dev/null
+  count=$(undo_count)
+  click "$((x + 20)) $((y + 20))"
+  [[ $(undo_count) == "$count" ]] || fail "a click outside the lot changed the log"
+  xdotool mousemove $(at 'where bottom 2 12') mousedown 1
+  sleep 0.1
+  xdotool mousemove "$((x - 40))" "$((y + 300))" mouseup 1
+  sleep 0.3
+  click "$(at 'where bottom 1 12')"
+  [[ $(reply "cell 1 12 1") != "cell none" ]] || fail "no press works after a release outside"
+  count=$(undo_count)
+  key F11
+  key ctrl+j
+  [[ $(undo_count) == "$count" ]] || fail "an unbound key changed the log"
+  [[ $(reply state) == "state tool 5 "* ]] || fail "an unbound key changed the tool"
+
+  # The file reads back as the building shown.
+  [[ $(reply "save $tmp/edited.bld") == "saved 1" ]] || fail "the save failed"
+  verdict=$(reply "verify $tmp/edited.bld")
+  [[ "$verdict" == "verify ok "* ]] || { cat "$tmp/out" | tail -n 40 >&2; fail "$verdict"; }
+  exec 3>&-
+  stop
   ;;
 *)
   fail "no such check"

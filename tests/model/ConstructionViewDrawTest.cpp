@@ -7,6 +7,7 @@
 #include "editor/app/ConstructionView.h"
 #include "editor/app/EditorApp.h"
 #include "editor/app/EditorColorSettings.h"
+#include "framework/core/QNMessageServer.h"
 #include "framework/graphics/QNBuffer.h"
 #include "tests/support/RecordingRenderer.h"
 
@@ -950,6 +951,37 @@ TEST_P(ConstructionViewDrawTest, AnUnmarkedFrameOpensNoScenePresentsOnceAndDraws
             << p.x << "," << p.y;
     }
     m_view->LendOwnBuffer(nullptr);
+}
+
+TEST_P(ConstructionViewDrawTest, FramesAfterShutdownDrawAndPostNothing) {
+    Show(0);
+    struct cCounter : cIQNMessageTarget {
+        bool QueryInterface(u32, void**) override { return false; }
+        u32 AddRef() override { return 1; }
+        u32 Release() override { return 1; }
+        bool DoMessage(const sQNMessage*) override {
+            ++posts;
+            return false;
+        }
+        u32 posts = 0;
+    } counter;
+    cQNMessageServer* server = QNWinMessageServer();
+    for (u32 id : kViewNotifications) {
+        server->AddNotification(&counter, id);
+    }
+    server->Pump(0);
+    counter.posts = 0;
+    m_view->Shutdown();
+    m_view->InvalidatePane(0);
+    m_view->Update();
+    m_view->Draw();
+    m_view->SpinAngle() = 5;
+    m_view->Update();
+    server->Pump(0);
+    EXPECT_EQ(counter.posts, 0u);
+    for (u32 id : kViewNotifications) {
+        server->RemoveNotification(&counter, id);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ConstructionViewDrawTest, voxtest::BothLayouts(),

@@ -7,12 +7,23 @@
 //   zoom    one zoom step in;   scroll  one cell towards -x;   rotate  a quarter turn
 //   paint   paint mode;         spin    the preview spins
 //   quit    a cell is added, then the quit command
+// and the editing steps that stand in for the tool bar and the palette:
+//   blank               a new 16 x 64 building as the new-building prompt makes it
+//   mode N | tool N     {0x63CC69B1, 3, 0x63CC69A0 or 0x63CC69A1, N}
+//   texture NAME        {0x63CC69A2, id of the library's texture of that name}
+//   where bottom A B    the screen point of a flat-plane cell (relative to the view box)
+//   where face X Y Z    a screen point that picks a face of that cell
+//   cell X Y Z          the cell there: shape, rotation, and per face texture id and byte
+//   state               tools, textures, block shape and the undo log's length
+//   save PATH | verify PATH   write the building to a file, read it back and compare
 // After the next frame painted once a step was taken it prints "done <step>" and the view's
 // geometry, one "<name> <numbers>" line each, so that a check can compute where things lie.
 #include "editor/app/ConstructionView.h"
 #include "editor/app/EditorApp.h"
 #include "editor/app/EditorFrame.h"
 #include "editor/model/Building.h"
+#include "editor/model/BuildingFile.h"
+#include "editor/model/TextureEntry.h"
 #include "editor/model/TextureLibrary.h"
 #include "framework/core/QNFramework.h"
 #include "framework/core/QNMessageServer.h"
@@ -25,6 +36,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,8 +128,204 @@ void NewBuilding() {
     Post(kFrameCmdShowEditor);
 }
 
+void PostWords(u32 id, QNWord a, QNWord b = 0, QNWord c = 0) {
+    const sQNMessage message{id, a, b, c};
+    QNFramework()->GetMessageServer()->Post(&message);
+}
+
+// The new-building prompt's OK: a bare lot with its ground.
+void BlankBuilding() {
+    auto* building = new cBuilding(16, 64);
+    building->AddRef();
+    building->FillGroundLayer();
+    building->ClearUndo();
+    GetEditorApp()->SetCurrentBuilding(building, true);
+    building->Release();
+    Post(kFrameCmdShowEditor);
+}
+
+u32 TextureId(const cTextureEntry* entry) {
+    return entry ? entry->GetId() : 0;
+}
+
+void PrintCell(cConstructionView& v, const sBlockPos& p) {
+    cBuilding* b = v.GetBuilding();
+    const u32 at = b ? b->FindCell(p) : 0;
+    if (!at) {
+        std::printf("cell none\n");
+        return;
+    }
+    const sBlockCell& cell = b->GetCell(at);
+    std::printf("cell %u %u", cell.GetShape(), cell.GetRotation());
+    for (const sFacePaint& paint : cell.paint) {
+        cTextureEntry* texture = nullptr;
+        cTextureEntry* decal = nullptr;
+        b->GetSlotTexture(&texture, paint.texture);
+        b->GetSlotTexture(&decal, paint.decal);
+        std::printf(" %u:%u:%u:%u", TextureId(texture), paint.textureParam, TextureId(decal),
+                    paint.decalParam);
+    }
+    std::printf("\n");
+}
+
+// A pixel near the middle of those that pick a face of the cell.
+bool FacePoint(cConstructionView& v, const sBlockPos& p, sQNPoint& out) {
+    sQNPoint anchor;
+    v.Project({p.x, p.y, 0}, anchor);
+    const i32 s = v.GetZoomShift();
+    anchor.y -= p.z * (1 << s);
+    const i32 r = 3 << s;
+    i64 sx = 0, sy = 0, n = 0;
+    std::vector<sQNPoint> hits;
+    for (i32 y = anchor.y - r; y <= anchor.y + r; ++y) {
+        for (i32 x = anchor.x - r; x <= anchor.x + r; ++x) {
+            sViewPick pick;
+            v.Pick(x, y, pick);
+            if (pick.hit == kHitFace && pick.pos.x == p.x && pick.pos.y == p.y &&
+                pick.pos.z == p.z) {
+                hits.push_back({x, y});
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    }
+    v.Pick(-1, 0, v.HoverPick());
+    if (!n) {
+        return false;
+    }
+    out = hits[0];
+    i64 best = -1;
+    for (const sQNPoint& h : hits) {
+        const i64 d = (h.x * n - sx) * (h.x * n - sx) + (h.y * n - sy) * (h.y * n - sy);
+        if (best < 0 || d < best) {
+            best = d;
+            out = h;
+        }
+    }
+    return true;
+}
+
+// Reads the file back and compares every cell with the building shown.
+bool Verify(cConstructionView& v, const char* path) {
+    cBuilding* shown = v.GetBuilding();
+    cBuildingFile file(GetEditorApp()->GetTextureLibrary());
+    cBuilding* read = nullptr;
+    if (!shown || !file.Open(path)) {
+        std::printf("verify unopened\n");
+        return false;
+    }
+    if (!file.ReadModel(BuildingModelKey(), &read) || !read) {
+        std::printf("verify unreadable\n");
+        return false;
+    }
+    file.Close();
+    u32 cells = 0, wrong = 0;
+    const sBlockBox& bounds = shown->GetBounds();
+    for (i32 x = 0; x < bounds.w; ++x) {
+        for (i32 y = 0; y < bounds.h; ++y) {
+            for (i32 z = 0; z < bounds.d; ++z) {
+                const u32 a = shown->FindCell({x, y, z});
+                const u32 b = read->FindCell({x, y, z});
+                if (!a && !b) {
+                    continue;
+                }
+                ++cells;
+                bool same = a && b;
+                if (same) {
+                    const sBlockCell& ca = shown->GetCell(a);
+                    const sBlockCell& cb = read->GetCell(b);
+                    same = ca.GetShape() == cb.GetShape() && ca.GetRotation() == cb.GetRotation() &&
+                           ca.visible == cb.visible;
+                    for (u32 f = 0; same && f < kBlockPaintedFaces; ++f) {
+                        cTextureEntry *ta = nullptr, *tb = nullptr, *da = nullptr, *db = nullptr;
+                        shown->GetSlotTexture(&ta, ca.paint[f].texture);
+                        read->GetSlotTexture(&tb, cb.paint[f].texture);
+                        shown->GetSlotTexture(&da, ca.paint[f].decal);
+                        read->GetSlotTexture(&db, cb.paint[f].decal);
+                        same = TextureId(ta) == TextureId(tb) && TextureId(da) == TextureId(db) &&
+                               ca.paint[f].textureParam == cb.paint[f].textureParam &&
+                               ca.paint[f].decalParam == cb.paint[f].decalParam;
+                    }
+                }
+                if (!same && wrong++ < 5) {
+                    std::printf("verify differs at %d %d %d\n", x, y, z);
+                }
+            }
+        }
+    }
+    read->Release();
+    std::printf("verify %s %u cells\n", wrong ? "bad" : "ok", cells);
+    return wrong == 0;
+}
+
+// The editing steps; false when the line is none of them.
+bool EditStep(const std::string& line) {
+    cConstructionView* v = View();
+    char word[32] = {}, name[128] = {};
+    i32 a = 0, b = 0, c = 0;
+    if (line == "blank") {
+        BlankBuilding();
+        return true;
+    }
+    if (!v) {
+        return false;
+    }
+    if (std::sscanf(line.c_str(), "mode %d", &a) == 1) {
+        PostWords(kViewMsgWrapped, kQNEventNotify, kViewMsgSetMode, static_cast<QNWord>(a));
+    } else if (std::sscanf(line.c_str(), "tool %d", &a) == 1) {
+        PostWords(kViewMsgWrapped, kQNEventNotify, kViewMsgSelectTool, static_cast<QNWord>(a));
+    } else if (std::sscanf(line.c_str(), "texture %127[^\n]", name) == 1) {
+        cTextureLibrary* library = GetEditorApp()->GetTextureLibrary();
+        const u32 id = library ? TextureId(library->FindByName(cQNString(name))) : 0;
+        std::printf("texture %u\n", id);
+        PostWords(kViewMsgTexture, id);
+    } else if (std::sscanf(line.c_str(), "where bottom %d %d", &a, &b) == 2) {
+        const i32 s = v->GetZoomShift();
+        const sQNPoint k = v->GetBottomCorner();
+        std::printf("point %d %d\n", k.x + (b - a) * (1 << s), k.y + (a + b + 1) * (1 << (s - 1)));
+    } else if (std::sscanf(line.c_str(), "where face %d %d %d", &a, &b, &c) == 3) {
+        sQNPoint at{0, 0};
+        if (FacePoint(*v, {a, b, c}, at)) {
+            std::printf("point %d %d\n", at.x, at.y);
+        } else {
+            std::printf("point none\n");
+        }
+    } else if (std::sscanf(line.c_str(), "cell %d %d %d", &a, &b, &c) == 3) {
+        PrintCell(*v, {a, b, c});
+    } else if (line == "state") {
+        cBuilding* model = v->GetBuilding();
+        std::printf("state tool %d %d paint %u decal %u shape %d %d undo %d\n",
+                    v->GetSelectedTool(), v->GetActiveTool(), v->GetPaintTexture(),
+                    v->GetDecalTexture(), v->GetBlockShape(), v->GetBlockRotation(),
+                    model ? model->GetUndoOpCount() : -1);
+    } else if (std::sscanf(line.c_str(), "%31s %127s", word, name) == 2 &&
+               (std::string(word) == "save" || std::string(word) == "verify")) {
+        cBuilding* model = v->GetBuilding();
+        if (std::string(word) == "save") {
+            // The pool packed as the application's save packs it; the cells stay.
+            if (model) {
+                model->CompactPool();
+            }
+            cBuildingFile file(GetEditorApp()->GetTextureLibrary());
+            const bool ok = model && file.Create(name) &&
+                            file.WriteModel(BuildingModelKey(), *model) && file.Close();
+            std::printf("saved %d\n", ok ? 1 : 0);
+        } else {
+            Verify(*v, name);
+        }
+    } else {
+        return false;
+    }
+    std::fflush(stdout);
+    return true;
+}
+
 bool TakeStep(const std::string& step) {
     cConstructionView* v = View();
+    if (EditStep(step)) {
+        return true;
+    }
     if (step == "new") {
         NewBuilding();
     } else if (!v) {
@@ -212,7 +420,6 @@ public:
             steps->SetRect(w - 1, h - 1, w, h);
             root->AddChild(steps);
             steps->Show();
-            steps->Release();
         }
         std::printf("ready\n");
         std::fflush(stdout);
@@ -224,6 +431,22 @@ private:
 };
 
 cStarter g_starter;
+
+// What the eyedropper posts for the tool bar.
+class cPickedLog : public cIQNMessageTarget {
+public:
+    bool QueryInterface(u32, void**) override { return false; }
+    u32 AddRef() override { return 1; }
+    u32 Release() override { return 1; }
+    bool DoMessage(const sQNMessage* m) override {
+        std::printf("picked %u %u %u\n", static_cast<u32>(m->a), static_cast<u32>(m->b),
+                    static_cast<u32>(m->c));
+        std::fflush(stdout);
+        return false;
+    }
+};
+
+cPickedLog g_picked;
 
 } // namespace
 
@@ -238,6 +461,7 @@ int main(int argc, char** argv) {
     cEditorApp::SetStartupObserver([](eEditorStartupPoint point, u32) {
         if (point == kStartupResourcesRegistered) {
             QNFramework()->GetMessageServer()->AddNotification(&g_starter, kEditorCmdShowMenu);
+            QNFramework()->GetMessageServer()->AddNotification(&g_picked, kViewMsgPicked);
         }
     });
     auto* arguments = new cQNCommandLine(line.c_str());
