@@ -2,7 +2,7 @@
 // file, a backup, the copy into place) and read back into the slots.
 #include "BuildingBrowser.h"
 
-#include "BuildingRecordCopy.h"
+#include "EditorApp.h"
 
 #include "editor/model/BuildingFile.h"
 #include "framework/core/QNFile.h"

@@ -367,40 +367,6 @@ bool cEditorApp::SetCurrentBuilding(cBuilding* building, bool forgetPath) {
     return building != nullptr;
 }
 
-bool cEditorApp::LoadBuilding(const char*, cBuilding** building) {
-    if (building) {
-        *building = nullptr;
-    }
-    return false;
-}
-
-bool cEditorApp::SaveBuilding(cBuilding*, const char*) {
-    return false;
-}
-
-bool cEditorApp::ReadBuildingInfo(const char*, cQNBuffer** thumbnail, sModelInfo&) {
-    if (thumbnail) {
-        *thumbnail = nullptr;
-    }
-    return false;
-}
-
-bool cEditorApp::SaveBuildingInfo(u32, u32, const char*) {
-    return false;
-}
-
-bool cEditorApp::FileExists(cQNString&) {
-    return false;
-}
-
-bool cEditorApp::ExportBuildings(const cQNString&) {
-    return false;
-}
-
-bool cEditorApp::LoadBuildingSet(const cQNString&) {
-    return false;
-}
-
 bool cEditorApp::OnPreInit() {
     return PreInit();
 }

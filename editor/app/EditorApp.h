@@ -189,6 +189,14 @@ void SnapDisplayMode(u32& width, u32& height, u32& depth);
 bool AddDirectorySegment(u32 group, u32 type, const cQNString& folder, const char* extension);
 bool AddIndexedFileSegment(u32 group, u32 segmentClass, const cQNString& path);
 
+// Copies one building's model, information and thumbnail records into a set file under
+// the id, and the textures it is painted with that the set does not hold yet by name.
+// False, with none of the id's records left behind, when the set already holds the id or
+// any record or texture fails.
+class cBuildingFile;
+bool CopyBuildingRecords(cBuildingFile& source, u32 buildingId, cBuildingFile& set,
+                         bool fromBuildingFile);
+
 cQNApp* CreateEditorApp();
 void DestroyEditorApp(cQNApp* app);
 

@@ -127,6 +127,8 @@ public:
     bool IsModified() const { return m_modified != 0; }
     // The model is stored: a save that put its file in place says so.
     void ClearModified() { m_modified = 0; }
+    // A save that did not put its file in place: the work is still unsaved.
+    void MarkModified() { m_modified = 1; }
     // 200 x 200 in the display's format, or null without a display.
     cQNBuffer* GetThumbnail() const { return m_thumbnail; }
 

@@ -94,6 +94,10 @@ int KeyLineTarget(const uint8_t* data, size_t size);
 // each building it names, and counted.
 int BrowserSetTarget(const uint8_t* data, size_t size);
 
+// The input as a ".bld" file, loaded and its information read by the application: a load
+// that fails gives no building and no current path, a thumbnail is 200 x 200.
+int BuildingOperationsTarget(const uint8_t* data, size_t size);
+
 // Reads the input as a hotkey text through a record stream: every binding it keeps has a
 // key below 256 and only modifier bits, and there is no more than a binding a line.
 int HotkeyTarget(const uint8_t* data, size_t size);

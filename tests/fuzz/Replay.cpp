@@ -43,6 +43,7 @@ const sTarget kTargets[] = {
     {"buildingset", voxfuzz::BuildingSetTarget},
     {"keyline", voxfuzz::KeyLineTarget},
     {"browserset", voxfuzz::BrowserSetTarget},
+    {"buildingops", voxfuzz::BuildingOperationsTarget},
 };
 
 } // namespace

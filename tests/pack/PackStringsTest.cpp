@@ -27,11 +27,11 @@ const u32 kStrings = 0x63DE4715;
 
 // Every string a window, box or file of the editor fetches by id.
 std::vector<u32> IdsTheEditorFetches() {
-    std::vector<u32> ids = {0x15,  0x17,  0x33B, 0x25C, 0x25D, 0x646, 0x1D1, 0x1D2, 0x1AD,
-                            0x1D5, 0x25F, 100,   101,   0x1A8, 0x1E0, 0x12D, 0x140, 0x2C2,
-                            0x186, 0x187, 0x189, 420,   421,   422,   423,   427,   428,
-                            460,   461,   463,   470,   471,   502,   503,   700,   701,
-                            715,   716,   718,   828,   21,    0x28,  0x29,  0x2A,  0x2C};
+    std::vector<u32> ids = {0x15,  0x17, 0x33B, 0x25C, 0x25D, 0x646, 0x1D1, 0x1D2, 0x1AD, 0x1D5,
+                            0x25F, 100,  101,   0x1A8, 0x1E0, 0x12D, 0x140, 0x2C2, 0x186, 0x187,
+                            0x189, 420,  421,   422,   423,   427,   428,   460,   461,   463,
+                            470,   471,  502,   503,   700,   701,   715,   716,   717,   718,
+                            828,   21,   0x28,  0x29,  0x2A,  0x2C};
     const std::pair<u32, u32> ranges[] = {
         {0x194, 0x197}, {0x258, 0x25B}, {0x190, 0x193}, {0x142, 0x146}, {0x154, 0x157},
         {0x168, 0x16A}, {0x1CC, 0x1CF}, {520, 535},     {0x78, 0x7B},   {0x8C, 0x96},
@@ -115,10 +115,10 @@ TEST_F(PackStrings, EveryStringTheEditorFetchesIsThereAndNotEmpty) {
     EXPECT_FALSE(Fetch(0xFFFFFFFF, &none));
 }
 
-// Each text is stored in 1252 as written; only 716 and 718 are formats, each with exactly
-// one "%s" and no other "%" (the file dialog formats them with the file name).
-TEST_F(PackStrings, TextsAreTheSourcesInTheirCodePageAndOnlyTwoAreFormats) {
-    const std::set<u32> formats = {716, 718};
+// Each text is stored in 1252 as written; only 716, 717 and 718 are formats, each with
+// exactly one "%s" and no other "%" (the file dialog formats them with the file name).
+TEST_F(PackStrings, TextsAreTheSourcesInTheirCodePageAndOnlyThreeAreFormats) {
+    const std::set<u32> formats = {716, 717, 718};
     for (const sSourceString& s : SourceStrings()) {
         SCOPED_TRACE("strings/English.tsv:" + std::to_string(s.line));
         std::string stored;
