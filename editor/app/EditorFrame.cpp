@@ -71,6 +71,9 @@ void cEditorFrame::SetHandlers(cMenuScreen* menu, cPromptDialog* prompt, cBuildi
     m_browser = browser;
     m_files = files;
     m_toolBar = toolBar;
+    if (m_toolBar) {
+        m_toolBar->AddRef();
+    }
     m_modeBar = modeBar;
 }
 
@@ -112,7 +115,11 @@ bool cEditorFrame::Init() {
         }
     }
     if (!m_toolBar) {
+        // The handler counts its references: the frame keeps one, its window another.
         m_toolBar = new (std::nothrow) cToolBar();
+        if (m_toolBar) {
+            m_toolBar->AddRef();
+        }
     }
     if (!m_prompt) {
         m_prompt = new (std::nothrow) cPromptDialog();
@@ -201,8 +208,11 @@ bool cEditorFrame::Shutdown() {
         m_prompt = nullptr;
     }
     Delete(m_files);
-    Delete(m_toolBar);
     ReleaseWindow(m_toolBarWindow);
+    if (m_toolBar) {
+        m_toolBar->Release();
+        m_toolBar = nullptr;
+    }
     ReleaseWindow(m_modeBarWindow);
     if (m_modeBar) {
         m_modeBar->Release();

@@ -63,6 +63,7 @@ public:
     cModeBar* GetModeBar() const { return m_modeBar; }
     cBuildingBrowser* GetBrowser() const { return m_browser; }
     cMenuScreen* GetMenu() const { return m_menu; }
+    cToolBar* GetToolBar() const { return m_toolBar; }
     u8 GetScreen() const { return m_screen; }
 
 protected:

@@ -10,6 +10,7 @@
 #   xvfb-check.sh textedit <text_edit_probe> <Voxwright>
 #   xvfb-check.sh frameview <frame_view_probe> <Voxwright>
 #   xvfb-check.sh edit <frame_view_probe> <Voxwright>
+#   xvfb-check.sh panels <frame_view_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
 # VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
 # Screenshots of the root window show what reached the screen. Nothing here may raise a
@@ -610,6 +611,73 @@ edit)
   [[ $(reply "save $tmp/edited.bld") == "saved 1" ]] || fail "the save failed"
   verdict=$(reply "verify $tmp/edited.bld")
   [[ "$verdict" == "verify ok "* ]] || { cat "$tmp/out" | tail -n 40 >&2; fail "$verdict"; }
+  exec 3>&-
+  stop
+  ;;
+panels)
+  # The editor screen with a new lot-1 building: the tool bar's bands and headers, the
+  # idle picture and the overview; the construct header shows the block previews, preview
+  # hides them again, and zoom in changes the overview's box.
+  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  fifo="$tmp/steps"
+  mkfifo "$fifo"
+  "$probe" -w -r800x600 <"$fifo" >"$tmp/out" 2>&1 &
+  pid=$!
+  exec 3>"$fifo"
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry "$title")" ]]'
+  echo new >&3
+  wait_for "grep -q '^done new\$' \"\$tmp/out\""
+  sleep 1.5
+  geo=$(geometry "$title")
+  IFS='+' read -r _ x y <<<"$geo"
+  # The tool bar stands 224 from the frame's right edge, 34 below the view's top; the view
+  # is the frame's width less 187.
+  read -r _ vl vt vr _ < <(grep "^view " "$tmp/out" | tail -n 1)
+  ox=$((x + vr + 187 - 224))
+  oy=$((y + vt + 34))
+  count() { # shot x0 y0 x1 y1 "r g b": pixels of that colour (one 5-6-5 step) in the box
+    python3 - "$tmp/$1.png" "$2" "$3" "$4" "$5" $6 <<'PY'
+import subprocess, sys
+path, x0, y0, x1, y1, r, g, b = sys.argv[1], *map(int, sys.argv[2:])
+w, h = x1 - x0, y1 - y0
+raw = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x0}+{y0}", "+repage", "-depth", "8",
+                      "rgb:-"], capture_output=True, check=True).stdout
+n = 0
+for i in range(0, len(raw), 3):
+    if abs(raw[i] - r) <= 8 and abs(raw[i + 1] - g) <= 4 and abs(raw[i + 2] - b) <= 8:
+        n += 1
+print(n)
+PY
+  }
+  click() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
+  shot start
+  near "$(pixel start $((ox + 174)) $((oy + 300)))" "193 194 250" || fail "no lavender band"
+  near "$(pixel start $((ox + 129)) $((oy + 300)))" "144 152 240" || fail "no blue band"
+  nav="$((ox + 43)) $((oy + 387)) $((ox + 214)) $((oy + 558))"
+  (( $(count start $nav "191 191 0") > 20 )) || fail "the overview shows no yellow view box"
+  (( $(count start $((ox + 149)) $((oy + 3)) $((ox + 221)) $((oy + 195)) "218 220 255") > 500 )) ||
+    fail "the four headers do not show"
+  click $((ox + 185)) $((oy + 27))
+  shot construct
+  (( $(count construct $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") > 2000 )) ||
+    fail "the block previews do not show"
+  # Zoom in: the navigation bar's first button, at (3, 128) in the bar at (43, 387).
+  click $((ox + 43 + 3 + 14)) $((oy + 387 + 128 + 20))
+  shot zoomed
+  [[ "$(compare -metric AE <(convert "$tmp/construct.png" -crop 171x171+$((ox + 43))+$((oy + 387)) png:-) \
+      <(convert "$tmp/zoomed.png" -crop 171x171+$((ox + 43))+$((oy + 387)) png:-) null: 2>&1)" != "0" ]] ||
+    fail "zoom in leaves the overview as it was"
+  # Paint: its palette has five pages, so its combo box shows, white, above them.
+  click $((ox + 185)) $((oy + 3 + 48 + 24))
+  shot paint
+  (( $(count paint $((ox + 48)) $((oy + 212)) $((ox + 213)) $((oy + 222)) "255 255 255") > 300 )) ||
+    fail "the paints palette shows no combo box"
+  click $((ox + 185)) $((oy + 3 + 144 + 24))
+  shot preview
+  (( $(count preview $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") < 200 )) ||
+    fail "preview leaves a palette shown"
+  if [[ -n "${VOX_XVFB_SHOT:-}" ]]; then cp "$tmp/construct.png" "$VOX_XVFB_SHOT"; fi
   exec 3>&-
   stop
   ;;

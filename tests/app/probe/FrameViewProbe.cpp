@@ -415,6 +415,8 @@ public:
         cQNWin* root = windows ? windows->GetRoot() : nullptr;
         if (root) {
             auto* steps = new cStepWindow();
+            // The probe's own reference: the root takes another when it adds the window.
+            steps->AddRef();
             const sEditorDisplayMode& mode = GetEditorDisplayMode();
             const i32 w = static_cast<i32>(mode.width), h = static_cast<i32>(mode.height);
             steps->SetRect(w - 1, h - 1, w, h);

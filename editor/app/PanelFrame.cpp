@@ -1,0 +1,60 @@
+#include "PanelFrame.h"
+
+#include "framework/core/QNCOM.h"
+#include "framework/core/QNCOMModule.h"
+#include "framework/graphics/QNBuffer.h"
+#include "framework/resources/QNImageRef.h"
+#include "framework/resources/QNLocalizedString.h"
+#include "framework/windows/IUIFrameWin.h"
+#include "framework/windows/QNWin.h"
+
+cIUIFrameWin* CreateHandlerFrame(cIQNWinHandler* handler, u32 setStyles, u32 clearStyles) {
+    cIQNCOM* com = QNCOM();
+    void* made = nullptr;
+    if (!com || !com->CreateInstance(kCLSID_UIFrameWin, kIID_IUIFrameWin, &made) || !made) {
+        return nullptr;
+    }
+    auto* frame = static_cast<cIUIFrameWin*>(made);
+    cQNWin* window = frame->GetWindow();
+    window->SetOwnBuffer(true);
+    for (u32 bit = 1; bit != 0; bit <<= 1) {
+        if (setStyles & bit) {
+            frame->SetStyle(bit, true);
+        }
+        if (clearStyles & bit) {
+            frame->SetStyle(bit, false);
+        }
+    }
+    if (!frame->AttachHandler(handler)) {
+        frame->Release();
+        return nullptr;
+    }
+    return frame;
+}
+
+void SetPanelBufferFlags(cQNWin* window) {
+    window->SetOwnBuffer(true);
+    for (u32 flag : {QNWIN_OWNBUFFER, QNWIN_KEYED, QNWIN_CLEARBEFOREDRAW, QNWIN_PIXELHIT}) {
+        window->SetFlags(flag, true);
+    }
+}
+
+cQNBuffer* LoadPanelImage(u32 instance) {
+    cQNImageRef image(instance, kPanelImageGroup, 0, sQNPixelFormat(4));
+    if (!image.IsValid()) {
+        return nullptr;
+    }
+    auto* buffer = static_cast<cQNBuffer*>(image.GetImage());
+    buffer->AddRef();
+    return buffer;
+}
+
+bool PanelText(u32 id, cQNString& out) {
+    cQNLocalizedString text(id, kPanelTextGroup);
+    if (!text.IsValid()) {
+        out = cQNString();
+        return false;
+    }
+    out = text.GetText();
+    return true;
+}
