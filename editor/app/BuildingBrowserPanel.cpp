@@ -4,6 +4,7 @@
 #include "EditorApp.h"
 #include "EditorControls.h"
 #include "FileListWin.h"
+#include "FormPanel.h"
 
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNCOMModule.h"
@@ -19,6 +20,7 @@
 #include "framework/windows/QNWinResourceManager.h"
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -238,42 +240,61 @@ cIQNWinLabel* cBuildingBrowser::CreateCaption(const cQNString& text) {
 }
 
 void cBuildingBrowser::BuildButtonColumn(cQNWin* window) {
-    // The column of set buttons: the export button over a header with the set buttons
-    // between two spacers, stacked from the top.
+    // The export button heads the first container; the second holds the set buttons
+    // between two spacers.
     struct sColumnButton {
         u32 id;
         u32 image;
         u32 tooltip;
-        u32 kind;
     };
-    static const sColumnButton kButtons[] = {
-        {kBrowserExportButton, 11, 0x140, 2}, {kBrowserHeaderButton, 10, 0x12D, 1},
-        {kBrowserSpacerTop, 22, 0, 2},        {kBrowserSaveButton, 16, 0x142, 2},
-        {kBrowserSaveAsButton, 17, 0x143, 2}, {kBrowserOpenButton, 18, 0x144, 2},
-        {kBrowserNewButton, 19, 0x145, 2},    {kBrowserQuitButton, 20, 0x146, 2},
-        {kBrowserSpacerBottom, 23, 0, 2},
+    static const sColumnButton kItems[] = {
+        {kBrowserSpacerTop, 22, 0},        {kBrowserSaveButton, 16, 0x142},
+        {kBrowserSaveAsButton, 17, 0x143}, {kBrowserOpenButton, 18, 0x144},
+        {kBrowserNewButton, 19, 0x145},    {kBrowserQuitButton, 20, 0x146},
+        {kBrowserSpacerBottom, 23, 0},
     };
-    std::vector<cIQNWinBtn*> made;
-    i32 width = 0;
-    for (const sColumnButton& row : kButtons) {
-        sImage image(row.image);
+    auto* form = new (std::nothrow) cFormPanel();
+    if (!form) {
+        return;
+    }
+    form->AddRef();
+    auto header = [&](cItemContainer* container, u32 id, u32 image, u32 kind, u32 tooltip) {
+        sImage picture(image);
         cIQNWinBtn* button = nullptr;
-        if (CreateControl(nullptr, &button, row.id, 0, 0, cQNString(), image.Get(), row.kind,
-                          row.tooltip)) {
-            width = std::max(width, button->GetWindow()->GetWidth());
-            made.push_back(button);
+        if (CreateControl(nullptr, &button, id, 0, 0, cQNString(), picture.Get(), kind, tooltip)) {
+            container->SetHeader(button);
+            button->Release();
         }
+    };
+    for (int c = 0; c < 2; ++c) {
+        auto* container = new (std::nothrow) cItemContainer();
+        if (!container) {
+            continue;
+        }
+        container->AddRef();
+        if (c == 0) {
+            header(container, kBrowserExportButton, 11, 2, 0x140);
+        } else {
+            header(container, kBrowserHeaderButton, 10, 1, 0x12D);
+            for (const sColumnButton& item : kItems) {
+                sImage picture(item.image);
+                cIQNWinBtn* button = nullptr;
+                if (CreateControl(nullptr, &button, item.id, 0, 0, cQNString(), picture.Get(), 2,
+                                  item.tooltip)) {
+                    container->AddItem(button);
+                    button->Release();
+                }
+            }
+        }
+        form->AddContainer(container);
+        container->Release();
     }
-    const i32 left = g_screenWidth - 76 - width;
-    i32 y = 12;
-    for (cIQNWinBtn* button : made) {
-        cQNWin* b = button->GetWindow();
-        window->AddChild(b);
-        b->SetNotifyTarget(window);
-        b->MoveTo(left + (width - b->GetWidth()) / 2, y);
-        y += b->GetHeight();
-        button->Release();
-    }
+    cQNWin* panel = form->GetWindow();
+    window->AddChild(panel);
+    panel->SetNotifyTarget(window);
+    cIFormPanel* face = form;
+    panel->MoveTo(g_screenWidth - 76 - face->GetWidth(), 12);
+    form->Release();
 }
 
 bool cBuildingBrowser::BuildPanel(cQNWin* window) {
