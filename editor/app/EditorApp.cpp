@@ -173,7 +173,7 @@ bool cEditorApp::Init() {
     NotifyStartup(kStartupResourcesRegistered);
     // 6. The title.
     if (m_mainWindow) {
-        cQNString title = cQNLocalizedString(0x33B, kEditorStringGroup).GetText();
+        cQNString title = GetString(0x33B);
         m_mainWindow->SetCaption(&title);
     }
     NotifyStartup(kStartupTitleSet);
@@ -322,8 +322,8 @@ bool cEditorApp::ConfirmQuit(u32, u32) {
     if (!manager) {
         return false;
     }
-    cQNString caption = cQNLocalizedString(0x25C, kEditorStringGroup).GetText();
-    cQNString text = cQNLocalizedString(0x25D, kEditorStringGroup).GetText();
+    cQNString caption = GetString(0x25C);
+    cQNString text = GetString(0x25D);
     if (manager->MessageBox(&text, &caption, 1, true, 0) == kAnswerOK) {
         if (cIQNFramework* framework = QNFramework()) {
             framework->Quit(0);

@@ -116,6 +116,9 @@ public:
     static void Log(const std::string& line);
     // A missing resource is logged once, however often it is looked up.
     void ReportMissing(const std::string& what, const std::string& where);
+    // A string of the editor's group; one the table lacks is empty and reported, unless
+    // there is no table at all (reported once when it is registered).
+    cQNString GetString(u32 instance);
 
     static void SetStartupObserver(EditorStartupObserver observer);
     static void NotifyStartup(eEditorStartupPoint point, u32 count = 0);
@@ -126,6 +129,9 @@ private:
     void StopToolTips();
     void CreateInputMethodWindows();
     void DestroyInputMethodWindows();
+    void RegisterStringTable(const cQNString& language);
+    void ReportMissingString(u32 instance);
+    void ReportMissingLayoutTextures();
     bool MatchNativeLanguageName(u32* language);
 
     cQNString m_programFolder;
@@ -138,6 +144,7 @@ private:
     cTextureLibrary* m_textureLibrary = nullptr;             // owned
     cQNString m_currentBuildingPath;
     std::set<std::string> m_reported; // missing resources already in the log
+    bool m_stringTableFound = false;  // the table exists and opened
 };
 
 // The colours of the generated colour textures, in their order.

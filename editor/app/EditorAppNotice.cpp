@@ -30,8 +30,8 @@ bool cEditorApp::ShowSplash() {
         return true;
     }
     // 1. A missing string gives an empty line; a missing picture a notice that cannot start.
-    cQNString first = cQNLocalizedString(0x15, kEditorStringGroup).GetText();
-    cQNString second = cQNLocalizedString(0x17, kEditorStringGroup).GetText();
+    cQNString first = GetString(0x15);
+    cQNString second = GetString(0x17);
     cQNImageRef picture(8, kEditorMainGroup, 0, sQNPixelFormat(4));
     if (!picture.IsValid()) {
         ReportMissing(

@@ -4,6 +4,7 @@
 
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNCOMModule.h"
+#include "framework/core/QNFile.h"
 #include "framework/core/QNFramework.h"
 #include "framework/core/QNHandlerChain.h"
 #include "framework/core/QNLocale.h"
@@ -212,15 +213,43 @@ bool cEditorApp::RegisterResourceFolders() {
                             "bmp");
     }
     const cQNString language = LanguageName();
-    AddIndexedFileSegment(kEditorStringGroup, kCLSID_QNDBSegmentIndexedFile,
-                          cQNString(m_dataFolder.Text() + "Res\\Text\\" + language.Text() + "\\" +
-                                    "VOXStringsMain.IXF"));
+    RegisterStringTable(language);
     // 5 to 7.
     const bool hotkeys = AddDirectorySegment(
         kEditorHotkeyGroup, kEditorHotkeyType,
         cQNString(m_dataFolder.Text() + "Res\\Hotkeys\\" + language.Text() + "\\"), "key");
     RegisterWindowResources();
     return hotkeys;
+}
+
+// A table that is not there opens as an empty segment, and one that is no segment file
+// does not open; either way every text of the editor is empty, so it is reported here.
+void cEditorApp::RegisterStringTable(const cQNString& language) {
+    cQNString path(m_dataFolder.Text() + "Res\\Text\\" + language.Text() + "\\" +
+                   "VOXStringsMain.IXF");
+    const bool opened =
+        AddIndexedFileSegment(kEditorStringGroup, kCLSID_QNDBSegmentIndexedFile, path);
+    const bool exists = QNFileExists(&path);
+    m_stringTableFound = exists && opened;
+    if (!exists) {
+        ReportMissing("string table", path.Text());
+    } else if (!opened) {
+        ReportMissing("string table", path.Text() + ", which is not a string table");
+    }
+}
+
+cQNString cEditorApp::GetString(u32 instance) {
+    const cQNLocalizedString text(instance, kEditorStringGroup);
+    if (!text.IsValid()) {
+        ReportMissingString(instance);
+    }
+    return text.GetText();
+}
+
+void cEditorApp::ReportMissingString(u32 instance) {
+    if (m_stringTableFound) {
+        ReportMissing("string", KeyText(kEditorStringType, kEditorStringGroup, instance));
+    }
 }
 
 bool cEditorApp::RegisterWindowResources() {
@@ -284,8 +313,12 @@ bool cEditorApp::RegisterWindowResources() {
     LoadStartupCursor(17, "hand cursor.cur");
     // 7.
     for (const sCaption& caption : kCaptions) {
+        // No string has the instance 0xFFFFFFFF: its captions stay unset by design.
         cQNLocalizedString text(caption.string, kEditorStringGroup);
         if (!text.IsValid()) {
+            if (caption.string != 0xFFFFFFFF) {
+                ReportMissingString(caption.string);
+            }
             continue;
         }
         auto* copy = new cQNString(text.GetText());

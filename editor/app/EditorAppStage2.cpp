@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 const sEditorToolCursor kEditorToolCursors[11] = {
     {0x237A84E9, "Eraser.cur"},      {0xA37A855B, "Eyedrop.cur"}, {0x637A8564, "Hand.cur"},
@@ -134,6 +135,7 @@ bool cEditorApp::InitStage2() {
             m_textureLibrary->LoadCategory(5, folder("Res\\Details\\Traditional\\"));
             m_textureLibrary->LoadCategory(6, folder("Paints\\"));
             m_textureLibrary->LoadCategory(7, folder("Details\\"));
+            ReportMissingLayoutTextures();
         }
     }
     NotifyStartup(kStartupTexturesLoaded);
@@ -142,6 +144,22 @@ bool cEditorApp::InitStage2() {
     MakeKeyColors();
     NotifyStartup(kStartupColorsRead);
     return true;
+}
+
+// A layout cell whose texture is not in the library is laid out as 16 x 16 and shows
+// nothing: the name is reported once, with the page that holds it.
+void cEditorApp::ReportMissingLayoutTextures() {
+    for (u32 category = 0; category < kTextureCategoryCount; ++category) {
+        for (const sPaletteLayout& page : m_textureLibrary->GetCategory(category).pages) {
+            for (const sPaletteCell& cell : page.cells) {
+                if (!m_textureLibrary->FindByName(cell.name)) {
+                    ReportMissing("texture", "\"" + cell.name.Text() + "\" of layout \"" +
+                                                 page.name.Text() + "\" (category " +
+                                                 std::to_string(category) + ")");
+                }
+            }
+        }
+    }
 }
 
 // Every entry of the table: the table has no closing entry.

@@ -6,6 +6,7 @@
 #include "framework/core/QNLocale.h"
 #include "framework/graphics/QNFontBase.h"
 #include "framework/windows/QNIMEFilterMessage.h"
+#include "framework/windows/QNWin.h"
 #include "framework/windows/QNWinIMECandidates.h"
 #include "framework/windows/QNWinIMEComposition.h"
 #include "framework/windows/QNWinResourceManager.h"
@@ -185,6 +186,57 @@ TEST(EditorLanguage, TheInputMethodLanguagesGetTheirTwoWindows) {
         EXPECT_EQ(LogValue(result.log, "candidates"), "20," + std::to_string(h + 30) + ",220," +
                                                           std::to_string(11 * h + 54) + " " +
                                                           (c.numbered ? "1" : "0"));
+    }
+}
+
+} // namespace
+
+namespace {
+
+void LogLanguageAndTitle(eEditorStartupPoint point, u32) {
+    if (point == kStartupInitDone) {
+        voxtest::ChildLog("language " + std::to_string(QNFramework()->GetLocale()->GetLanguage()));
+        auto* main = dynamic_cast<cQNWin*>(GetEditorApp()->GetMainWindow());
+        voxtest::ChildLog("title " + (main ? main->GetCaption().Text() : std::string()));
+    }
+}
+
+// The default pack holds the English table alone: German, asked for by option l or by the
+// registry, runs in English, with the English title, and misses nothing.
+TEST(EditorLanguage, GermanAskedOfTheDefaultPackRunsInEnglish) {
+    voxtest::cEditorFolder english;
+    voxtest::sEditorRun plain;
+    plain.observer = LogLanguageAndTitle;
+    const voxtest::ChildResult reference = voxtest::RunEditor(english, plain);
+    ASSERT_TRUE(reference.exited) << reference.errorOut;
+    const std::string title = LogValue(reference.log, "title");
+    ASSERT_FALSE(title.empty()) << reference.errorOut;
+
+    struct Case {
+        const char* name;
+        std::string registry;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"-lGerman", "", {"-lGerman"}},
+        {"-lDeutsch", "", {"-lDeutsch"}},
+        {"registry", kKey + "Language=dword:00000407\r\n", {}},
+        {"both", kKey + "Language=dword:00000407\r\n", {"-lGerman"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        voxtest::cEditorFolder folder;
+        if (!c.registry.empty()) {
+            folder.SetRegistry(c.registry);
+        }
+        voxtest::sEditorRun run;
+        run.args.insert(run.args.end(), c.args.begin(), c.args.end());
+        run.observer = LogLanguageAndTitle;
+        const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+        ASSERT_TRUE(result.exited) << result.errorOut;
+        EXPECT_EQ(LogValue(result.log, "exit"), "0");
+        EXPECT_EQ(LogValue(result.log, "language"), "1");
+        EXPECT_EQ(LogValue(result.log, "title"), title);
+        EXPECT_EQ(result.errorOut.find("Voxwright: missing"), std::string::npos) << result.errorOut;
     }
 }
 

@@ -1,5 +1,5 @@
-// What the start-up registers beyond the default language: the class director's classes,
-// the code-page fonts of Japanese, and the colour and light settings of the settings file.
+// What the start-up registers beyond the default language: the class director's classes
+// and the colour and light settings of the settings file.
 #include "EditorRunFixture.h"
 
 #include "editor/app/EditorColorSettings.h"
@@ -7,17 +7,14 @@
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNCOMModule.h"
 #include "framework/core/QNFramework.h"
-#include "framework/graphics/QNFontBase.h"
 #include "framework/windows/QNWinResourceManager.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 
 namespace {
 
-namespace fs = std::filesystem;
 using voxtest::Hex;
 using voxtest::Log;
 using voxtest::LogValue;
@@ -69,42 +66,6 @@ TEST(EditorResources, TheClassDirectorMakesEachOfItsClassesAndOneManager) {
     // Without the user-interface library its provider cannot be made.
     EXPECT_EQ(LogValue(result.log, "provider"), "0");
     EXPECT_EQ(LogValue(result.log, "exit"), "0");
-}
-
-std::string FontFile(cIQNFont* font) {
-    cQNString name;
-    if (!font || !font->GetFileName(&name)) {
-        return "none";
-    }
-    const std::string path = name.Text();
-    return path.substr(path.find_last_of('\\') + 1);
-}
-
-void LogFonts(eEditorStartupPoint point, u32) {
-    if (point != kStartupInitDone) {
-        return;
-    }
-    cQNWinResourceManager* r = QNFramework()->GetWinResourceManager();
-    Log("shared", std::to_string(r->GetFont(2) && r->GetFont(2) == r->GetFont(1) &&
-                                 r->GetFont(1) == r->GetFont(14)));
-    Log("fonts", FontFile(r->GetFont(2)) + "," + FontFile(r->GetFont(16)) + "," +
-                     FontFile(r->GetFont(15)) + "," + FontFile(r->GetFont(17)) + "," +
-                     FontFile(r->GetFont(13)));
-}
-
-TEST(EditorResources, JapaneseTakesItsCodePageFonts) {
-    voxtest::cEditorFolder folder;
-    fs::copy_file(folder.At("Res/Text/English/VOXStringsMain.IXF"),
-                  folder.At("Res/Text/Japanese/VOXStringsMain.IXF"));
-    voxtest::sEditorRun run;
-    run.args.push_back("-lJapanese");
-    run.observer = LogFonts;
-    const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
-    ASSERT_TRUE(result.exited) << result.errorOut;
-    EXPECT_EQ(LogValue(result.log, "shared"), "1");
-    EXPECT_EQ(LogValue(result.log, "fonts"),
-              "font12j.fon,font16j.fon,font12j.fon,font16j.fon,font16j.fon");
-    EXPECT_EQ(result.errorOut.find("Voxwright: missing"), std::string::npos) << result.errorOut;
 }
 
 void LogSettings(eEditorStartupPoint point, u32) {

@@ -5,6 +5,7 @@
 #include "framework/core/QNCommandLine.h"
 #include "framework/core/QNFramework.h"
 #include "framework/core/QNMessageServer.h"
+#include "framework/graphics/QNFontBase.h"
 #include "framework/host/QNRunFramework.h"
 #include "platform/PlatPaths.h"
 #include "platform/PlatSystem.h"
@@ -184,6 +185,15 @@ std::string Hex(u32 value) {
     char text[16];
     std::snprintf(text, sizeof text, "%08X", value);
     return text;
+}
+
+std::string FontFile(cIQNFont* font) {
+    cQNString name;
+    if (!font || !font->GetFileName(&name)) {
+        return "none";
+    }
+    const std::string path = name.Text();
+    return path.substr(path.find_last_of('\\') + 1);
 }
 
 std::string LogValue(const std::string& log, const std::string& name) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class cIQNFont;
+
 namespace voxtest {
 
 class cEditorFolder {
@@ -59,6 +61,8 @@ std::string Hex(u32 value);
 
 // The value logged as "<name> <value>", or "" when the log has no such line.
 std::string LogValue(const std::string& log, const std::string& name);
+// The file name (without its folder) a font was loaded from, or "none".
+std::string FontFile(cIQNFont* font);
 // The number of log lines that begin with the text.
 size_t CountLines(const std::string& text, const std::string& begin);
 

@@ -18,6 +18,7 @@
 #include "framework/resources/QNSpanImage.h"
 #include "framework/windows/QNCursor.h"
 #include "framework/windows/QNCursorManager.h"
+#include "framework/windows/QNIMEFilterMessage.h"
 #include "framework/windows/QNStockCursor.h"
 #include "framework/windows/QNToolTipManager.h"
 #include "framework/windows/QNWin.h"
@@ -31,12 +32,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace {
 
 using voxtest::CountLines;
+using voxtest::FontFile;
 using voxtest::Hex;
 using voxtest::Log;
 using voxtest::LogValue;
@@ -522,6 +525,46 @@ TEST(EditorStartup, TheNoticeFrameShowsThePictureCentredWithBothLines) {
     EXPECT_EQ(LogValue(result.log, "notice-picture"), "1");
     EXPECT_EQ(LogValue(result.log, "first-line-ink"), "1");
     EXPECT_EQ(LogValue(result.log, "second-line-ink"), "1");
+}
+
+void LogJapanese(eEditorStartupPoint point, u32 count) {
+    LogNoticeFrame(point, count);
+    if (point != kStartupInitDone) {
+        return;
+    }
+    cQNWinResourceManager* r = Resources();
+    Log("language", std::to_string(QNFramework()->GetLocale()->GetLanguage()));
+    Log("one-font", std::to_string(r->GetFont(1) && r->GetFont(1) == r->GetFont(2) &&
+                                   r->GetFont(2) == r->GetFont(14)));
+    Log("fonts", FontFile(r->GetFont(1)) + "," + FontFile(r->GetFont(16)) + "," +
+                     FontFile(r->GetFont(15)) + "," + FontFile(r->GetFont(17)) + "," +
+                     FontFile(r->GetFont(13)));
+    Log("input-windows", std::to_string(QNIMEGetCompositionWindow() != nullptr) +
+                             std::to_string(QNIMEGetCandidateWindow() != nullptr));
+}
+
+// A copy of the pack with the English table also in "Japanese\": fonts 1, 2 and 14 are
+// the one "font12j.fon", the input-method windows exist, and the notice's two labels draw
+// ink through the code-page fonts.
+TEST(EditorStartup, TheJapaneseCopyDrawsTheNoticeInItsCodePageFonts) {
+    voxtest::cEditorFolder folder;
+    std::filesystem::copy_file(folder.At("Res/Text/English/VOXStringsMain.IXF"),
+                               folder.At("Res/Text/Japanese/VOXStringsMain.IXF"));
+    voxtest::sEditorRun run;
+    run.args.push_back("-lJapanese");
+    run.observer = LogJapanese;
+    const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+    ASSERT_TRUE(result.exited) << result.errorOut;
+    EXPECT_EQ(LogValue(result.log, "exit"), "0");
+    EXPECT_EQ(LogValue(result.log, "language"), "15");
+    EXPECT_EQ(LogValue(result.log, "one-font"), "1");
+    EXPECT_EQ(LogValue(result.log, "fonts"),
+              "font12j.fon,font16j.fon,font12j.fon,font16j.fon,font16j.fon");
+    EXPECT_EQ(LogValue(result.log, "input-windows"), "11");
+    EXPECT_EQ(LogValue(result.log, "notice-picture"), "1");
+    EXPECT_EQ(LogValue(result.log, "first-line-ink"), "1");
+    EXPECT_EQ(LogValue(result.log, "second-line-ink"), "1");
+    EXPECT_EQ(result.errorOut.find("Voxwright: missing"), std::string::npos) << result.errorOut;
 }
 
 // Without its picture the notice cannot start: the start-up goes on at once with the arrow.

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Checks a screenshot of the editor's construction view against the geometry its probe logged.
 
-frame-view-shot.py SHOT.ppm CLIENT_X CLIENT_Y LOG STEP [PREVIOUS.ppm]
+frame-view-shot.py SHOT.ppm CLIENT_X CLIENT_Y LOG STEP [PREVIOUS.ppm|- [PLATE.ppm]]
 
 LOG holds the probe's "done <step>" blocks; the block of STEP gives the view's rectangle,
 corners, zoom shift, view box, handle rectangles and lot plate. Checked, within one 5/6-bit
 step: the view's bevel; "BackgroundFill" in an empty corner; in construct mode a grid line
 of each side plane in "ConstructIsoGrid" or the every-eighth dot colour, and the bottom
-plane's frame; with PREVIOUS, that the picture changed. Prints what it found; exits 1 on the
+plane's frame and the handles at their rectangles; with PREVIOUS, that the picture changed;
+with PLATE (the pack's lot-plate picture) and a plate shown outside construct mode, that its
+uncovered pixels are the picture's. Prints what it found; exits 1 on the
 first check that fails."""
 import sys
 
@@ -95,7 +97,32 @@ def main():
         print(f"bottom frame: {ok}")
         if not ok:
             return 1
-    if len(sys.argv) > 6:
+    plate = g.get('plate', [0])
+    if plate[0] == 1 and g['mode'][0] != 0 and len(sys.argv) > 7:
+        # Outside construct mode (where the construct plane lies over it) the lot plate's
+        # pixels that no cell covers are the pack's picture (magenta is clear).
+        pw, ph, picture = read_ppm(sys.argv[7])
+        pl, pt = plate[1], plate[2]
+        same = total = 0
+        for y in range(0, ph, 3):
+            for x in range(0, pw, 3):
+                colour = picture(x, y)
+                if colour == (255, 0, 255):
+                    continue
+                total += 1
+                same += near(at(pl + x, pt + y), colour)
+        print(f"lot plate at ({pl}, {pt}): {same} of {total} samples are the picture")
+        if total == 0 or same < 0.8 * total:
+            return 1
+    if g['mode'][0] == 0 and g['spin'][0] == 0:
+        # The handles stand at their rectangles: their middles are not the background.
+        for i in range(4):
+            hl, ht, hr, hb = g[f'handle{i}']
+            middle = at((hl + hr) // 2, (ht + hb) // 2)
+            print(f"handle {i} middle: {middle}")
+            if hr <= hl or near(middle, fill):
+                return 1
+    if len(sys.argv) > 6 and sys.argv[6] != '-':
         _, _, before = read_ppm(sys.argv[6])
         changed = sum(before(cx + x, cy + y) != at(x, y)
                       for y in range(t, b, 4) for x in range(l, r, 4))

@@ -165,30 +165,52 @@ fullscreen)
   ;;
 program)
   # The editor's shell on the default pack beside the program: the window takes the title
-  # of string 0x33B, shows the start-up notice centred with its two lines, and draws the
-  # main frame's cursor (cursor 14, the wait cursor) at the pointer.
+  # of string 0x33B, shows the start-up notice centred with its two lines, draws the main
+  # frame's cursor (cursor 14, the wait cursor) at the pointer and misses nothing; the same
+  # with German asked for, and in Japanese on a copy of the pack.
   data=$(dirname "$program")
   title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
   [[ -n "$title" ]] || fail "the English string table has no string 0x33B"
-  editor_window() {
-    start "$1" -w -r800x600 -cursor:bmp
+  editor_window() { # program, further options
+    start "$1" -w -r800x600 -cursor:bmp "${@:2}"
     wait_for '[[ -n "$(xdotool search --name "^$title\$" 2>/dev/null)" ]]'
     sleep 1.5
+    xwininfo -name "$title" >"$tmp/xwininfo" 2>&1 || fail "xwininfo finds no window \"$title\": $(cat "$tmp/xwininfo")"
     geo=$(geometry "$title")
     [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
     IFS='+' read -r _ x y <<<"$geo"
   }
-  editor_window "$program"
-  xdotool mousemove $((x + 600)) $((y + 450))
-  sleep 0.7
-  shot window
-  convert "$tmp/window.png" "$tmp/window.ppm"
   convert "$data/Res/UI/Shared/6410B233_Main/00000008_notice.bmp" "$tmp/notice.ppm"
   # The twin ends in its hotspot record, which the converter reports and passes over.
-  convert -quiet "$data/Res/UI/Shared/Cursors/wait cursor.bmp" "$tmp/arrow.ppm" 2>/dev/null || true
-  python3 "$(dirname "$0")/editor-shot.py" "$tmp/window.ppm" "$x" "$y" "$tmp/notice.ppm" \
-    "$tmp/arrow.ppm" $((x + 600)) $((y + 450)) || fail "the window does not show the notice"
-  stop
+  convert -quiet "$data/Res/UI/Shared/Cursors/wait cursor.bmp" "$tmp/cursor.ppm" 2>/dev/null || true
+  notice_shown() { # name of the screenshot
+    xdotool mousemove $((x + 600)) $((y + 450))
+    sleep 0.7
+    shot "$1"
+    convert "$tmp/$1.png" "$tmp/$1.ppm"
+    python3 "$(dirname "$0")/editor-shot.py" "$tmp/$1.ppm" "$x" "$y" "$tmp/notice.ppm" \
+      "$tmp/cursor.ppm" $((x + 600)) $((y + 450)) || fail "$1 does not show the notice"
+    if grep -qi 'missing' "$tmp/out"; then fail "$1 misses: $(grep -i missing "$tmp/out" | head -3)"; fi
+    stop
+  }
+  editor_window "$program"
+  notice_shown window
+  # The pack offers English alone: German, asked for, gives the same English window.
+  editor_window "$program" -lGerman
+  notice_shown german
+  # A copy of the pack with the English table also in "Japanese\" draws the notice in the
+  # code-page fonts.
+  japanese="$tmp/japanese"
+  mkdir "$japanese"
+  cp "$program" "$japanese/"
+  for library in Graven.so VeldUI.so; do
+    [[ ! -f "$data/$library" ]] || cp "$data/$library" "$japanese/"
+  done
+  cp -r "$data/Res" "$data/Sys" "$japanese/"
+  cp "$japanese/Res/Text/English/VOXStringsMain.IXF" "$japanese/Res/Text/Japanese/"
+  editor_window "$japanese/$(basename "$program")" -lJapanese
+  notice_shown japanese
+  rm -rf "$japanese"
   # A copy of the program without its two libraries starts and quits the same way.
   bare=$(mktemp -d)
   cp "$program" "$bare/"
@@ -436,10 +458,54 @@ dialog)
   stop
   ;;
 frameview)
+  # The buttons of the box on screen, logged by the probe's "boxes" step: rect becomes the
+  # rectangle of the answer's button, "left top right bottom", or nothing.
+  boxes=0
+  button() {
+    boxes=$((boxes + 1))
+    echo boxes >&3
+    wait_for "[[ \$(grep -c '^done boxes\$' \"\$tmp/out\") -ge $boxes ]]"
+    rect=$(awk -v id="$1" -v n="$boxes" '/^done boxes$/ { seen++ } $1 == "button" && $2 == id && seen == n - 1 { r = $3 " " $4 " " $5 " " $6 } END { print r }' "$tmp/out")
+  }
+  click() { # answer id, what it is
+    button "$1"
+    [[ -n "$rect" ]] || fail "the box shows no $2 button: $(grep -E "^(button|done boxes)" "$tmp/out" | tr "\n" ";")"
+    read -r l t r b <<<"$rect"
+    xdotool mousemove $((x + (l + r) / 2)) $((y + (t + b) / 2)) click 1
+    sleep 0.5
+  }
+  # Quitting with unsaved work: the save question, No, then the quit confirmation; Cancel
+  # keeps the editor running. Again No, then OK ends the run with exit code 0.
+  quit_flow() {
+    echo quit >&3
+    wait_for "grep -q '^done quit\$' \"\$tmp/out\""
+    sleep 0.5
+    shot save-question
+    button 5301814C
+    [[ -n "$rect" ]] || fail "the save question has no Yes"
+    click 53018149 No
+    shot quit-question
+    click 53018147 Cancel
+    kill -0 "$pid" 2>/dev/null || fail "Cancel ended the editor"
+    button 53018147
+    [[ -z "$rect" ]] || fail "the quit question is still open after Cancel"
+    echo quit >&3
+    sleep 0.8
+    click 53018149 No
+    click 5301814A OK
+    local code=0
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    wait "$pid" || code=$?
+    pid=""
+    exec 3>&-
+    [[ $code -eq 0 ]] || { cat "$tmp/out" >&2; fail "OK ended the run with exit code $code"; }
+  }
   # The editor's main frame and construction view, in both windowed screen sizes: each step
   # of the probe is shot and checked at points computed from the geometry it logs, and each
   # step changes the picture.
   title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  # The probe's building has lot size 2.
+  convert "$(dirname "$probe")/Res/UI/Shared/C41602B3_CBUI/000000c2_lot2.bmp" "$tmp/plate.ppm"
   for size in 1024x768 800x600; do
     fifo="$tmp/steps"
     rm -f "$fifo"
@@ -460,11 +526,32 @@ frameview)
       shot "$size-$step"
       convert "$tmp/$size-$step.png" "$tmp/$size-$step.ppm"
       python3 "$(dirname "$0")/frame-view-shot.py" "$tmp/$size-$step.ppm" "$x" "$y" "$tmp/out" \
-        "$step" $previous || fail "$size, step $step: the picture is not as the geometry says"
+        "$step" "${previous:--}" "$tmp/plate.ppm" ||
+        fail "$size, step $step: the picture is not as the geometry says"
       previous="$tmp/$size-$step.ppm"
+      # The whole client against its expected picture; the spin's angle depends on the
+      # frames' timing, so that step has none.
+      if [[ "$step" != spin ]]; then
+        expected="$(dirname "$0")/expected/frameview-$size-$step.png"
+        convert "$tmp/$size-$step.png" -crop "${size}+$x+$y" +repage "$tmp/client.png"
+        if [[ -n "${VOX_XVFB_UPDATE_PICTURES:-}" ]]; then
+          mkdir -p "$(dirname "$expected")"
+          convert "$tmp/client.png" -strip "$expected"
+        else
+          [[ -f "$expected" ]] || fail "no expected picture $expected (scripts/update-pictures)"
+          convert "$tmp/client.png" "$tmp/client.ppm"
+          convert "$expected" "$tmp/expected.ppm"
+          python3 "$(dirname "$0")/picture-diff.py" "$tmp/client.ppm" "$tmp/expected.ppm" ||
+            fail "$size, step $step: the picture differs from $expected"
+        fi
+      fi
     done
-    exec 3>&-
-    stop
+    if [[ "$size" == 1024x768 ]]; then
+      quit_flow
+    else
+      exec 3>&-
+      stop
+    fi
   done
   ;;
 edit)

@@ -3,8 +3,10 @@
 #   check-damaged.sh <program> <build folder>
 # Each case copies the program, its libraries and the pack into a folder of its own,
 # damages the copy, starts the editor without a screen and ends it with SIGTERM: it must
-# quit with 0 (a crash or a sanitizer report fails it) within the time given, and report
-# no missing resource twice. The intact copy reports none.
+# quit with 0 (a crash or a sanitizer report fails it) within the time given. Every
+# "missing" line it logs must match one of the case's reports, each report must be logged,
+# and no line twice: the damage is reported, once, and nothing else is. The intact copy
+# reports nothing.
 set -euo pipefail
 program=$1
 build=$2
@@ -13,20 +15,24 @@ trap 'rm -rf "$tmp"' EXIT
 failures=0
 
 shared=Res/UI/Shared
-# name, then the damage as a shell command run inside the copy.
+strings='\{2026960B, 63DE4715, [0-9A-F]{8}\}'
+# name | reports: extended regular expressions, matched without regard to case, joined by
+# " && "; "later:" marks one whose reader the program does not have yet, which may be
+# absent | the damage, a shell command run inside the copy.
 cases=(
-  "intact|true"
-  "no-string-table|rm Res/Text/English/VOXStringsMain.IXF"
-  "string-table-cut-in-half|f=Res/Text/English/VOXStringsMain.IXF; truncate -s \$((\$(stat -c %s \$f) / 2)) \$f"
-  "ten-byte-cursors|truncate -s 10 $shared/Cursors/arrow.cur $shared/Cursors/Eraser.cur $shared/Cursors/arrow.bmp"
-  "no-notice-picture|rm $shared/6410B233_Main/00000008_notice.bmp"
-  "no-filler|rm $shared/C41602B3_CBUI/00000018_filler.bmp"
-  "no-thumbnails|rm $shared/VOXNail.dat"
-  "layout-naming-missing-textures|printf '0,12,\"no such paint.tga\"\r\n2,12,\"none either.bmp\"\r\n' >>Res/Paints/Walls/Walls.plt"
+  "intact||true"
+  "no-string-table|missing string table: .*Res.Text.English.VOXStringsMain\.IXF$|rm Res/Text/English/VOXStringsMain.IXF"
+  "string-table-cut-in-half|missing string: $strings$|f=Res/Text/English/VOXStringsMain.IXF; truncate -s \$((\$(stat -c %s \$f) / 2)) \$f"
+  "string-table-of-garbage|missing string table: .*VOXStringsMain\.IXF, which is not a string table$|head -c 4096 /dev/zero | tr '\\0' '\\245' >Res/Text/English/VOXStringsMain.IXF"
+  "ten-byte-cursors|missing cursor: .*Cursors.arrow\.cur$ && missing cursor: .*Cursors.Eraser\.cur$|truncate -s 10 $shared/Cursors/arrow.cur $shared/Cursors/Eraser.cur $shared/Cursors/arrow.bmp"
+  "no-notice-picture|missing image: notice picture \{62B9DA24, 6410B233, 00000008\}|rm $shared/6410B233_Main/00000008_notice.bmp"
+  "no-filler|later:missing image: .*C41602B3, 00000018|rm $shared/C41602B3_CBUI/00000018_filler.bmp"
+  "no-thumbnails|later:missing .*VOXNail\.dat|rm $shared/VOXNail.dat"
+  "layout-naming-missing-textures|missing texture: \"no such paint\.tga\" of layout \"Walls\" && missing texture: \"none either\.bmp\" of layout \"Walls\"|printf '0,12,\"no such paint.tga\"\r\n2,12,\"none either.bmp\"\r\n' >>Res/Paints/Walls/Walls.plt"
 )
 
-run_case() { # name, damage
-  local name=$1 damage=$2 dir="$tmp/$1" code
+run_case() { # name, reports, damage
+  local name=$1 reports=$2 damage=$3 dir="$tmp/$1" code
   mkdir -p "$dir"
   cp "$program" "$dir/"
   for library in Graven.so VeldUI.so; do # the libraries the editor loads, where built
@@ -35,7 +41,7 @@ run_case() { # name, damage
   cp -r "$build/Res" "$build/Sys" "$dir/"
   (cd "$dir" && eval "$damage") || { echo "check-damaged: $name: the damage failed" >&2; return 1; }
   set +e
-  timeout --preserve-status -s TERM 4 "$dir/$(basename "$program")" -w >"$dir/out" 2>&1
+  timeout --preserve-status -k 10 -s TERM 4 "$dir/$(basename "$program")" -w >"$dir/out" 2>&1
   code=$?
   set -e
   if [[ $code -ne 0 ]]; then
@@ -43,23 +49,59 @@ run_case() { # name, damage
     tail -20 "$dir/out" >&2
     return 1
   fi
+  # The debug log goes to standard error too: its lines are the program's own.
+  grep -i 'missing' "$dir/out" | grep '^Voxwright: ' | sed 's/^Voxwright: //' >"$dir/missing" || true
   local twice
-  twice=$({ grep -i 'missing' "$dir/out" || true; } | sort | uniq -d | head -3)
+  twice=$(sort "$dir/missing" | uniq -d | head -3)
   if [[ -n "$twice" ]]; then
     echo "check-damaged: $name: reported more than once: $twice" >&2
     return 1
   fi
-  if [[ $name == intact ]] && grep -qi 'missing' "$dir/out"; then
-    echo "check-damaged: the intact pack misses: $(grep -i missing "$dir/out" | head -3)" >&2
-    return 1
+  local patterns=() pattern all=()
+  if [[ -n "$reports" ]]; then
+    local rest=$reports
+    while [[ -n "$rest" ]]; do
+      if [[ "$rest" == *" && "* ]]; then
+        patterns+=("${rest%% && *}")
+        rest=${rest#* && }
+      else
+        patterns+=("$rest")
+        rest=""
+      fi
+    done
   fi
+  for pattern in "${patterns[@]}"; do
+    local later=0
+    if [[ "$pattern" == later:* ]]; then
+      later=1
+      pattern=${pattern#later:}
+    fi
+    all+=("$pattern")
+    if [[ $later -eq 0 ]] && ! grep -qiE -- "$pattern" "$dir/missing"; then
+      echo "check-damaged: $name: not reported: $pattern" >&2
+      cat "$dir/missing" >&2
+      return 1
+    fi
+  done
+  local line matched
+  while IFS= read -r line; do
+    matched=0
+    for pattern in "${all[@]}"; do
+      if grep -qiE -- "$pattern" <<<"$line"; then matched=1; fi
+    done
+    if [[ $matched -eq 0 ]]; then
+      echo "check-damaged: $name: reported what is not damaged: $line" >&2
+      return 1
+    fi
+  done <"$dir/missing"
   return 0
 }
 
 # The cases run side by side; each is one process that mostly waits.
 pids=()
 for entry in "${cases[@]}"; do
-  run_case "${entry%%|*}" "${entry#*|}" &
+  IFS='|' read -r name reports damage <<<"$entry"
+  run_case "$name" "$reports" "$damage" &
   pids+=($!)
 done
 for pid in "${pids[@]}"; do

@@ -16,6 +16,7 @@
 //   cell X Y Z          the cell there: shape, rotation, and per face texture id and byte
 //   state               tools, textures, block shape and the undo log's length
 //   save PATH | verify PATH   write the building to a file, read it back and compare
+//   boxes   the buttons of the box being shown: "button <answer> <left top right bottom>"
 // After the next frame painted once a step was taken it prints "done <step>" and the view's
 // geometry, one "<name> <numbers>" line each, so that a check can compute where things lie.
 #include "editor/app/ConstructionView.h"
@@ -29,6 +30,7 @@
 #include "framework/core/QNMessageServer.h"
 #include "framework/host/QNRunFramework.h"
 #include "framework/windows/QNWinManager.h"
+#include "framework/windows/QNWinStdMsgBox.h"
 #include "platform/PlatSystem.h"
 
 #include <poll.h>
@@ -321,12 +323,29 @@ bool EditStep(const std::string& line) {
     return true;
 }
 
+// The modal window's descendants whose ids are answers, with their rectangles.
+void LogButtons(cQNWin* window) {
+    for (cQNWin* child : window->GetChildren()) {
+        const u32 id = child->GetID();
+        if (id >= kQNResultAbort && id <= kQNResultYes) {
+            const sQNRect& r = child->GetAbsRectRef();
+            std::printf("button %08X %d %d %d %d\n", id, r.left, r.top, r.right, r.bottom);
+        }
+        LogButtons(child);
+    }
+}
+
 bool TakeStep(const std::string& step) {
     cConstructionView* v = View();
     if (EditStep(step)) {
         return true;
     }
-    if (step == "new") {
+    if (step == "boxes") {
+        cQNWinManager* windows = QNFramework()->GetWinManager();
+        if (cQNWin* box = windows ? windows->GetModalWindow() : nullptr) {
+            LogButtons(box);
+        }
+    } else if (step == "new") {
         NewBuilding();
     } else if (!v) {
         return false;
