@@ -91,10 +91,10 @@ struct sFixture {
         std::filesystem::create_directories(folder + "/Res/UI/Shared");
         data = plat::MapToWindowsPath(folder, false) + "\\";
         std::ofstream ini(folder + "/Sys/BuildingKeys.INI");
-        ini << "[KeysToTheCity]\n";
+        ini << "[KeysToTheCity]\r\n";
         for (u32 i = 0; i < kKeys; ++i) {
             ini << "1448627010,1448607745," << 5000 + i << "="
-                << "RCIO"[i % 4] << "," << 1 + i % 4 << "\n";
+                << "RCIO"[i % 4] << "," << 1 + i % 4 << "\r\n";
         }
         ini.close();
         cQNString cache(data + "Res\\UI\\Shared\\VOXNail.dat");

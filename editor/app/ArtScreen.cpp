@@ -38,52 +38,6 @@ cIQNWinBitmap* AddPicture(cQNWin* window, cQNBuffer* image, i32 x, i32 y) {
 
 } // namespace
 
-cArtScreen::cArtScreen() = default;
-
-cArtScreen::~cArtScreen() {
-    if (m_frame) {
-        m_frame->Release();
-        m_frame = nullptr;
-    }
-}
-
-bool cArtScreen::QueryInterface(u32 iid, void** out) {
-    if (!out || (iid != kIID_IQNUnknown && iid != kIID_IQNWinHandler)) {
-        return false;
-    }
-    *out = static_cast<cIQNWinHandler*>(this);
-    AddRef();
-    return true;
-}
-
-u32 cArtScreen::AddRef() {
-    return QNCountedAddRef(m_count);
-}
-
-u32 cArtScreen::Release() {
-    const u32 count = QNCountedRelease(m_count);
-    if (count == 0) {
-        delete this;
-    }
-    return count;
-}
-
-bool cArtScreen::CreateWindow(cQNWin** out) {
-    if (m_frame) {
-        *out = m_frame->GetWindow();
-        return true;
-    }
-    *out = nullptr;
-    bool attached = false;
-    m_frame = MakeEditorFrame(this, {UIFRAME_NOCAPTION, UIFRAME_NOBORDER},
-                              {UIFRAME_MOVABLE, UIFRAME_BUTTONA, UIFRAME_LEFTBAR}, &attached);
-    if (!m_frame) {
-        return false;
-    }
-    *out = m_frame->GetWindow();
-    return attached;
-}
-
 bool cArtScreen::OnEvent(cQNWin* window, u32 type, QNWord, QNWord) {
     switch (type) {
     case kQNEventKeyDown:
@@ -99,15 +53,6 @@ bool cArtScreen::OnEvent(cQNWin* window, u32 type, QNWord, QNWord) {
     default:
         return false;
     }
-}
-
-bool cArtScreen::OnDestroy() {
-    if (m_frame) {
-        m_frame->Release();
-        m_frame = nullptr;
-    }
-    m_built = false;
-    return true;
 }
 
 void cArtScreen::Close(cQNWin* window) {

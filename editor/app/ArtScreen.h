@@ -4,33 +4,17 @@
 // it.
 #pragma once
 
-#include "framework/windows/IUIFrameWin.h"
+#include "EditorHandler.h"
 
 class cIQNWinLabel;
 
-class cArtScreen : public cIQNWinHandler {
+class cArtScreen : public cScreenHandler {
 public:
-    cArtScreen();
-    cArtScreen(const cArtScreen&) = delete;
-    cArtScreen& operator=(const cArtScreen&) = delete;
-    virtual ~cArtScreen();
-
-    bool QueryInterface(u32 iid, void** out) override;
-    u32 AddRef() override;
-    u32 Release() override;
     bool OnEvent(cQNWin* window, u32 type, QNWord a, QNWord b) override;
 
-    // The screen's window, made once (no reference for the caller).
-    bool CreateWindow(cQNWin** out);
     bool OnCreate(cQNWin* window);
-    bool OnDestroy();
     void Close(cQNWin* window);
-    bool IsBuilt() const { return m_built; }
 
 private:
     void AddEntry(cQNWin* window, i32 x, i32& y, i32 width, u32 picture, u32 title, u32 text);
-
-    u32 m_count = 0;
-    cIUIFrameWin* m_frame = nullptr;
-    bool m_built = false;
 };

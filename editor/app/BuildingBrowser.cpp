@@ -68,27 +68,6 @@ cBuildingBrowser::~cBuildingBrowser() {
     KeyBuildings().ClearZones();
 }
 
-bool cBuildingBrowser::QueryInterface(u32 iid, void** out) {
-    if (!out || (iid != kIID_IQNUnknown && iid != kIID_IQNWinHandler)) {
-        return false;
-    }
-    *out = static_cast<cIQNWinHandler*>(this);
-    AddRef();
-    return true;
-}
-
-u32 cBuildingBrowser::AddRef() {
-    return QNCountedAddRef(m_count);
-}
-
-u32 cBuildingBrowser::Release() {
-    const u32 count = QNCountedRelease(m_count);
-    if (count == 0) {
-        delete this;
-    }
-    return count;
-}
-
 bool cBuildingBrowser::cScrollTarget::QueryInterface(u32 iid, void** out) {
     if (!out || iid != kIID_IQNUnknown) {
         return false;

@@ -10,10 +10,12 @@
 // on the main thread.
 #pragma once
 
+#include "EditorHandler.h"
 #include "framework/core/QNMessageServer.h"
 #include "framework/core/QNString.h"
 #include "framework/core/QNTimer.h"
 #include "framework/resources/QNResKey.h"
+
 #include "framework/windows/IUIFrameWin.h"
 
 #include <vector>
@@ -82,20 +84,14 @@ enum : u32 {
 // The number of model records in a set file; 0 when it cannot be opened.
 u32 CountSetBuildings(const cQNString& path);
 
-class cBuildingBrowser : public cIQNWinHandler {
+class cBuildingBrowser : public cEditorHandler {
 public:
     // Reads the key buildings once per process (data folder + "\Sys\BuildingKeys.INI") and
     // the slots' pictures from data folder + "Res\UI\Shared\VOXNail.dat". An empty data
     // folder takes the program's.
     explicit cBuildingBrowser(const cQNString& dataFolder = cQNString());
-    cBuildingBrowser(const cBuildingBrowser&) = delete;
-    cBuildingBrowser& operator=(const cBuildingBrowser&) = delete;
-    virtual ~cBuildingBrowser();
+    ~cBuildingBrowser() override;
 
-    bool QueryInterface(u32 iid, void** out) override;
-    // Both move the module's live count; the last Release deletes the browser.
-    u32 AddRef() override;
-    u32 Release() override;
     bool OnEvent(cQNWin* window, u32 type, QNWord a, QNWord b) override;
 
     // The screen's frame window, made on first use (without a reference for the caller);
@@ -230,7 +226,6 @@ private:
     void Post(u32 id);
     cQNString DataPath(const char* relative) const;
 
-    u32 m_count = 0;
     cIUIFrameWin* m_frame = nullptr;
     bool m_zoneShown[4] = {true, false, false, false};
     bool m_modified = false;

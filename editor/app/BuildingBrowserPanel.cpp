@@ -205,14 +205,7 @@ bool cBuildingBrowser::CreateControl(cQNWin* parent, cIQNWinBtn** out, u32 id, i
     button->FitSize();
     cQNWin* window = button->GetWindow();
     window->SetFlags(QNWIN_REORDERABLE, false);
-    bool exists = false;
-    cQNString tip = tooltip ? EditorText(tooltip, &exists) : cQNString();
-    if (tooltip && exists) {
-        button->SetTooltip(tip);
-        button->SetStyle(QNBTN_CAPTION, false);
-        button->SetStyle(QNBTN_TOOLTIP, true);
-        button->SetTooltipFlags(0x1000000);
-    }
+    SetEditorTooltip(button, tooltip);
     if (parent) {
         parent->AddChild(window);
     }

@@ -5,9 +5,11 @@
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNCOMModule.h"
 #include "framework/core/QNFramework.h"
+#include "framework/graphics/QNBuffer.h"
 #include "framework/graphics/QNDisplayW95.h"
 #include "framework/host/QNRunFramework.h"
 #include "framework/resources/QNLocalizedString.h"
+#include "framework/windows/QNWinBtn.h"
 #include "framework/windows/QNWinLabel.h"
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinPanel.h"
@@ -136,4 +138,36 @@ cQNMessageServer* EditorMessageServer() {
 cIQNDirectories* EditorDirectories() {
     cIQNFramework* framework = QNFramework();
     return framework ? framework->GetDirectories() : nullptr;
+}
+
+cIQNWinBtn* MakeImageButton(u32 id, const cQNString& caption, cQNBuffer* picture) {
+    cQNWinResourceManager* resources = QNGetWinResourceManager();
+    if (!resources) {
+        return nullptr;
+    }
+    cQNString text = caption;
+    cIQNWinBtn* button = nullptr;
+    if (picture) {
+        picture->SetColorKey(picture->RGBToPixel(255, 0, 255));
+        const sQNRect source{0, 0, static_cast<i32>(picture->GetWidth()),
+                             static_cast<i32>(picture->GetHeight())};
+        button = resources->CreateFixedButton(id, &text, picture, &source, 0);
+    } else {
+        button = resources->CreateButton(id, &text, nullptr, nullptr, 0);
+    }
+    if (button) {
+        button->FitSize();
+    }
+    return button;
+}
+
+void SetEditorTooltip(cIQNWinBtn* button, u32 stringId) {
+    bool exists = false;
+    cQNString tip = stringId ? EditorText(stringId, &exists) : cQNString();
+    if (button && exists) {
+        button->SetTooltip(tip);
+        button->SetStyle(QNBTN_CAPTION, false);
+        button->SetStyle(QNBTN_TOOLTIP, true);
+        button->SetTooltipFlags(0x1000000);
+    }
 }

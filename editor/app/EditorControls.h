@@ -7,6 +7,7 @@
 #include "framework/windows/IUIFrameWin.h"
 
 class cIQNDirectories;
+class cIQNWinBtn;
 class cIQNWinLabel;
 class cQNMessageServer;
 class cIQNWinPanel;
@@ -34,6 +35,12 @@ cQNString EditorText(u32 id, bool* valid = nullptr);
 // be made).
 cIQNWinLabel* AddShadowedLabel(cQNWin* parent, i32 x, i32 y, i32 width, i32 offset,
                                const cQNString& text, u32 alignment, u32 fontId);
+
+// A button showing the picture's cells (keyed magenta), sized to it, or a plain button
+// without a picture; the caller's one reference, or null.
+cIQNWinBtn* MakeImageButton(u32 id, const cQNString& caption, cQNBuffer* picture);
+// The localised string as the button's tooltip, when it exists.
+void SetEditorTooltip(cIQNWinBtn* button, u32 stringId);
 
 // The running framework's message server and folders; null without a framework.
 cQNMessageServer* EditorMessageServer();

@@ -41,52 +41,6 @@ void PostCommand(u32 id) {
 
 } // namespace
 
-cMenuScreen::cMenuScreen() = default;
-
-cMenuScreen::~cMenuScreen() {
-    if (m_frame) {
-        m_frame->Release();
-        m_frame = nullptr;
-    }
-}
-
-bool cMenuScreen::QueryInterface(u32 iid, void** out) {
-    if (!out || (iid != kIID_IQNUnknown && iid != kIID_IQNWinHandler)) {
-        return false;
-    }
-    *out = static_cast<cIQNWinHandler*>(this);
-    AddRef();
-    return true;
-}
-
-u32 cMenuScreen::AddRef() {
-    return QNCountedAddRef(m_count);
-}
-
-u32 cMenuScreen::Release() {
-    const u32 count = QNCountedRelease(m_count);
-    if (count == 0) {
-        delete this;
-    }
-    return count;
-}
-
-bool cMenuScreen::CreateWindow(cQNWin** out) {
-    if (m_frame) {
-        *out = m_frame->GetWindow();
-        return true;
-    }
-    *out = nullptr;
-    bool attached = false;
-    m_frame = MakeEditorFrame(this, {UIFRAME_NOCAPTION, UIFRAME_NOBORDER},
-                              {UIFRAME_MOVABLE, UIFRAME_BUTTONA, UIFRAME_LEFTBAR}, &attached);
-    if (!m_frame) {
-        return false;
-    }
-    *out = m_frame->GetWindow();
-    return attached;
-}
-
 bool cMenuScreen::GetWindow(cQNWin** out) {
     if (!CreateWindow(out) || !*out) {
         *out = nullptr;
@@ -125,15 +79,6 @@ bool cMenuScreen::OnEvent(cQNWin* window, u32 type, QNWord a, QNWord b) {
     default:
         return false;
     }
-}
-
-bool cMenuScreen::OnDestroy() {
-    if (m_frame) {
-        m_frame->Release();
-        m_frame = nullptr;
-    }
-    m_built = false;
-    return true;
 }
 
 bool cMenuScreen::OnCreate(cQNWin* window) {
@@ -198,28 +143,15 @@ bool cMenuScreen::OnCreate(cQNWin* window) {
 bool cMenuScreen::AddMenuButton(cQNWin* parent, cIQNWinBtn** out, u32 id, i32 x, i32 y,
                                 const cQNString& caption, cQNBuffer* picture, u32 captionString) {
     *out = nullptr;
-    cQNWinResourceManager* resources = QNGetWinResourceManager();
-    if (!resources) {
-        return false;
-    }
-    cQNString text = caption;
-    cIQNWinBtn* button = nullptr;
-    if (picture) {
-        picture->SetColorKey(picture->RGBToPixel(255, 0, 255));
-        const sQNRect source{0, 0, static_cast<i32>(picture->GetWidth()),
-                             static_cast<i32>(picture->GetHeight())};
-        button = resources->CreateFixedButton(id, &text, picture, &source, 0);
-        if (button) {
-            button->GetWindow()->SetFlags(
-                QNWIN_OWNBUFFER | QNWIN_KEYED | QNWIN_CLEARBEFOREDRAW | QNWIN_PIXELHIT, true);
-        }
-    } else {
-        button = resources->CreateButton(id, &text, nullptr, nullptr, 0);
-    }
+    cIQNWinBtn* button = MakeImageButton(id, caption, picture);
     if (!button) {
         return false;
     }
-    button->FitSize();
+    if (picture) {
+        // Its own buffer, cleared to the key colour before it draws.
+        button->GetWindow()->SetFlags(
+            QNWIN_OWNBUFFER | QNWIN_KEYED | QNWIN_CLEARBEFOREDRAW | QNWIN_PIXELHIT, true);
+    }
     cQNWin* window = button->GetWindow();
     const i32 w = window->GetWidth();
     window->SetFlags(QNWIN_REORDERABLE, false);

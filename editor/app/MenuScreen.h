@@ -4,7 +4,7 @@
 // posts a command of the main frame.
 #pragma once
 
-#include "framework/windows/IUIFrameWin.h"
+#include "EditorHandler.h"
 
 class cIQNWinBtn;
 class cQNBuffer;
@@ -19,31 +19,15 @@ enum : u32 {
     kMenuArtButton = 0x63FA2883,
 };
 
-class cMenuScreen : public cIQNWinHandler {
+class cMenuScreen : public cScreenHandler {
 public:
-    cMenuScreen();
-    cMenuScreen(const cMenuScreen&) = delete;
-    cMenuScreen& operator=(const cMenuScreen&) = delete;
-    virtual ~cMenuScreen();
-
-    bool QueryInterface(u32 iid, void** out) override;
-    u32 AddRef() override;
-    u32 Release() override;
     bool OnEvent(cQNWin* window, u32 type, QNWord a, QNWord b) override;
 
-    // The screen's window, made once (no reference for the caller).
-    bool CreateWindow(cQNWin** out);
-    // The frame's name for it: the window, built.
+    // The frame's name for the screen's window: the window, built.
     virtual bool GetWindow(cQNWin** out);
     bool OnCreate(cQNWin* window);
-    bool OnDestroy();
-    bool IsBuilt() const { return m_built; }
 
 private:
     bool AddMenuButton(cQNWin* parent, cIQNWinBtn** out, u32 id, i32 x, i32 y,
                        const cQNString& caption, cQNBuffer* picture, u32 captionString);
-
-    u32 m_count = 0;
-    cIUIFrameWin* m_frame = nullptr;
-    bool m_built = false;
 };

@@ -36,27 +36,6 @@ cModeBar::~cModeBar() {
     Drop(m_browser);
 }
 
-bool cModeBar::QueryInterface(u32 iid, void** out) {
-    if (!out || (iid != kIID_IQNUnknown && iid != kIID_IQNWinHandler)) {
-        return false;
-    }
-    *out = static_cast<cIQNWinHandler*>(this);
-    AddRef();
-    return true;
-}
-
-u32 cModeBar::AddRef() {
-    return QNCountedAddRef(m_count);
-}
-
-u32 cModeBar::Release() {
-    const u32 count = QNCountedRelease(m_count);
-    if (count == 0) {
-        delete this;
-    }
-    return count;
-}
-
 bool cModeBar::CreateWindow(cQNWin** out) {
     *out = nullptr;
     bool attached = false;
@@ -145,36 +124,13 @@ bool cModeBar::OnCreate(cQNWin* window) {
 
 bool cModeBar::AddImageButton(cQNWin* parent, cIQNWinBtn** out, u32 id, i32 x, i32 y,
                               const cQNString& caption, cQNBuffer* picture, u32 tooltip) {
-    *out = nullptr;
-    cQNWinResourceManager* resources = QNGetWinResourceManager();
-    if (!resources) {
+    *out = MakeImageButton(id, caption, picture);
+    if (!*out) {
         return false;
     }
-    cQNString text = caption;
-    cIQNWinBtn* button = nullptr;
-    if (picture) {
-        picture->SetColorKey(picture->RGBToPixel(255, 0, 255));
-        const sQNRect source{0, 0, static_cast<i32>(picture->GetWidth()),
-                             static_cast<i32>(picture->GetHeight())};
-        button = resources->CreateFixedButton(id, &text, picture, &source, 0);
-    } else {
-        button = resources->CreateButton(id, &text, nullptr, nullptr, 0);
-    }
-    if (!button) {
-        return false;
-    }
-    button->FitSize();
-    bool exists = false;
-    cQNString tip = tooltip ? EditorText(tooltip, &exists) : cQNString();
-    if (tooltip && exists) {
-        button->SetTooltip(tip);
-        button->SetStyle(QNBTN_CAPTION, false);
-        button->SetStyle(QNBTN_TOOLTIP, true);
-        button->SetTooltipFlags(0x1000000);
-    }
-    parent->AddChild(button->GetWindow());
-    button->GetWindow()->MoveTo(x, y);
-    *out = button;
+    SetEditorTooltip(*out, tooltip);
+    parent->AddChild((*out)->GetWindow());
+    (*out)->GetWindow()->MoveTo(x, y);
     return true;
 }
 

@@ -4,7 +4,7 @@
 // of the user-interface library with the mode bar as its handler.
 #pragma once
 
-#include "framework/windows/IUIFrameWin.h"
+#include "EditorHandler.h"
 
 class cBuildingBrowser;
 class cIQNWinBtn;
@@ -17,17 +17,12 @@ enum : u32 {
     kModeBarBrowserButton = 0x241F41E0,
 };
 
-class cModeBar : public cIQNWinHandler {
+class cModeBar : public cEditorHandler {
 public:
     // Keeps the browser with a reference.
     explicit cModeBar(cToolBar* toolBar = nullptr, cBuildingBrowser* browser = nullptr);
-    cModeBar(const cModeBar&) = delete;
-    cModeBar& operator=(const cModeBar&) = delete;
-    virtual ~cModeBar();
+    ~cModeBar() override;
 
-    bool QueryInterface(u32 iid, void** out) override;
-    u32 AddRef() override;
-    u32 Release() override;
     bool OnEvent(cQNWin* window, u32 type, QNWord a, QNWord b) override;
 
     // A new window each call, with one reference for the caller; false and nothing handed
@@ -47,7 +42,6 @@ private:
     bool AddImageButton(cQNWin* parent, cIQNWinBtn** out, u32 id, i32 x, i32 y,
                         const cQNString& caption, cQNBuffer* picture, u32 tooltip);
 
-    u32 m_count = 0;
     cIQNWinBtn* m_editorButton = nullptr;
     cIQNWinBtn* m_browserButton = nullptr;
     cQNWin* m_editorWindows[4] = {};  // one reference each

@@ -40,27 +40,6 @@ cPromptDialog::~cPromptDialog() {
     }
 }
 
-bool cPromptDialog::QueryInterface(u32 iid, void** out) {
-    if (!out || (iid != kIID_IQNUnknown && iid != kIID_IQNWinHandler)) {
-        return false;
-    }
-    *out = static_cast<cIQNWinHandler*>(this);
-    AddRef();
-    return true;
-}
-
-u32 cPromptDialog::AddRef() {
-    return QNCountedAddRef(m_count);
-}
-
-u32 cPromptDialog::Release() {
-    const u32 count = QNCountedRelease(m_count);
-    if (count == 0) {
-        delete this;
-    }
-    return count;
-}
-
 void cPromptDialog::LotOf(u32 option, u32* N, u32* H) {
     const u32 index = option - kPromptLot1;
     if (index < 4) {

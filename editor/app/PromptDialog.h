@@ -4,7 +4,7 @@
 // menu screen only while the editor is starting.
 #pragma once
 
-#include "framework/windows/IUIFrameWin.h"
+#include "EditorHandler.h"
 
 class cBuilding;
 class cQNString;
@@ -17,16 +17,11 @@ enum : u32 {
     kPromptLot1 = 0xA3CCA1C7, // to kPromptLot1 + 3
 };
 
-class cPromptDialog : public cIQNWinHandler {
+class cPromptDialog : public cEditorHandler {
 public:
     cPromptDialog();
-    cPromptDialog(const cPromptDialog&) = delete;
-    cPromptDialog& operator=(const cPromptDialog&) = delete;
-    virtual ~cPromptDialog();
+    ~cPromptDialog() override;
 
-    bool QueryInterface(u32 iid, void** out) override;
-    u32 AddRef() override;
-    u32 Release() override;
     bool OnEvent(cQNWin* window, u32 type, QNWord a, QNWord b) override;
 
     // The first call makes the window; later calls hand out the same one. The window comes
@@ -50,7 +45,6 @@ private:
     void AddLabel(cQNWin* window, i32 x, i32 y, i32 width, i32 height, const cQNString& text,
                   u32 alignment);
 
-    u32 m_count = 0;
     cIUIFrameWin* m_frame = nullptr;
     bool m_built = false;
 };
