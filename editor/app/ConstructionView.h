@@ -338,6 +338,7 @@ private:
     void DrawRotatedColumn(i32 x, i32 y, i32 angle, bool textured);
     bool LotPlateShown() const;
     void DrawSideShadow(bool left);
+    void MarkPane(u32* masks, sQNRect (*history)[3], u32 pane);
 
     u32 m_viewRefs = 0;
     bool m_destroying = false;

@@ -76,28 +76,21 @@ void cConstructionView::ClearPaneMarks() {
 }
 
 void cConstructionView::InvalidatePane(u32 pane) {
-    if (pane >= 10) {
-        return;
-    }
-    m_redrawPanes[0] |= 1u << pane;
-    sQNRect& slot = m_redrawHistory[pane][0];
-    if (IsEmptySlot(slot)) {
-        slot = m_paneRects[pane];
-    } else {
-        sQNRect::Union(&slot, slot, m_paneRects[pane]);
-    }
-    if (slot.left > -1 && slot.top > -1) {
-        const sQNRect r = slot;
-        InvalidateRect(&r);
-    }
+    MarkPane(m_redrawPanes, m_redrawHistory, pane);
 }
 
 void cConstructionView::InvalidatePaneSurface(u32 pane) {
+    MarkPane(m_presentPanes, m_presentHistory, pane);
+}
+
+// One layer's mark: the pane's bit, its current rectangle grown by the pane, and the window's
+// update rectangle.
+void cConstructionView::MarkPane(u32* masks, sQNRect (*history)[3], u32 pane) {
     if (pane >= 10) {
         return;
     }
-    m_presentPanes[0] |= 1u << pane;
-    sQNRect& slot = m_presentHistory[pane][0];
+    masks[0] |= 1u << pane;
+    sQNRect& slot = history[pane][0];
     if (IsEmptySlot(slot)) {
         slot = m_paneRects[pane];
     } else {

@@ -89,6 +89,20 @@ def main():
         print(f"right plane line: {ok}")
         if not ok:
             return 1
+        # With the pointer on the left plane, the translucent y-plane quad ("ConstructLeftPlane"
+        # 0x80D5EBFD) lies over the background high in the box, where nothing else is drawn.
+        if sys.argv[5] == 'hover':
+            cx0, cy0 = g['centre']
+            py = g['plane'][1]
+            ax = cx0 + ((py - by) << s)
+            ay = cy0 - 1 + (((py - by)) << s) // 2
+            qx = ax - (bw << s) // 2
+            qy = ay + (bh << s) // 4 - (bd << s) * 85 // 100
+            alpha = 0x80 / 255
+            blend = tuple(round(c * alpha + f * (1 - alpha)) for c, f in zip((0xD5, 0xEB, 0xFD), fill))
+            print(f"plane quad at ({qx}, {qy}): {at(qx, qy)}, blended {blend}")
+            if not near(at(qx, qy), blend):
+                return 1
         kx, ky = g['bottom']
         # The bottom frame's back half: light lines from the corner to the left.
         W, V = bw * p, bw * q
