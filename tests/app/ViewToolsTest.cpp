@@ -201,6 +201,33 @@ TEST_F(ViewToolTest, PaintAndDecalToolsAndTheEyedropper) {
     EXPECT_EQ(picked->c, 1u);
 }
 
+TEST_F(ViewToolTest, TheEraserTouchesOnlyWhatItsModeErases) {
+    // Construct mode erases plane points; a face pick leaves the cell at the planes alone.
+    Put(At(4, 4, 1), Cube(1));
+    m_view->SetPlanePosition(At(4, 4, 1));
+    m_view->SelectTool(3);
+    m_view->LeftDown() = true;
+    sViewPick face;
+    face.hit = kHitFace;
+    face.face = 0;
+    face.pos = At(9, 9, 0);
+    face.cell = Model().FindCell(face.pos);
+    const std::vector<sBlockCell> before = Cells();
+    m_view->ApplyTool(face, kToolPress);
+    EXPECT_TRUE(Cells() == before);
+    // Paint mode erases faces; a plane point with a cell copies nothing to the planes.
+    m_view->SetMode(1);
+    m_view->SelectTool(3);
+    sViewPick plane;
+    plane.hit = kHitBottomPlane;
+    plane.pos = At(4, 4, 1);
+    plane.cell = Model().FindCell(At(9, 9, 0));
+    m_view->PlanePosition() = At(4, 4, 1);
+    m_view->ApplyTool(plane, kToolPress);
+    EXPECT_TRUE(Cells() == before);
+    m_view->LeftDown() = false;
+}
+
 TEST_F(ViewToolTest, CtrlRightTakesTheEyedropperUntilTheRelease) {
     m_view->SelectTool(5);
     ASSERT_TRUE(Press(false, Bottom(2, 2), kQNModControl));

@@ -653,6 +653,20 @@ edit)
   done
   ((painted >= 6)) || fail "the bucket painted $painted of the wall's other cells"
 
+  # 4. Decal mode: the pack's 32 x 48 window on the line (T: the decal tool).
+  reply "mode 2" >/dev/null
+  decal_id=$(reply "texture window 04.tga" | cut -d' ' -f2)
+  [[ "$decal_id" != 0 ]] || fail "no decal texture"
+  key t
+  [[ $(reply state) == "state tool 10 "* ]] || fail "T did not give the decal tool: $(reply state)"
+  click "$(at 'where face 6 5 1')"
+  [[ $(reply "cell 6 5 1") =~ \ [0-9]+:[0-9]+:$decal_id: ]] || fail "no decal on 6 5 1: $(reply 'cell 6 5 1')"
+  [[ $(reply "cell 6 6 1") =~ \ [0-9]+:[0-9]+:$decal_id: ]] || fail "the decal does not reach 6 6 1"
+  key ctrl+z
+  [[ ! $(reply "cell 6 5 1") =~ :$decal_id: ]] || fail "Ctrl+Z left the decal"
+  key ctrl+y
+  [[ $(reply "cell 6 5 1") =~ :$decal_id: ]] || fail "Ctrl+Y did not bring the decal back"
+
   # 5. Erasing: a right drag with the block tool, and the eraser (E) on a plane cell.
   reply "mode 0" >/dev/null
   reply "tool 5" >/dev/null
