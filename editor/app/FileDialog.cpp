@@ -144,7 +144,6 @@ bool cFileDialog::IsSetMode(u32 mode) {
 }
 
 cFileDialog::cFileDialog() {
-    QNCOMModule()->AddRefModule();
     for (u32 id = 520; id <= 535; ++id) {
         AddCategory(id);
     }
@@ -154,7 +153,6 @@ cFileDialog::~cFileDialog() {
     for (sImageButton& entry : m_imageButtons) {
         entry.button->Release();
     }
-    QNCOMModule()->ReleaseModule();
 }
 
 void cFileDialog::AddCategory(u32 id) {

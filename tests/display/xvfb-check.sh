@@ -11,6 +11,7 @@
 #   xvfb-check.sh frameview <frame_view_probe> <Voxwright>
 #   xvfb-check.sh edit <frame_view_probe> <Voxwright>
 #   xvfb-check.sh panels <frame_view_probe> <Voxwright>
+#   xvfb-check.sh filedialog <frame_view_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
 # VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
 # Screenshots of the root window show what reached the screen. Nothing here may raise a
@@ -779,6 +780,134 @@ PY
   (( $(count preview $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") < 200 )) ||
     fail "preview leaves a palette shown"
   if [[ -n "${VOX_XVFB_SHOT:-}" ]]; then cp "$tmp/construct.png" "$VOX_XVFB_SHOT"; fi
+  exec 3>&-
+  stop
+  ;;
+filedialog)
+  # The file dialog in the running editor, on a data folder of its own with an empty
+  # "Buildings": save as with typed names, the overwrite question, a restart and an open
+  # through the list by keys.
+  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  data="$tmp/data"
+  mkdir -p "$data/Buildings"
+  cp "$probe" "$data/frame_view_probe"
+  build=$(cd "$(dirname "$probe")" && pwd)
+  cp -r "$build/Res" "$build/Sys" "$data/"
+  for part in VeldUI.so Graven.so; do ln -s "$build/$part" "$data/$part"; done
+  fifo="$tmp/steps"
+  run_probe() {
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    "$data/frame_view_probe" -w -r1024x768 <"$fifo" >"$tmp/out" 2>&1 &
+    pid=$!
+    exec 3>"$fifo"
+    wait_for 'grep -q "^ready" "$tmp/out"'
+    wait_for '[[ -n "$(geometry "$title")" ]]'
+    IFS='+' read -r _ x y <<<"$(geometry "$title")"
+  }
+  # The value of the last "<name> ..." line the probe printed.
+  value() { grep "^$1 " "$tmp/out" | tail -n 1 | cut -d' ' -f2-; }
+  step() {
+    local n
+    n=$(grep -c "^done $1\$" "$tmp/out" || true)
+    echo "$1" >&3
+    wait_for "[[ \$(grep -c '^done $1\$' \"\$tmp/out\" || true) -gt $n ]]"
+  }
+  # Clicks the middle of a rectangle the probe printed, in root coordinates.
+  click_rect() {
+    local r
+    read -r -a r <<<"$(value "$1")"
+    xdotool mousemove $((x + (r[0] + r[2]) / 2)) $((y + (r[1] + r[3]) / 2)) click 1
+  }
+  # Asks for the dialog's report until the dialog is up (its build renders a thumbnail).
+  dialog_up() {
+    sleep 2
+    for _ in $(seq 60); do
+      step dialog
+      [[ "$(value dialog)" != "none" ]] && return 0
+      sleep 0.25
+    done
+    grep -vE "^(view|mode|zoom|centre|left|right|bottom|box|plane|handle.|plate|spin|rotation) " "$tmp/out" | grep -v missing | head -n 30 >&2
+    fail "no file dialog came up"
+  }
+  replace_text() {
+    click_rect "$1"
+    xdotool key End
+    for _ in $(seq 40); do xdotool key BackSpace; done
+    xdotool type --delay 20 "$2"
+  }
+  run_probe
+  step new
+  step saveas
+  dialog_up
+  [[ "$(value caption)" == "$(awk -F'\t' '$1 == "421" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")" ]] ||
+    fail "the save dialog's caption is $(value caption); $(grep -E "^(done|dialog|caption|unknown)" "$tmp/out" | tr "\n" " ")"
+  [[ "$(value building)" == "$(awk -F'\t' '$1 == "0x1D1" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")" ]] ||
+    fail "the name field shows $(value building)"
+  read -r -a d <<<"$(value dialog)"
+  read -r -a p <<<"$(value preview)"
+  (( p[0] - d[0] == 17 && p[1] - d[1] == 70 )) || fail "the preview is at $(value preview) in $(value dialog)"
+  (( d[0] + d[2] == 1024 || d[0] + d[2] == 1023 )) || fail "the dialog is not centred: $(value dialog)"
+  shot save-dialog
+  replace_text namefield "Tower"
+  replace_text buildingfield "My tower"
+  sleep 0.5
+  shot typed
+  click_rect namefield
+  xdotool key Return
+  wait_for '[[ -f "$data/Buildings/Tower.bld" ]]'
+  step files
+  [[ "$(value towername)" == "My tower" ]] || fail "Tower.bld holds $(value towername)"
+  [[ "$(value modified)" == "0" ]] || fail "the saved building is still marked modified"
+  before=$(md5sum "$data/Buildings/Tower.bld")
+  # The same name again: No at the question keeps the dialog, Esc ends it.
+  step saveas
+  dialog_up
+  [[ "$(value name)" == "Tower" ]] || fail "the name field shows $(value name)"
+  click_rect namefield
+  xdotool key Return
+  sleep 1
+  shot replace-question
+  xdotool key Escape
+  sleep 0.5
+  step dialog
+  [[ "$(value caption)" != "" && "$(value name)" == "Tower" ]] || fail "the dialog did not stay open"
+  xdotool key Escape
+  sleep 0.5
+  step dialog
+  [[ "$(value dialog)" == "none" ]] || fail "Esc did not end the dialog"
+  [[ "$(md5sum "$data/Buildings/Tower.bld")" == "$before" ]] || fail "Tower.bld changed"
+  stop
+  # Restarted: the open dialog starts in "Buildings" with Tower selected and shown.
+  run_probe
+  step open
+  dialog_up
+  [[ "$(value building)" == "My tower" ]] || fail "the open dialog shows $(value building)"
+  [[ "$(value preview-same)" == "1" ]] || fail "the preview is not the stored thumbnail"
+  shot open-dialog
+  # Up to the data folder by the parent entry, into "Buildings" again, and Tower opened.
+  # A click on the parent entry's row puts the keys there.
+  read -r -a l <<<"$(value list)"
+  read -r -a rows <<<"$(value rows)"
+  xdotool mousemove $((x + l[0] + 40)) $((y + l[1] + rows[0] / 2)) click 1
+  sleep 0.3
+  xdotool key Return
+  sleep 0.5
+  step dialog
+  row=$(grep "^entry [0-9]* Buildings$" "$tmp/out" | tail -n 1 | cut -d' ' -f2 || true)
+  [[ -n "$row" ]] || fail "no Buildings entry after the parent: $(grep -E '^(entry|rows|name) ' "$tmp/out" | tail -n 8 | tr '\n' ';')"
+  xdotool key Home
+  for _ in $(seq "$row"); do xdotool key Down; done
+  xdotool key Return
+  sleep 0.5
+  step dialog
+  [[ "$(value name)" == "Tower" ]] || fail "in Buildings the name is $(value name)"
+  xdotool key Return
+  sleep 0.5
+  step files
+  [[ "$(value path)" == *'\Buildings\Tower.bld' ]] || fail "the current path is $(value path)"
+  [[ "$(value current)" == "My tower" ]] || fail "the current building is $(value current)"
+  echo "saved cells $(value cells), path $(value path)"
   exec 3>&-
   stop
   ;;
