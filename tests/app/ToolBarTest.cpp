@@ -222,6 +222,16 @@ TEST_F(ToolBarTest, EyedropperPicksShowTheirPageChecked) {
     EXPECT_EQ(Panel(1)->GetComboBox()->GetSelection(), 2);
     EXPECT_EQ(Page(1, 2)->GetSelection(), 0x230020u);
     EXPECT_TRUE(Page(1, 2)->IsVisible());
+
+    // Once its window is gone the tool bar hears no more picks: the handler is deleted with
+    // its last reference, and a pick delivered afterwards reaches nothing.
+    Root().DestroyChild(m_window);
+    m_window->Release();
+    m_window = nullptr;
+    m_bar->Release();
+    m_bar = nullptr;
+    Server().Post(&block);
+    EXPECT_TRUE(Posted().empty());
 }
 
 TEST_F(ToolBarTest, ThePalettePostsChoicesAndPlacesItsItems) {
