@@ -358,8 +358,10 @@ bool cMsgBoxHandler::Build(cQNWin* window, sMsgBoxRecord* record) {
                 }
                 if (keyed) {
                     image->SetColorKey(key);
-                    copy->SetColorKey(key);
                 }
+                // A strip without a key of its own is keyed as the pack draws it: magenta
+                // wherever the picture is transparent.
+                copy->SetColorKey(keyed ? key : display->MakeColor(255, 0, 255));
                 if (auto* bitmap = Create<cIQNWinBitmap>(kCLSID_QNWinBitmap, kIID_IQNWinBitmap)) {
                     bitmap->GetWindow()->SetID(kMsgBoxIconID);
                     bitmap->SetBuffer(copy);

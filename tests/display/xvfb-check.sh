@@ -12,6 +12,7 @@
 #   xvfb-check.sh edit <frame_view_probe> <Voxwright>
 #   xvfb-check.sh panels <frame_view_probe> <Voxwright>
 #   xvfb-check.sh filedialog <frame_view_probe> <Voxwright>
+#   xvfb-check.sh veldui <veldui_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
 # VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
 # Screenshots of the root window show what reached the screen. Nothing here may raise a
@@ -910,6 +911,147 @@ filedialog)
   echo "saved cells $(value cells), path $(value path)"
   exec 3>&-
   stop
+  ;;
+veldui)
+  # The editor's start-up with the library's boxes (style 1 | 0x20000) and progress popup:
+  # the box's face by part, a click on Cancel, a drag of the second box by its caption and
+  # Enter on it; the popup's bar at 0, 80 and 160, with clicks and keys sent meanwhile
+  # reaching nobody. Then a copy of the probe without the library, started in a folder that
+  # holds it and lies on the library path, shows the toolkit's boxes with the same answers.
+  data=$(cd "$(dirname "$probe")" && pwd)
+  sys="$data/Res/UI/Shared/Sys"
+  convert "$sys/e2b14588_frame.bmp" "$tmp/tile.ppm"
+  convert "$sys/42e55fd4_boxicons.bmp" "$tmp/icons.ppm"
+  export VELDUI_PROBE_STEPS="$tmp/steps"
+  mkdir -p "$VELDUI_PROBE_STEPS"
+  part() { grep "^part $1 " "$tmp/out" | tail -n 1 | cut -d' ' -f3-; }
+  # The n-th box: its class and rect.
+  box() {
+    wait_for "[[ \$(grep -c '^ready' \"\$tmp/out\") -ge $1 ]]"
+    read -r _ class bl bt br bb <<<"$(grep '^box ' "$tmp/out" | sed -n "$1p")"
+  }
+  centre() {
+    local l t r b
+    read -r l t r b <<<"$(part "$1")"
+    echo "$((x + (l + r) / 2)) $((y + (t + b) / 2))"
+  }
+  probe_window() {
+    start "$@" -w -r800x600
+    wait_for '[[ -n "$(geometry veldui_probe)" ]]'
+    box 1
+    sleep 0.5
+    geo=$(geometry veldui_probe)
+    [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
+    IFS='+' read -r _ x y <<<"$geo"
+  }
+  # Both runs answer alike: Cancel by a click, OK by Enter.
+  answer_both() {
+    xdotool mousemove $(centre cancel) click 1
+    wait_for 'grep -q "^result 0x53018147$" "$tmp/out"'
+    box 2
+    sleep 0.3
+  }
+
+  probe_window "$probe"
+  grep -q "^library VeldUI.so$" "$tmp/out" || fail "the probe runs without the library"
+  [[ "$class" == 0xA2A79FD0 ]] || fail "the box is of class $class"
+  shot box
+  convert "$tmp/box.png" "$tmp/box.ppm"
+  python3 "$(dirname "$0")/veldui-shot.py" "$tmp/box.ppm" "$tmp/tile.ppm" "$tmp/icons.ppm" 2 \
+    "$x" "$y" "$bl $bt $br $bb" "$(part caption)" "$(part text)" "$(part bar)" "$(part icon)" \
+    "$(part ok)" "$(part cancel)" || fail "the box does not show its parts"
+  answer_both
+  # The drag moves the box by exactly the drag, and the ground shows where it was.
+  read -r cl ct cr cb <<<"$(part caption)"
+  gx=$((x + cl + 30))
+  gy=$((y + (ct + cb) / 2))
+  xdotool mousemove $gx $gy
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mousemove $((gx + 30)) $((gy + 20))
+  sleep 0.2
+  xdotool mousemove $((gx + 70)) $((gy - 50))
+  sleep 0.2
+  xdotool mouseup 1
+  wait_for "grep -q '^moved $((bl + 70)) $((bt - 50)) $((br + 70)) $((bb - 50))$' \"\$tmp/out\""
+  sleep 0.5
+  shot moved
+  near "$(pixel moved $((x + bl + 70)) $((y + bt - 50 + 20)))" "255 255 255" || fail "the moved box has no left line"
+  near "$(pixel moved $((x + br + 70 - 1)) $((y + bb - 50 - 10)))" "0 0 0" || fail "the moved box has no right line"
+  near "$(pixel moved $((x + bl + 2)) $((y + bb - 2)))" "30 60 30" || fail "where the box was shows $(pixel moved $((x + bl + 2)) $((y + bb - 2)))"
+  xdotool key Return
+  wait_for 'grep -q "^result 0x5301814A$" "$tmp/out"'
+
+  # The popup over 0..160, centred: its bar ends at popup x 31, 133 and 236.
+  wait_for 'grep -q "^value 0$" "$tmp/out"'
+  [[ "$(grep '^popup ' "$tmp/out")" == "popup at 272 223 528 377" ]] || fail "$(grep '^popup ' "$tmp/out")"
+  grep -q "^capture popup$" "$tmp/out" || fail "the popup does not hold the capture"
+  fill="237 101 74"
+  empty="218 221 255"
+  bar() {
+    local at=$((y + 223 + 76))
+    shot "bar-$1"
+    if (($2 > 31)); then
+      near "$(pixel "bar-$1" $((x + 272 + $2 - 1)) $at)" "$fill" || fail "at $1 the bar's fill ends before $2"
+      near "$(pixel "bar-$1" $((x + 272 + 33)) $at)" "$fill" || fail "at $1 the bar's start is not filled"
+    fi
+    near "$(pixel "bar-$1" $((x + 272 + $2 + 1)) $at)" "$empty" || fail "at $1 the bar's fill goes past $2: $(pixel "bar-$1" $((x + 272 + $2 + 1)) $at)"
+  }
+  # Input meanwhile: on the popup, on the window behind, and keys.
+  poke() {
+    xdotool mousemove $((x + 400)) $((y + 300)) click 1
+    xdotool mousemove $((x + 100)) $((y + 100)) click 1
+    xdotool key a Return Escape
+    sleep 0.5
+  }
+  bar 0 31
+  poke
+  shot poked
+  [[ "$(compare -metric AE "$tmp/bar-0.png" "$tmp/poked.png" null: 2>&1)" == "0" ]] ||
+    fail "the input changed the screen"
+  touch "$VELDUI_PROBE_STEPS/step-1"
+  wait_for 'grep -q "^value 80$" "$tmp/out"'
+  bar 80 133
+  poke
+  touch "$VELDUI_PROBE_STEPS/step-2"
+  wait_for 'grep -q "^value 160$" "$tmp/out"'
+  bar 160 236
+  poke
+  touch "$VELDUI_PROBE_STEPS/step-3"
+  wait_for 'grep -q "^closed$" "$tmp/out"'
+  sleep 1
+  ! grep "^input" "$tmp/out" || fail "input of the popup's time reached the window behind"
+  shot closed
+  near "$(pixel closed $((x + 400)) $((y + 300)))" "30 60 30" || fail "the popup is still shown"
+  # The window behind takes what comes now.
+  xdotool mousemove $((x + 100)) $((y + 100)) click 1
+  xdotool key b
+  wait_for 'grep -q "^input key 66$" "$tmp/out"'
+  grep -q "^input down 100 100$" "$tmp/out" || fail "the click after the popup went elsewhere"
+  stop
+
+  # Without the library: a copy of the probe in a folder of its own, started where a real
+  # library lies, with that folder on the library path, loads none.
+  bare=$(mktemp -d)
+  decoy=$(mktemp -d)
+  cp "$probe" "$bare/"
+  ln -s "$data/Res" "$bare/Res"
+  ln -s "$data/Sys" "$bare/Sys"
+  cp "$data/VeldUI.so" "$decoy/"
+  : >"$tmp/out"
+  probe_window env -C "$decoy" LD_LIBRARY_PATH="$decoy" "$bare/$(basename "$probe")"
+  grep -q "^library none$" "$tmp/out" || fail "the copy loaded $(grep '^library' "$tmp/out")"
+  [[ "$class" == 0x00000593 ]] || fail "without the library the box is of class $class"
+  shot toolkit
+  answer_both
+  [[ "$class" == 0x00000593 ]] || fail "without the library the second box is of class $class"
+  xdotool key Return
+  wait_for 'grep -q "^result 0x5301814A$" "$tmp/out"'
+  wait_for 'grep -q "^popup none$" "$tmp/out"'
+  ! grep -q "VeldUI" "/proc/$pid/maps" || fail "the copy mapped a library"
+  stop
+  rm -rf "$bare" "$decoy"
   ;;
 *)
   fail "no such check"

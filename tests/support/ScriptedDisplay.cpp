@@ -1,5 +1,7 @@
 #include "ScriptedDisplay.h"
 
+#include "platform/PlatKeyboard.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -130,9 +132,56 @@ void cScriptedDisplay::PumpEvents() {
     for (; m_closeRequests > 0; --m_closeRequests) {
         plat::PostToMainWindow(plat::kMsgClose, 0, 0);
     }
+    std::vector<sPushed> input;
+    input.swap(m_input);
+    using Kind = plat::InputEvent::Kind;
+    for (const sPushed& pushed : input) {
+        const plat::InputEvent& event = pushed.event;
+        if (pushed.motion) {
+            plat::NoteMousePosition(event.x, event.y);
+            plat::PostToMainWindow(
+                plat::kMsgMouseMove, plat::MouseKeyFlags(),
+                static_cast<plat::Word>((static_cast<plat::u32>(event.x) & 0xFFFF) |
+                                        (static_cast<plat::u32>(event.y) & 0xFFFF) << 16));
+            continue;
+        }
+        switch (event.kind) {
+        case Kind::KeyDown:
+        case Kind::KeyUp:
+            plat::TranslateKeyInput(event.scancode, event.keycode, event.kind == Kind::KeyDown,
+                                    event.repeat);
+            break;
+        case Kind::Text:
+            plat::TranslateTextInput(event.text);
+            break;
+        case Kind::ButtonDown:
+        case Kind::ButtonUp:
+            plat::TranslateButtonInput(event.button, event.kind == Kind::ButtonDown, event.x,
+                                       event.y);
+            break;
+        case Kind::Editing:
+            break;
+        }
+    }
 }
 
-bool cScriptedDisplay::PushEvent(plat::WindowEvent event, plat::i32, plat::i32) {
+bool cScriptedDisplay::PushInput(const plat::InputEvent& event) {
+    if (!windowExists || event.kind == plat::InputEvent::Kind::Editing) {
+        return false;
+    }
+    m_input.push_back({event, false});
+    return true;
+}
+
+bool cScriptedDisplay::PushEvent(plat::WindowEvent event, plat::i32 x, plat::i32 y) {
+    if (event == plat::WindowEvent::Motion && windowExists) {
+        plat::InputEvent motion;
+        // Positions stay in the frame's pixels.
+        motion.x = std::clamp<plat::i32>(x, 0, std::max<plat::i32>(0, width - 1));
+        motion.y = std::clamp<plat::i32>(y, 0, std::max<plat::i32>(0, height - 1));
+        m_input.push_back({motion, true});
+        return true;
+    }
     if (event != plat::WindowEvent::Close) {
         return false;
     }

@@ -87,8 +87,11 @@ public:
     void ShowSystemCursor(bool visible) override { cursorVisible = visible; }
     void ReleaseCapture() override { ++captureReleases; }
     void PumpEvents() override;
-    // Only close requests: the other events are the system's.
+    // Close requests and mouse motions; the other events are the system's.
     bool PushEvent(plat::WindowEvent event, plat::i32 x, plat::i32 y) override;
+    // Keys, text, buttons and motions wait until the next pump, then become input messages
+    // as the system's events do, in the order they were pushed.
+    bool PushInput(const plat::InputEvent& event) override;
     std::string GetRendererName() override { return "scripted"; }
 
     bool AllowWindowClass(const std::string&) override { return !failClassRegistration; }
@@ -112,6 +115,12 @@ public:
 private:
     const sScriptedDriver* Find(const plat::DisplayGuid& guid) const;
     int m_closeRequests = 0;
+    // A motion is an event without a kind of its own: its position, with the flag.
+    struct sPushed {
+        plat::InputEvent event;
+        bool motion = false;
+    };
+    std::vector<sPushed> m_input;
 };
 
 } // namespace voxtest

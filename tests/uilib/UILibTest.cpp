@@ -4,6 +4,7 @@
 #include "tests/windows/WindowTestSupport.h"
 
 #include "framework/core/QNCOMModule.h"
+#include "framework/core/QNDebugStreamW95.h"
 #include "framework/graphics/QNImageLoader.h"
 #include "framework/graphics/QNPixelFormat.h"
 #include "framework/resources/QNDBSegmentDirectory.h"
@@ -138,7 +139,8 @@ protected:
 
     // The pictures of "Res\UI\Shared\Sys\" as files of a folder segment: the caption
     // buttons' strip (rows of 12 x 12 state cells: A, B, C, unused), the box buttons' face
-    // and the icon strip, whose four 8 x 8 cells are filled with 10, 20, 30 and 40 in red.
+    // and the icon strip, whose four 8 x 8 cells are filled with 10, 20, 30 and 40 in red
+    // but for a magenta corner.
     void AddSysPictures(bool withStrip = true) {
         auto write = [&](u32 instance, const imagewrite::sImage& image) {
             char name[32];
@@ -153,7 +155,9 @@ protected:
         imagewrite::sImage icons(32, 8);
         for (u32 y = 0; y < 8; ++y) {
             for (u32 x = 0; x < 32; ++x) {
-                icons.At(x, y) = 0xFF000000u | (10u * (x / 8 + 1)) << 16;
+                // Each cell's top left pixel is magenta: the pack's transparent colour.
+                icons.At(x, y) =
+                    x % 8 == 0 && y == 0 ? 0xFFFF00FFu : 0xFF000000u | (10u * (x / 8 + 1)) << 16;
             }
         }
         write(0x42E55FD4, icons);
@@ -285,18 +289,48 @@ protected:
     void Key(cQNWin* box, u32 key, u32 modifiers = 0) {
         Manager().PostEvent(box, kQNEventKeyDown, key, modifiers, 0);
     }
-    void PostKey(u32 key, bool alt = false) {
-        plat::PostMessage(QNGetMainWindowHandle(), alt ? plat::kMsgSysKeyDown : plat::kMsgKeyDown,
-                          key, alt ? 0x20000000 : 0);
+    // Keys and buttons as the user gives them: events of the display system, which the
+    // layer turns into input messages (with the keyboard state) at the next pump.
+    struct sKey {
+        u32 scancode;
+        u32 keycode;
+    };
+    static constexpr sKey kKeyA{4, 'a'};
+    static constexpr sKey kKeyC{6, 'c'};
+    static constexpr sKey kKeyEnter{40, 13};
+    static constexpr sKey kKeyEsc{41, 27};
+    static constexpr sKey kKeyF4{61, 0x4000003D};
+    static constexpr sKey kKeyAlt{226, 0x400000E2};
+    void PushKey(sKey key, bool down) {
+        plat::InputEvent event;
+        event.kind = down ? plat::InputEvent::Kind::KeyDown : plat::InputEvent::Kind::KeyUp;
+        event.scancode = key.scancode;
+        event.keycode = key.keycode;
+        ASSERT_TRUE(plat::PushInputEvent(QNGetMainWindowHandle(), event));
     }
-    // A click on the middle of a child of a box that will stand at (bx, by).
-    void Click(cQNWin* window, i32 bx, i32 by) {
-        const sQNRect& r = window->GetRectRef();
-        const i32 x = bx + (r.left + r.right) / 2;
-        const i32 y = by + (r.top + r.bottom) / 2;
-        const plat::Word point = static_cast<plat::Word>(x) | static_cast<plat::Word>(y) << 16;
-        plat::PostMessage(QNGetMainWindowHandle(), plat::kMsgLButtonDown, plat::kMkLButton, point);
-        plat::PostMessage(QNGetMainWindowHandle(), plat::kMsgLButtonUp, 0, point);
+    void PushPress(sKey key) {
+        PushKey(key, true);
+        PushKey(key, false);
+    }
+    // The pointer moves there first, as it does under the user's hand.
+    void PushClick(i32 x, i32 y) {
+        ASSERT_TRUE(
+            plat::PushWindowEvent(QNGetMainWindowHandle(), plat::WindowEvent::Motion, x, y));
+        for (bool down : {true, false}) {
+            plat::InputEvent event;
+            event.kind =
+                down ? plat::InputEvent::Kind::ButtonDown : plat::InputEvent::Kind::ButtonUp;
+            event.button = 1;
+            event.x = x;
+            event.y = y;
+            ASSERT_TRUE(plat::PushInputEvent(QNGetMainWindowHandle(), event));
+        }
+    }
+    // A click on the middle of a part of a box that will stand at (bx, by).
+    void Click(cQNWin* box, cQNWin* part, i32 bx, i32 by) {
+        const sQNRect& r = part->GetAbsRectRef();
+        const sQNRect& b = box->GetAbsRectRef();
+        PushClick(bx + (r.left + r.right) / 2 - b.left, by + (r.top + r.bottom) / 2 - b.top);
     }
 
     cIQNFont* m_font = nullptr;
@@ -417,9 +451,14 @@ TEST_F(UILib, TheProviderMakesItsTwoCommandsAndNothingElse) {
             EXPECT_EQ(out, nullptr);
         }
         EXPECT_FALSE(CanUnload() && row.made) << "the provider is still held";
+        // With no provider added the chain's Dispatch asks the provider's own GetCommand.
+        out = reinterpret_cast<void*>(0x1);
+        EXPECT_EQ(provider->Dispatch(row.clsid, row.iid, &out), row.made) << std::hex << row.clsid;
+        EXPECT_EQ(out != nullptr, row.made) << std::hex << row.clsid;
+        if (out) {
+            static_cast<cIQNCommand*>(out)->Release();
+        }
     }
-    void* out = nullptr;
-    EXPECT_FALSE(provider->Dispatch(0x1234, kCommandIID, &out));
     provider->Release();
     EXPECT_TRUE(CanUnload());
 }
@@ -726,6 +765,7 @@ TEST_F(UILib, BoxesShowTheIconCellTheirStyleAsks) {
                             sRow{0, -1}, sRow{0x50000, -1}}) {
         bool shown = false;
         u16 pixel = 0;
+        u16 corner = 0;
         i32 iconWidth = 0;
         WhenModal([&](cQNWin* box, i32, i32) {
             cQNWin* icon = box->GetChildByID(0x53743818);
@@ -739,6 +779,7 @@ TEST_F(UILib, BoxesShowTheIconCellTheirStyleAsks) {
                 const sQNRect& r = icon->GetRectRef();
                 if (own && own->Lock(0x80)) {
                     pixel = static_cast<u16>(own->GetPixel(r.left + 4, r.top + 4));
+                    corner = static_cast<u16>(own->GetPixel(r.left, r.top));
                     own->Unlock(0x80);
                 }
             }
@@ -749,6 +790,8 @@ TEST_F(UILib, BoxesShowTheIconCellTheirStyleAsks) {
         if (row.cell >= 0) {
             EXPECT_EQ(iconWidth, 8);
             EXPECT_EQ(pixel, Red(static_cast<u8>(10 * (row.cell + 1)))) << std::hex << row.style;
+            // The text panel shows through the magenta.
+            EXPECT_EQ(corner, 0x1000 + 0x2B) << std::hex << row.style;
         }
     }
 }
@@ -875,9 +918,15 @@ TEST_F(UILib, AfterBoxesAndAPopupTheLibraryIsUnmappedAtShutDown) {
     EXPECT_EQ(Box("Text", "Caption", 0), std::make_pair(true, u32{kOK}));
     EXPECT_TRUE(CanUnload());
     EXPECT_TRUE(VeldUIMapped());
+    cQNDebugStreamW95* log = m_framework->GetMemberDebugStream();
+    const u32 before = log->GetLineCount();
     COM()->Shutdown();
     EXPECT_FALSE(Library()->loaded);
     EXPECT_FALSE(VeldUIMapped());
+    for (u32 i = before; i < log->GetLineCount(); ++i) {
+        EXPECT_EQ(log->GetLine(i).Text().find("still has live objects"), std::string::npos)
+            << log->GetLine(i).Text();
+    }
 }
 
 TEST_F(UILib, ALongTextWidensTheBoxInStepsUntilItIsTwiceAsWideAsHigh) {
@@ -1030,6 +1079,134 @@ TEST_F(UILib, InAWindowThePopupLeavesFlippingAlone) {
     EXPECT_EQ(Buffer().GetFlipSuspendCount(), 0);
 }
 
+TEST_F(UILib, PushedKeysAndClicksReachNoWindowAndOnlyAnEarlierPressKeepsItsRelease) {
+    voxtest::cProbeWin* behind = Make(&Root(), {0, 0, 640, 480});
+    Manager().SetFocus(behind);
+    // What the window behind is handed of the user's input (not its focus changes).
+    auto input = [&] {
+        std::vector<voxtest::sEvent> got;
+        for (const voxtest::sEvent& e : m_log) {
+            if (e.type == kQNEventKeyDown || e.type == kQNEventKeyUp || e.type == kQNEventChar ||
+                e.type == kQNEventLButtonDown || e.type == kQNEventLButtonUp) {
+                got.push_back(e);
+            }
+        }
+        m_log.clear();
+        return got;
+    };
+    // A key pressed before the popup: its release comes while the popup is up.
+    PushKey(kKeyA, true);
+    DispatchAll();
+    EXPECT_EQ(input(), (std::vector<voxtest::sEvent>{{behind, kQNEventKeyDown, 'A', 0, 0}}));
+    ASSERT_TRUE(Run(kPopup, [](cIQNCommand* c) {
+                    PushInteger(c, 0);
+                    PushInteger(c, 0);
+                    PushInteger(c, 160);
+                }).first);
+    cQNWin* popup = Root().GetChildren().front();
+    ASSERT_NE(popup, behind);
+    // Taken while it is up (a step of the work pumps the queue): the popup has them all.
+    PushPress(kKeyC);
+    PushClick(10, 10);
+    PushClick(320, 240);
+    DispatchAll();
+    Manager().ProcessEvents();
+    EXPECT_EQ(input(), std::vector<voxtest::sEvent>{});
+    // Still queued when it closes.
+    PushKey(kKeyA, false);
+    PushPress(kKeyEnter);
+    PushClick(20, 20);
+    Run(kPopup, [](cIQNCommand* c) { PushInteger(c, 2); });
+    EXPECT_EQ(Root().GetChildCount(), 1u);
+    Manager().SetFocus(behind);
+    DispatchAll();
+    Manager().ProcessEvents();
+    EXPECT_EQ(input(),
+              (std::vector<voxtest::sEvent>{{behind, kQNEventKeyUp, 'A', kQNModRepeat, 0}}));
+}
+
+// The program's COM object, except that it makes no library frame.
+class cNoFrameCOM : public cIQNCOM {
+public:
+    explicit cNoFrameCOM(cIQNCOM* com) : m_com(com) {}
+    bool QueryInterface(u32 iid, void** out) override { return m_com->QueryInterface(iid, out); }
+    u32 AddRef() override { return 1; }
+    u32 Release() override { return 1; }
+    bool CreateInstance(u32 clsid, u32 iid, void** out) override {
+        if (clsid == kFrameClass) {
+            ++refused;
+            *out = nullptr;
+            return false;
+        }
+        return m_com->CreateInstance(clsid, iid, out);
+    }
+    bool AddLibrary(const char* path) override { return m_com->AddLibrary(path); }
+    void UnloadUnusedLibraries() override { m_com->UnloadUnusedLibraries(); }
+    bool NewUniqueId(u32* out) override { return m_com->NewUniqueId(out); }
+    bool Initialize() override { return m_com->Initialize(); }
+    bool Shutdown() override { return m_com->Shutdown(); }
+    bool RegisterLibraryClasses(sQNLibraryRecord* library) override {
+        return m_com->RegisterLibraryClasses(library);
+    }
+    bool GetLibraryClassObject(sQNLibraryRecord* library, u32 clsid, u32 iid, void** out) override {
+        return m_com->GetLibraryClassObject(library, clsid, iid, out);
+    }
+    void UnloadAllLibraries() override { m_com->UnloadAllLibraries(); }
+    bool LoadLibrary(sQNLibraryRecord* library) override { return m_com->LoadLibrary(library); }
+    void FreeLibrary(sQNLibraryRecord* library) override { m_com->FreeLibrary(library); }
+    bool CanUnloadLibrary(sQNLibraryRecord* library) override {
+        return m_com->CanUnloadLibrary(library);
+    }
+
+    int refused = 0;
+
+private:
+    cIQNCOM* m_com;
+};
+
+TEST_F(UILib, APopupWhoseFrameCannotBeMadeLeavesNothingForItsStepsAndClose) {
+    // The library is handed the refusing object as the program's COM, then its own again.
+    using Initialize = bool (*)(cIQNCOM*, const char*);
+    auto initialize = reinterpret_cast<Initialize>(
+        plat::GetLibraryEntry(Library()->handle, "QNDllInitializeCOM"));
+    ASSERT_NE(initialize, nullptr);
+    cNoFrameCOM refusing(COM());
+    ASSERT_TRUE(initialize(&refusing, "VeldUI.dll"));
+    struct sRestore {
+        Initialize initialize;
+        cIQNCOM* com;
+        ~sRestore() { initialize(com, "VeldUI.dll"); }
+    } restore{initialize, COM()};
+
+    const int updates = m_script->updates;
+    EXPECT_TRUE(Run(kPopup, [](cIQNCommand* c) {
+                    PushInteger(c, 0);
+                    PushInteger(c, 0);
+                    PushInteger(c, 160);
+                    PushText(c, "Exporting");
+                }).first);
+    EXPECT_EQ(refusing.refused, 1);
+    EXPECT_TRUE(Run(kPopup, [](cIQNCommand* c) {
+                    PushInteger(c, 1);
+                    PushInteger(c, 80);
+                }).first);
+    EXPECT_TRUE(Run(kPopup, [](cIQNCommand* c) { PushInteger(c, 2); }).first);
+    EXPECT_EQ(Root().GetChildCount(), 0u);
+    EXPECT_EQ(Manager().GetCapture(), nullptr);
+    EXPECT_EQ(m_script->updates, updates) << "nothing was presented";
+    EXPECT_TRUE(CanUnload()) << "the popup's handler is gone";
+    // A show after that opens one.
+    initialize(COM(), "VeldUI.dll");
+    EXPECT_TRUE(Run(kPopup, [](cIQNCommand* c) {
+                    PushInteger(c, 0);
+                    PushInteger(c, 0);
+                    PushInteger(c, 160);
+                }).first);
+    EXPECT_EQ(Root().GetChildCount(), 1u);
+    Run(kPopup, [](cIQNCommand* c) { PushInteger(c, 2); });
+    EXPECT_EQ(refusing.refused, 1);
+}
+
 // Message box ---------------------------------------------------------------------------
 
 TEST_F(UILib, BoxesAnswerByStyleKeyAndButton) {
@@ -1065,9 +1242,7 @@ TEST_F(UILib, BoxesAnswerByStyleKeyAndButton) {
                         shown.push_back(id);
                     }
                 }
-                (void)bx;
-                (void)by;
-                Manager().PostEvent(modal, kQNEventNotify, 1, button, 0);
+                Click(modal, modal->GetDescendantByID(button), bx, by);
             });
             EXPECT_EQ(Box("Text", "Caption", row.style), std::make_pair(true, u32{button}))
                 << row.style;
@@ -1079,6 +1254,37 @@ TEST_F(UILib, BoxesAnswerByStyleKeyAndButton) {
     }
     // A set above 5 shows nothing and answers outside the buttons.
     EXPECT_EQ(Box("Text", "Caption", 6), std::make_pair(true, 0x80000000u));
+    EXPECT_TRUE(CanUnload());
+}
+
+TEST_F(UILib, KeysQueuedBeforeABoxRunsAnswerItOnce) {
+    struct sRow {
+        const char* what;
+        std::vector<std::pair<sKey, bool>> keys;
+        u32 answer;
+    };
+    const sRow rows[] = {
+        {"Enter", {{kKeyEnter, true}, {kKeyEnter, false}}, kOK},
+        {"Esc", {{kKeyEsc, true}, {kKeyEsc, false}}, kCancel},
+        {"Alt+F4", {{kKeyAlt, true}, {kKeyF4, true}, {kKeyF4, false}, {kKeyAlt, false}}, kCancel},
+        // F4 and letters alone answer nothing; the Esc after them does.
+        {"F4, a, Esc",
+         {{kKeyF4, true}, {kKeyF4, false}, {kKeyA, true}, {kKeyA, false}, {kKeyEsc, true}},
+         kCancel},
+        // Two Enters in one frame: the first answers, the second ends no other box.
+        {"Enter, Enter",
+         {{kKeyEnter, true}, {kKeyEnter, false}, {kKeyEnter, true}, {kKeyEnter, false}},
+         kOK},
+    };
+    for (const sRow& row : rows) {
+        for (const auto& [key, down] : row.keys) {
+            PushKey(key, down);
+        }
+        EXPECT_EQ(Box("Text", "Caption", 1), std::make_pair(true, u32{row.answer})) << row.what;
+        // The next box stays open until it is answered.
+        WhenModal([&](cQNWin* box, i32, i32) { Key(box, 0x1B); });
+        EXPECT_EQ(Box("Text", "Caption", 1), std::make_pair(true, u32{kCancel})) << row.what;
+    }
     EXPECT_TRUE(CanUnload());
 }
 
