@@ -158,6 +158,41 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
         browser->OnEvent(window, kQNEventNotify, 1, kBrowserZoneTabR);
         browser->StepForward();
         Log("index", std::to_string(browser->GetCurrentIndex()));
+        // A preview of lot 1 (one of the key pictures stands in for its thumbnail): assign
+        // is enabled on a lot-1 slot only; assigned, the slot shows its picture with the
+        // compare button, and holding that shows the key picture again.
+        const auto& zoneR = browser->GetZoneEntries(0);
+        i32 one = -1, two = -1;
+        for (i32 i = 0; i < static_cast<i32>(zoneR.size()); ++i) {
+            if (zoneR[i].lotSize == 1 && one < 0) {
+                one = i;
+            } else if (zoneR[i].lotSize == 2 && two < 0) {
+                two = i;
+            }
+        }
+        if (one >= 0 && two >= 0) {
+            browser->SetPreviewForTesting(cQNString("c:\\x.bld"), cQNString("X"), 1,
+                                          zoneR[one].keyPicture);
+            cQNWin* assign = browser->GetAssignButton()->GetWindow();
+            browser->SetCurrentIndex(two);
+            browser->RefreshPage(-1);
+            const bool onTwo = assign->IsEnabled();
+            browser->SetCurrentIndex(one);
+            browser->RefreshPage(-1);
+            const bool onOne = assign->IsEnabled();
+            browser->OnEvent(window, kQNEventNotify, 1, kBrowserAssignButton);
+            const i32 c = browser->GetCurrentPosition();
+            const sBrowserEntry& slot = zoneR[one];
+            const bool shown = browser->GetPagePicture(c) == slot.assignedPicture &&
+                               slot.assignedPicture && browser->IsCompareShown(c);
+            browser->OnHeldState(kBrowserCompareButton + c, true);
+            const bool held = browser->GetPagePicture(c) == slot.keyPicture;
+            browser->OnHeldState(kBrowserCompareButton + c, false);
+            const bool back = browser->GetPagePicture(c) == slot.assignedPicture;
+            Log("assign", Flag(onTwo) + Flag(onOne) + Flag(shown) + Flag(held) + Flag(back) +
+                              Flag(browser->IsSetModified()) +
+                              Flag(browser->GetRevertButton()->GetWindow()->IsEnabled()));
+        }
         g_recorder.Finish();
     });
     const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
@@ -181,6 +216,7 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
     EXPECT_EQ(LogValue(result.log, "clicks"), "111111000");
     EXPECT_EQ(LogValue(result.log, "zone-c-now"), "100");
     EXPECT_EQ(LogValue(result.log, "index"), "1");
+    EXPECT_EQ(LogValue(result.log, "assign"), "0111111");
     EXPECT_EQ(LogValue(result.log, "posted"), "63CC699A,63CC6997,63CC6997,63CC6996,63CC6995");
     EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
 }

@@ -166,10 +166,11 @@ fullscreen)
     fail "the screen is not as it was"
   ;;
 program)
-  # The editor's shell on the default pack beside the program: the window takes the title
-  # of string 0x33B, shows the start-up notice centred with its two lines, draws the main
-  # frame's cursor (cursor 14, the wait cursor) at the pointer and misses nothing; the same
-  # with German asked for, and in Japanese on a copy of the pack.
+  # The editor on the default pack beside the program: the window takes the title of string
+  # 0x33B, shows the menu screen (its title picture at (20, 28) with the title text under
+  # it) once the start-up notice has gone, draws the frame's cursor at the pointer and
+  # misses nothing; the same with German asked for, and in Japanese on a copy of the pack.
+  # Over the menu screen the pointer is the arrow.
   data=$(dirname "$program")
   title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
   [[ -n "$title" ]] || fail "the English string table has no string 0x33B"
@@ -182,16 +183,16 @@ program)
     [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
     IFS='+' read -r _ x y <<<"$geo"
   }
-  convert "$data/Res/UI/Shared/6410B233_Main/00000008_notice.bmp" "$tmp/notice.ppm"
+  convert "$data/Res/UI/Shared/6410B233_Main/00000007_title.bmp" "$tmp/notice.ppm"
   # The twin ends in its hotspot record, which the converter reports and passes over.
-  convert -quiet "$data/Res/UI/Shared/Cursors/wait cursor.bmp" "$tmp/cursor.ppm" 2>/dev/null || true
+  convert -quiet "$data/Res/UI/Shared/Cursors/arrow.bmp" "$tmp/cursor.ppm" 2>/dev/null || true
   notice_shown() { # name of the screenshot
     xdotool mousemove $((x + 600)) $((y + 450))
     sleep 0.7
     shot "$1"
     convert "$tmp/$1.png" "$tmp/$1.ppm"
     python3 "$(dirname "$0")/editor-shot.py" "$tmp/$1.ppm" "$x" "$y" "$tmp/notice.ppm" \
-      "$tmp/cursor.ppm" $((x + 600)) $((y + 450)) || fail "$1 does not show the notice"
+      "$tmp/cursor.ppm" $((x + 600)) $((y + 450)) 20 28 || fail "$1 does not show the menu screen"
     if grep -qi 'missing' "$tmp/out"; then fail "$1 misses: $(grep -i missing "$tmp/out" | head -3)"; fi
     stop
   }
