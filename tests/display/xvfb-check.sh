@@ -909,7 +909,54 @@ filedialog)
   step files
   [[ "$(value path)" == *'\Buildings\Tower.bld' ]] || fail "the current path is $(value path)"
   [[ "$(value current)" == "My tower" ]] || fail "the current building is $(value current)"
-  echo "saved cells $(value cells), path $(value path)"
+  echo "opened cells $(value cells), path $(value path)"
+  # A damaged file beside Tower is selected first and shows nothing; opening it is refused
+  # and Tower stays current with its path, so a save writes Tower.bld only.
+  head -c 300 "$data/Buildings/Tower.bld" >"$data/Buildings/Broken.bld"
+  broken=$(md5sum "$data/Buildings/Broken.bld")
+  step open
+  dialog_up
+  [[ "$(value name)" == "Broken" ]] || fail "the open dialog selected $(value name)"
+  [[ "$(value building)" == "" && "$(value preview-same)" == "0" ]] ||
+    fail "the damaged file shows $(value building)"
+  shot damaged
+  read -r -a l <<<"$(value list)"
+  read -r -a rows <<<"$(value rows)"
+  xdotool mousemove $((x + l[0] + 40)) $((y + l[1] + rows[0] + rows[0] / 2)) click 1
+  xdotool key Return
+  sleep 1
+  shot cannot-open
+  xdotool key Return
+  sleep 0.5
+  step dialog
+  [[ "$(value dialog)" == "none" ]] || fail "the dialog stayed after the failed open"
+  step files
+  [[ "$(value path)" == *'\Buildings\Tower.bld' ]] || fail "after the failed open the path is $(value path)"
+  step save
+  [[ "$(value saved)" == "1" ]] || fail "the save to the current path failed"
+  [[ "$(md5sum "$data/Buildings/Broken.bld")" == "$broken" ]] || fail "Broken.bld changed"
+  # A full disk: the replace question answered Yes, then the cannot-write box; the file
+  # stays and the building stays unsaved.
+  before=$(md5sum "$data/Buildings/Tower.bld")
+  step edit
+  step files
+  [[ "$(value modified)" == "1" ]] || fail "the edit left the building unmodified"
+  step diskfull
+  step saveas
+  dialog_up
+  click_rect namefield
+  xdotool key Return
+  sleep 1
+  xdotool key Return
+  sleep 1.5
+  shot save-failed
+  xdotool key Return
+  sleep 0.5
+  step dialog
+  [[ "$(value dialog)" == "none" ]] || fail "the dialog stayed after the failed save"
+  step files
+  [[ "$(value modified)" == "1" ]] || fail "the building counts as saved after a failed save"
+  [[ "$(md5sum "$data/Buildings/Tower.bld")" == "$before" ]] || fail "Tower.bld changed"
   exec 3>&-
   stop
   ;;

@@ -7,6 +7,12 @@
 //   zoom    one zoom step in;   scroll  one cell towards -x;   rotate  a quarter turn
 //   paint   paint mode;         spin    the preview spins
 //   quit    a cell is added, then the quit command
+//   saveas  the save-as command;  open  the open command (each runs the file dialog)
+//   dialog  the file dialog's place, caption, fields and list, while it is up
+//   files   the current building's path and name, and what "Buildings\Tower.bld" holds
+//   save    the current building saved to its path, as the quick save does
+//   diskfull  from now on every write that grows a file fails
+//   edit    a cell is added to the current building
 // and the editing steps that stand in for the tool bar and the palette:
 //   blank               a new 16 x 64 building as the new-building prompt makes it
 //   mode N | tool N     {0x63CC69B1, 3, 0x63CC69A0 or 0x63CC69A1, N}
@@ -16,9 +22,6 @@
 //   cell X Y Z          the cell there: shape, rotation, and per face texture id and byte
 //   state               tools, textures, block shape and the undo log's length
 //   save PATH | verify PATH   write the building to a file, read it back and compare
-//   saveas  the save-as command;  open  the open command (each runs the file dialog)
-//   dialog  the file dialog's place, caption, fields and list, while it is up
-//   files   the current building's path and name, and what "Buildings\Tower.bld" holds
 //   boxes   the buttons of the box being shown: "button <answer> <left top right bottom>"
 // After the next frame painted once a step was taken it prints "done <step>" and the view's
 // geometry, one "<name> <numbers>" line each, so that a check can compute where things lie.
@@ -39,6 +42,7 @@
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinStdMsgBox.h"
 #include "framework/windows/QNWinTextEdit.h"
+#include "platform/PlatFiles.h"
 #include "platform/PlatSystem.h"
 
 #include <poll.h>
@@ -453,6 +457,21 @@ bool TakeStep(const std::string& step) {
         ReportDialog();
     } else if (step == "files") {
         ReportFiles();
+    } else if (step == "save") {
+        cEditorApp* app = GetEditorApp();
+        cQNString path;
+        const bool saved = app->FileExists(path) && app->GetCurrentBuilding() &&
+                           app->SaveBuilding(app->GetCurrentBuilding(), path.c_str());
+        Print("saved", {saved ? 1 : 0});
+    } else if (step == "diskfull") {
+        plat::SetDiskFullForTesting(true);
+    } else if (step == "edit") {
+        if (cBuilding* b = GetEditorApp()->GetCurrentBuilding()) {
+            sBlockCell cell;
+            cell.Clear();
+            cell.SetZ(1);
+            b->SetCell({2, 2, 1}, cell);
+        }
     } else if (!v) {
         return false;
     } else if (step == "hover") {
