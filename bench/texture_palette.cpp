@@ -200,56 +200,67 @@ void BM_PalettePicturesLoop(benchmark::State& state) {
     }
 }
 
-void BM_PaletteStillFrame(benchmark::State& state) {
-    cPaletteBench& bench = Bench();
-    if (!bench.Ready()) {
-        state.SkipWithError("no display or library");
-        return;
-    }
-    const u32 n = static_cast<u32>(state.range(0));
-    auto* palette = new cTexturePalette();
-    palette->AddRef();
-    cQNWin* window = bench.BuildPalette(palette, n);
-    if (!window) {
-        state.SkipWithError("the palette was not built");
-        palette->Release();
-        return;
-    }
-    window->Show();
-    // The page with every item: its items are drawn again with it.
-    cItemGridPanel* grid = FirstPage(palette);
-    for (auto _ : state) {
-        grid->Invalidate();
+// A paints palette of the figure's N textures, built and shown for one run; grid is null
+// (and the run skipped) when it could not be built.
+class cShownPalette {
+public:
+    explicit cShownPalette(benchmark::State& state) : m_bench(Bench()) {
+        if (!m_bench.Ready()) {
+            state.SkipWithError("no display or library");
+            return;
+        }
+        m_palette = new cTexturePalette();
+        m_palette->AddRef();
+        window = m_bench.BuildPalette(m_palette, static_cast<u32>(state.range(0)));
+        grid = window ? FirstPage(m_palette) : nullptr;
+        if (!grid) {
+            state.SkipWithError("the palette was not built");
+            return;
+        }
+        window->Show();
         window->Paint();
     }
-    bench.DestroyPalette(window);
-    palette->Release();
+    ~cShownPalette() {
+        if (window) {
+            m_bench.DestroyPalette(window);
+        }
+        if (m_palette) {
+            m_palette->Release();
+        }
+    }
+    cShownPalette(const cShownPalette&) = delete;
+    cShownPalette& operator=(const cShownPalette&) = delete;
+
+    cQNWin* window = nullptr;
+    cItemGridPanel* grid = nullptr;
+
+private:
+    cPaletteBench& m_bench;
+    cTexturePalette* m_palette = nullptr;
+};
+
+void BM_PaletteStillFrame(benchmark::State& state) {
+    cShownPalette shown(state);
+    if (!shown.grid) {
+        return;
+    }
+    // The page with every item: its items are drawn again with it.
+    for (auto _ : state) {
+        shown.grid->Invalidate();
+        shown.window->Paint();
+    }
 }
 
 // The page alone: its fill and its visible items, drawn into its own buffer.
 void BM_PaletteStillPage(benchmark::State& state) {
-    cPaletteBench& bench = Bench();
-    if (!bench.Ready()) {
-        state.SkipWithError("no display or library");
+    cShownPalette shown(state);
+    if (!shown.grid) {
         return;
     }
-    auto* palette = new cTexturePalette();
-    palette->AddRef();
-    cQNWin* window = bench.BuildPalette(palette, static_cast<u32>(state.range(0)));
-    cItemGridPanel* grid = window ? FirstPage(palette) : nullptr;
-    if (!grid) {
-        state.SkipWithError("the palette was not built");
-        palette->Release();
-        return;
-    }
-    window->Show();
-    window->Paint();
     for (auto _ : state) {
-        grid->MarkDirty();
-        grid->Paint();
+        shown.grid->MarkDirty();
+        shown.grid->Paint();
     }
-    bench.DestroyPalette(window);
-    palette->Release();
 }
 
 // Fills the grid's rectangle and blits the visible cells into a buffer of its size.
@@ -294,34 +305,20 @@ void BM_PaletteStillLoop(benchmark::State& state) {
 }
 
 void BM_PaletteScrollingFrame(benchmark::State& state) {
-    cPaletteBench& bench = Bench();
-    if (!bench.Ready()) {
-        state.SkipWithError("no display or library");
+    cShownPalette shown(state);
+    if (!shown.grid) {
         return;
     }
-    const u32 n = static_cast<u32>(state.range(0));
-    auto* palette = new cTexturePalette();
-    palette->AddRef();
-    cQNWin* window = bench.BuildPalette(palette, n);
-    cItemGridPanel* grid = window ? FirstPage(palette) : nullptr;
-    if (!grid) {
-        state.SkipWithError("the palette was not built");
-        palette->Release();
-        return;
-    }
-    window->Show();
     i32 target = 0;
     for (auto _ : state) {
-        if (!grid->IsAnimating()) {
+        if (!shown.grid->IsAnimating()) {
             target = target == 0 ? 2000 : 0;
-            grid->AnimateScrollTo(target);
+            shown.grid->AnimateScrollTo(target);
         }
         g_now += 1;
         GetFrameClock().Tick();
-        window->Paint();
+        shown.window->Paint();
     }
-    bench.DestroyPalette(window);
-    palette->Release();
 }
 
 BENCHMARK(BM_PaletteBuild)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
