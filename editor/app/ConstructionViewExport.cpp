@@ -255,8 +255,8 @@ bool cConstructionView::RenderSpriteFrames(const std::vector<sQNResKey>& keys,
         sQNResKey description{kSpriteDescriptionType, kSpriteDescriptionGroup, id};
         const cKeyBuildingList& keyBuildings = KeyBuildings();
         if (keyBuildings.IsLoaded()) {
-            if (const sKeyBuilding* entry = keyBuildings.FindByInstance(id)) {
-                description.type = entry->key.type;
+            if (const sQNResKey* key = keyBuildings.FindByInstance(id)) {
+                description.type = key->type;
             }
         }
         if (description.type == kSpriteDescriptionType) {

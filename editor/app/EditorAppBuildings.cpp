@@ -6,6 +6,9 @@
 // unsaved and the path as it was; a failed load changes nothing.
 #include "EditorApp.h"
 
+#include "BuildingBrowser.h"
+#include "EditorFrame.h"
+
 #include "ConstructionView.h"
 
 #include "editor/model/Building.h"
@@ -150,13 +153,15 @@ bool cEditorApp::FileExists(cQNString& path) {
     return true;
 }
 
-// The browser saves and loads the sets; until it is there, nothing is done.
-bool cEditorApp::ExportBuildings(const cQNString&) {
-    return false;
+// The browser saves and loads the sets.
+bool cEditorApp::ExportBuildings(const cQNString& path) {
+    cBuildingBrowser* browser = m_mainFrame ? m_mainFrame->GetBrowser() : nullptr;
+    return browser && browser->SaveSelection(path);
 }
 
-bool cEditorApp::LoadBuildingSet(const cQNString&) {
-    return false;
+bool cEditorApp::LoadBuildingSet(const cQNString& path) {
+    cBuildingBrowser* browser = m_mainFrame ? m_mainFrame->GetBrowser() : nullptr;
+    return browser && browser->LoadSet(path);
 }
 
 // ---- Copying into a set file -----------------------------------------------------------

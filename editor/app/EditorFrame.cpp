@@ -54,8 +54,14 @@ cEditorFrame::cEditorFrame() = default;
 
 cEditorFrame::~cEditorFrame() {
     cEditorFrame::Shutdown();
-    Delete(m_browser);
-    Delete(m_menu);
+    if (m_browser) {
+        m_browser->Release();
+        m_browser = nullptr;
+    }
+    if (m_menu) {
+        m_menu->Release();
+        m_menu = nullptr;
+    }
 }
 
 void cEditorFrame::SetHandlers(cMenuScreen* menu, cPromptDialog* prompt, cBuildingBrowser* browser,
@@ -98,9 +104,15 @@ bool cEditorFrame::Init() {
     }
     if (!m_menu) {
         m_menu = new (std::nothrow) cMenuScreen();
+        if (m_menu) {
+            m_menu->AddRef();
+        }
     }
     if (!m_browser) {
         m_browser = new (std::nothrow) cBuildingBrowser();
+        if (m_browser) {
+            m_browser->AddRef();
+        }
     }
     if (!m_toolBar) {
         // The handler counts its references: the frame keeps one, its window another.
@@ -111,12 +123,18 @@ bool cEditorFrame::Init() {
     }
     if (!m_prompt) {
         m_prompt = new (std::nothrow) cPromptDialog();
+        if (m_prompt) {
+            m_prompt->AddRef();
+        }
     }
     if (!m_files) {
         m_files = new (std::nothrow) cFileDialog();
     }
     if (!m_modeBar) {
-        m_modeBar = new (std::nothrow) cModeBar();
+        m_modeBar = new (std::nothrow) cModeBar(m_toolBar, m_browser);
+        if (m_modeBar) {
+            m_modeBar->AddRef();
+        }
     }
     const i32 left = GetLeft(), top = GetTop();
     // A handler without a window is skipped; the rest is built.
@@ -128,7 +146,6 @@ bool cEditorFrame::Init() {
         m_modeBarWindow->SetRect(0, 0, W, H);
         m_modeBarWindow->Hide();
         AddChild(m_modeBarWindow);
-        m_modeBar->OnCreate(m_modeBarWindow);
         m_modeBar->SetMode(m_modeBarWindow, 0);
         m_modeBarWindow->MoveTo(left, top);
     }
@@ -186,15 +203,21 @@ bool cEditorFrame::Shutdown() {
         m_view->Release();
         m_view = nullptr;
     }
-    Delete(m_prompt);
+    if (m_prompt) {
+        m_prompt->Release();
+        m_prompt = nullptr;
+    }
     Delete(m_files);
     ReleaseWindow(m_toolBarWindow);
     if (m_toolBar) {
         m_toolBar->Release();
         m_toolBar = nullptr;
     }
-    Delete(m_modeBar);
     ReleaseWindow(m_modeBarWindow);
+    if (m_modeBar) {
+        m_modeBar->Release();
+        m_modeBar = nullptr;
+    }
     return cQNWin::Shutdown();
 }
 
@@ -466,12 +489,17 @@ bool cEditorFrame::DoMessage(const sQNMessage* message) {
     }
     case kFrameCmdArtScreen: {
         cArtScreen* art = MakeArtScreen();
+        if (!art) {
+            return true;
+        }
+        art->AddRef();
         cQNWin* window = nullptr;
-        if (art && art->CreateWindow(&window) && window) {
+        if (art->CreateWindow(&window) && window) {
+            window->AddRef();
             RunModal(window);
             window->Release();
         }
-        delete art;
+        art->Release();
         return true;
     }
     case kFrameCmdExportSprites: {

@@ -61,6 +61,8 @@ public:
     cQNWin* GetBrowserWindow() const { return m_browserWindow; }
     cQNWin* GetMenuWindow() const { return m_menuWindow; }
     cModeBar* GetModeBar() const { return m_modeBar; }
+    cBuildingBrowser* GetBrowser() const { return m_browser; }
+    cMenuScreen* GetMenu() const { return m_menu; }
     cToolBar* GetToolBar() const { return m_toolBar; }
     u8 GetScreen() const { return m_screen; }
 

@@ -206,7 +206,8 @@ protected:
         m_browser = new cTestBrowser(give.browser);
         m_frame->SetHandlers(new cTestMenu(give.menu), new cTestPrompt(give.prompt), m_browser,
                              new cTestFiles(give.files), new cTestToolBar(give.toolBar),
-                             give.modeBar ? new cModeBar() : new cNoModeBar());
+                             give.modeBar ? static_cast<cModeBar*>(new cPlainModeBar())
+                                          : static_cast<cModeBar*>(new cNoModeBar()));
         EXPECT_TRUE(m_framework->GetMainWindowObject()->AddChild(m_frame));
         return *m_frame;
     }
@@ -245,6 +246,14 @@ protected:
         return m_building;
     }
 
+    // The mode bar's window is a plain one here: the library's frames are not loaded.
+    class cPlainModeBar : public cModeBar {
+    public:
+        bool CreateWindow(cQNWin** out) override {
+            *out = NewWindow();
+            return true;
+        }
+    };
     class cNoModeBar : public cModeBar {
     public:
         bool CreateWindow(cQNWin** out) override {

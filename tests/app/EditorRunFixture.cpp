@@ -1,5 +1,7 @@
 #include "EditorRunFixture.h"
 
+#include "editor/app/KeyBuildingList.h"
+
 #include "framework/core/QNCommandLine.h"
 #include "framework/core/QNFramework.h"
 #include "framework/core/QNMessageServer.h"
@@ -143,6 +145,8 @@ ChildResult RunEditor(const cEditorFolder& folder, const sEditorRun& run) {
         }
         auto* commandLine = new cQNCommandLine(line.c_str());
         QNRegisterApplication(CreateEditorApp, DestroyEditorApp);
+        // The child is a fresh program: what earlier cases of the parent read stays behind.
+        KeyBuildings().Clear();
         g_menu.quit = run.quitOnMenu;
         g_menu.onMenu = run.onMenu;
         cEditorApp::SetStartupObserver([&run](eEditorStartupPoint point, u32 count) {

@@ -287,7 +287,8 @@ TEST(EditorStartup, TheWholeStartOnTheDefaultPackLeavesEveryResourceInPlace) {
     EXPECT_EQ(CountLines(log, "notice-drawn"), 2u);
     // The frame once, the state word before it, its command once and after it.
     EXPECT_EQ(LogValue(log, "input-left"), "0");
-    EXPECT_EQ(LogValue(log, "state"), "63CC678E");
+    // The browser has built its panel while the frame was made.
+    EXPECT_EQ(LogValue(log, "state"), "63CC6790");
     EXPECT_EQ(LogValue(log, "frames"), "1");
     EXPECT_EQ(CountLines(log, "menu frame 1"), 1u);
     EXPECT_EQ(CountLines(log, "menu"), 1u);

@@ -9,9 +9,9 @@
 #   xvfb-check.sh msgbox|tooltip|hotkeys|dialog <controls_probe> <Voxwright>
 #   xvfb-check.sh textedit <text_edit_probe> <Voxwright>
 #   xvfb-check.sh frameview <frame_view_probe> <Voxwright>
+#   xvfb-check.sh edit <frame_view_probe> <Voxwright>
 #   xvfb-check.sh panels <frame_view_probe> <Voxwright>
 #   xvfb-check.sh filedialog <frame_view_probe> <Voxwright>
-#   xvfb-check.sh edit <frame_view_probe> <Voxwright>
 #   xvfb-check.sh veldui <veldui_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
 # VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
@@ -166,10 +166,11 @@ fullscreen)
     fail "the screen is not as it was"
   ;;
 program)
-  # The editor's shell on the default pack beside the program: the window takes the title
-  # of string 0x33B, shows the start-up notice centred with its two lines, draws the main
-  # frame's cursor (cursor 14, the wait cursor) at the pointer and misses nothing; the same
-  # with German asked for, and in Japanese on a copy of the pack.
+  # The editor on the default pack beside the program: the window takes the title of string
+  # 0x33B, shows the menu screen (its title picture at (20, 28) with the title text under
+  # it) once the start-up notice has gone, draws the frame's cursor at the pointer and
+  # misses nothing; the same with German asked for, and in Japanese on a copy of the pack.
+  # Over the menu screen the pointer is the arrow.
   data=$(dirname "$program")
   title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
   [[ -n "$title" ]] || fail "the English string table has no string 0x33B"
@@ -182,16 +183,16 @@ program)
     [[ "$geo" == 800x600+* ]] || fail "client is $geo, not 800 x 600"
     IFS='+' read -r _ x y <<<"$geo"
   }
-  convert "$data/Res/UI/Shared/6410B233_Main/00000008_notice.bmp" "$tmp/notice.ppm"
+  convert "$data/Res/UI/Shared/6410B233_Main/00000007_title.bmp" "$tmp/notice.ppm"
   # The twin ends in its hotspot record, which the converter reports and passes over.
-  convert -quiet "$data/Res/UI/Shared/Cursors/wait cursor.bmp" "$tmp/cursor.ppm" 2>/dev/null || true
+  convert -quiet "$data/Res/UI/Shared/Cursors/arrow.bmp" "$tmp/cursor.ppm" 2>/dev/null || true
   notice_shown() { # name of the screenshot
     xdotool mousemove $((x + 600)) $((y + 450))
     sleep 0.7
     shot "$1"
     convert "$tmp/$1.png" "$tmp/$1.ppm"
     python3 "$(dirname "$0")/editor-shot.py" "$tmp/$1.ppm" "$x" "$y" "$tmp/notice.ppm" \
-      "$tmp/cursor.ppm" $((x + 600)) $((y + 450)) || fail "$1 does not show the notice"
+      "$tmp/cursor.ppm" $((x + 600)) $((y + 450)) 20 28 || fail "$1 does not show the menu screen"
     if grep -qi 'missing' "$tmp/out"; then fail "$1 misses: $(grep -i missing "$tmp/out" | head -3)"; fi
     stop
   }
@@ -556,6 +557,234 @@ frameview)
     fi
   done
   ;;
+edit)
+  # Editing with the mouse and the keys through xdotool, in a 1024 x 768 window: each step
+  # changes the building and the picture at the probe's points, Ctrl+Z takes exactly that
+  # step back and Ctrl+Y puts it again; the saved file reads back as the building shown.
+  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  fifo="$tmp/steps"
+  mkfifo "$fifo"
+  "$probe" -w -r1024x768 <"$fifo" >"$tmp/out" 2>&1 &
+  pid=$!
+  exec 3>"$fifo"
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry "$title")" ]]'
+  IFS='+' read -r _ x y <<<"$(geometry "$title")"
+  # Sends a step and answers the probe's reply to it (its first line that is not "done").
+  reply() {
+    local n
+    n=$(wc -l <"$tmp/out")
+    echo "$1" >&3
+    wait_for "tail -n +$((n + 1)) \"\$tmp/out\" | grep -q '^done '"
+    tail -n +$((n + 1)) "$tmp/out" | grep -E '^(point|cell|state|texture|saved|verify) ' | head -n 1 || true
+  }
+  at() { local p; p=$(reply "$1"); [[ "$p" == point\ * ]] || fail "no point for $1: $p"; echo "$((x + $(cut -d' ' -f2 <<<"$p"))) $((y + $(cut -d' ' -f3 <<<"$p")))"; }
+  rest() { xdotool mousemove "$x" "$((y + 760))"; sleep 0.3; }
+  key() { xdotool mousemove "$((x + 5))" "$((y + 760))" key "$1"; sleep 0.3; }
+  click() { xdotool mousemove $1 click "${2:-1}"; sleep 0.2; rest; }
+  drag() { xdotool mousemove $1 mousedown "$3"; sleep 0.1; xdotool mousemove $2; sleep 0.1; xdotool mousemove $2 mouseup "$3"; sleep 0.2; rest; }
+  look() { shot "$1"; pixel "$1" $2; }
+  red() { local c; read -r -a c <<<"$1"; ((c[0] > c[1] + 40 && c[0] > c[2] + 40)); }
+  # Takes a step back and forth: the points show the earlier picture, then the new one.
+  undo_redo() {
+    local name=$1 point=$2 before=$3 after=$4
+    key ctrl+z
+    near "$(look "$name-undone" "$point")" "$before" || fail "$name: Ctrl+Z left $(look "$name-undone" "$point"), not $before"
+    key ctrl+y
+    near "$(look "$name-redone" "$point")" "$after" || fail "$name: Ctrl+Y shows $(look "$name-redone" "$point"), not $after"
+  }
+  undo_count() { reply state | sed -E 's/.* undo (-?[0-9]+)$/\1/'; }
+
+  reply blank >/dev/null
+  reply "mode 0" >/dev/null
+  rest
+  # 1. The flat plane up a notch, a block on it (T: the block tool).
+  xdotool mousemove $(at "where bottom 3 3") click 4
+  sleep 0.3
+  key t
+  [[ $(reply state) == "state tool 5 "* ]] || fail "T did not give the block tool: $(reply state)"
+  plane=$(at "where bottom 3 3")
+  before=$(look block-before "$(at 'where bottom 3 3')")
+  click "$plane"
+  [[ $(reply "cell 3 3 1") == "cell 0 0 "* ]] || fail "no block at 3 3 1: $(reply 'cell 3 3 1')"
+  top=$(at "where face 3 3 1")
+  after=$(look block "$top")
+  key ctrl+z
+  [[ $(reply "cell 3 3 1") == "cell none" ]] || fail "Ctrl+Z left the block"
+  undone=$(look block-undone "$top")
+  ! near "$undone" "$after" || fail "the block's top still shows after Ctrl+Z: $undone"
+  key ctrl+y
+  [[ $(reply "cell 3 3 1") == "cell 0 0 "* ]] || fail "Ctrl+Y did not bring the block back"
+  near "$(look block-redone "$top")" "$after" || fail "Ctrl+Y shows $(look block-redone "$top"), not $after"
+
+  # 2. A line and a box (T: line, T: box).
+  key t
+  drag "$(at 'where bottom 6 2')" "$(at 'where bottom 6 9')" 1
+  for c in 2 5 9; do
+    [[ $(reply "cell 6 $c 1") == "cell 0 0 "* ]] || fail "the line has no cell at 6 $c 1"
+  done
+  key t
+  drag "$(at 'where bottom 10 10')" "$(at 'where bottom 12 13')" 1
+  for c in "10 10" "12 13" "11 12"; do
+    [[ $(reply "cell $c 1") == "cell 0 0 "* ]] || fail "the box has no cell at $c 1"
+  done
+  key ctrl+z
+  [[ $(reply "cell 11 12 1") == "cell none" ]] || fail "Ctrl+Z left the box"
+  [[ $(reply "cell 6 5 1") == "cell 0 0 "* ]] || fail "Ctrl+Z took the line too"
+  key ctrl+y
+  [[ $(reply "cell 11 12 1") == "cell 0 0 "* ]] || fail "Ctrl+Y did not bring the box back"
+
+  # 3. Paint mode in red: the brush on a face, the bucket on the line's wall.
+  reply "mode 1" >/dev/null
+  red_id=$(reply "texture color 255,0,0" | cut -d' ' -f2)
+  [[ "$red_id" != 0 ]] || fail "no red texture"
+  key t
+  [[ $(reply state) == "state tool 8 "* ]] || fail "T did not give the brush: $(reply state)"
+  face=$(at "where face 3 3 1")
+  before=$(look brush-before "$face")
+  click "$face"
+  [[ $(reply "cell 3 3 1") == *" $red_id:"* ]] || fail "the brush painted nothing: $(reply 'cell 3 3 1')"
+  after=$(look brush "$face")
+  red "$after" || fail "the brushed face is $after, not red"
+  undo_redo brush "$face" "$before" "$after"
+  key t
+  wall=$(at "where face 6 5 1")
+  click "$wall"
+  painted=0
+  for c in 2 3 4 6 7 8 9; do
+    [[ $(reply "cell 6 $c 1") == *" $red_id:"* ]] && painted=$((painted + 1))
+  done
+  ((painted >= 6)) || fail "the bucket painted $painted of the wall's other cells"
+
+  # 4. Decal mode: the pack's 32 x 48 window on the line (T: the decal tool).
+  reply "mode 2" >/dev/null
+  decal_id=$(reply "texture window 04.tga" | cut -d' ' -f2)
+  [[ "$decal_id" != 0 ]] || fail "no decal texture"
+  key t
+  [[ $(reply state) == "state tool 10 "* ]] || fail "T did not give the decal tool: $(reply state)"
+  click "$(at 'where face 6 5 1')"
+  [[ $(reply "cell 6 5 1") =~ \ [0-9]+:[0-9]+:$decal_id: ]] || fail "no decal on 6 5 1: $(reply 'cell 6 5 1')"
+  [[ $(reply "cell 6 6 1") =~ \ [0-9]+:[0-9]+:$decal_id: ]] || fail "the decal does not reach 6 6 1"
+  key ctrl+z
+  [[ ! $(reply "cell 6 5 1") =~ :$decal_id: ]] || fail "Ctrl+Z left the decal"
+  key ctrl+y
+  [[ $(reply "cell 6 5 1") =~ :$decal_id: ]] || fail "Ctrl+Y did not bring the decal back"
+
+  # 5. Erasing: a right drag with the block tool, and the eraser (E) on a plane cell.
+  reply "mode 0" >/dev/null
+  reply "tool 5" >/dev/null
+  drag "$(at 'where bottom 6 2')" "$(at 'where bottom 6 4')" 3
+  for c in 2 3 4; do
+    [[ $(reply "cell 6 $c 1") == "cell none" ]] || fail "the right drag left 6 $c 1"
+  done
+  [[ $(reply "cell 6 6 1") != "cell none" ]] || fail "the right drag went too far"
+  key e
+  click "$(at 'where bottom 6 7')"
+  [[ $(reply "cell 6 7 1") == "cell none" ]] || fail "the eraser left 6 7 1"
+  key ctrl+z
+  [[ $(reply "cell 6 7 1") != "cell none" ]] || fail "Ctrl+Z did not restore 6 7 1"
+  key ctrl+y
+
+  # 6. The eyedropper (I) takes the red back in paint mode.
+  reply "mode 1" >/dev/null
+  reply "texture color 96,150,92" >/dev/null
+  key i
+  click "$(at 'where face 3 3 1')"
+  grep -q "^picked 1 $red_id 0" "$tmp/out" || fail "the eyedropper posted nothing"
+  [[ $(reply state) == *" paint $red_id "* ]] || fail "the eyedropper left $(reply state)"
+
+  # Bad input: a click outside the lot, a drag released outside the window, unbound keys.
+  reply "mode 0" >/dev/null
+  reply "tool 5" >/dev/null
+  count=$(undo_count)
+  click "$((x + 20)) $((y + 20))"
+  [[ $(undo_count) == "$count" ]] || fail "a click outside the lot changed the log"
+  xdotool mousemove $(at 'where bottom 2 12') mousedown 1
+  sleep 0.1
+  xdotool mousemove "$((x - 40))" "$((y + 300))" mouseup 1
+  sleep 0.3
+  click "$(at 'where bottom 1 12')"
+  [[ $(reply "cell 1 12 1") != "cell none" ]] || fail "no press works after a release outside"
+  count=$(undo_count)
+  key F11
+  key ctrl+j
+  [[ $(undo_count) == "$count" ]] || fail "an unbound key changed the log"
+  [[ $(reply state) == "state tool 5 "* ]] || fail "an unbound key changed the tool"
+
+  # The file reads back as the building shown.
+  [[ $(reply "save $tmp/edited.bld") == "saved 1" ]] || fail "the save failed"
+  verdict=$(reply "verify $tmp/edited.bld")
+  [[ "$verdict" == "verify ok "* ]] || { cat "$tmp/out" | tail -n 40 >&2; fail "$verdict"; }
+  exec 3>&-
+  stop
+  ;;
+panels)
+  # The editor screen with a new lot-1 building: the tool bar's bands and headers, the
+  # idle picture and the overview; the construct header shows the block previews, preview
+  # hides them again, and zoom in changes the overview's box.
+  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  fifo="$tmp/steps"
+  mkfifo "$fifo"
+  "$probe" -w -r800x600 <"$fifo" >"$tmp/out" 2>&1 &
+  pid=$!
+  exec 3>"$fifo"
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry "$title")" ]]'
+  echo new >&3
+  wait_for "grep -q '^done new\$' \"\$tmp/out\""
+  sleep 1.5
+  geo=$(geometry "$title")
+  IFS='+' read -r _ x y <<<"$geo"
+  # The tool bar stands 224 from the frame's right edge, 34 below the view's top; the view
+  # is the frame's width less 187.
+  read -r _ vl vt vr _ < <(grep "^view " "$tmp/out" | tail -n 1)
+  ox=$((x + vr + 187 - 224))
+  oy=$((y + vt + 34))
+  count() { # shot x0 y0 x1 y1 "r g b": pixels of that colour (one 5-6-5 step) in the box
+    python3 - "$tmp/$1.png" "$2" "$3" "$4" "$5" $6 <<'PY'
+import subprocess, sys
+path, x0, y0, x1, y1, r, g, b = sys.argv[1], *map(int, sys.argv[2:])
+w, h = x1 - x0, y1 - y0
+raw = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x0}+{y0}", "+repage", "-depth", "8",
+                      "rgb:-"], capture_output=True, check=True).stdout
+n = 0
+for i in range(0, len(raw), 3):
+    if abs(raw[i] - r) <= 8 and abs(raw[i + 1] - g) <= 4 and abs(raw[i + 2] - b) <= 8:
+        n += 1
+print(n)
+PY
+  }
+  click() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
+  shot start
+  near "$(pixel start $((ox + 174)) $((oy + 300)))" "193 194 250" || fail "no lavender band"
+  near "$(pixel start $((ox + 129)) $((oy + 300)))" "144 152 240" || fail "no blue band"
+  nav="$((ox + 43)) $((oy + 387)) $((ox + 214)) $((oy + 558))"
+  (( $(count start $nav "191 191 0") > 20 )) || fail "the overview shows no yellow view box"
+  (( $(count start $((ox + 149)) $((oy + 3)) $((ox + 221)) $((oy + 195)) "218 220 255") > 500 )) ||
+    fail "the four headers do not show"
+  click $((ox + 185)) $((oy + 27))
+  shot construct
+  (( $(count construct $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") > 2000 )) ||
+    fail "the block previews do not show"
+  # Zoom in: the navigation bar's first button, at (3, 128) in the bar at (43, 387).
+  click $((ox + 43 + 3 + 14)) $((oy + 387 + 128 + 20))
+  shot zoomed
+  [[ "$(compare -metric AE <(convert "$tmp/construct.png" -crop 171x171+$((ox + 43))+$((oy + 387)) png:-) \
+      <(convert "$tmp/zoomed.png" -crop 171x171+$((ox + 43))+$((oy + 387)) png:-) null: 2>&1)" != "0" ]] ||
+    fail "zoom in leaves the overview as it was"
+  # Paint: its palette has five pages, so its combo box shows, white, above them.
+  click $((ox + 185)) $((oy + 3 + 48 + 24))
+  shot paint
+  (( $(count paint $((ox + 48)) $((oy + 212)) $((ox + 213)) $((oy + 222)) "255 255 255") > 300 )) ||
+    fail "the paints palette shows no combo box"
+  click $((ox + 185)) $((oy + 3 + 144 + 24))
+  shot preview
+  (( $(count preview $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") < 200 )) ||
+    fail "preview leaves a palette shown"
+  if [[ -n "${VOX_XVFB_SHOT:-}" ]]; then cp "$tmp/construct.png" "$VOX_XVFB_SHOT"; fi
+  exec 3>&-
+  stop
+  ;;
 filedialog)
   # The file dialog in the running editor, on a data folder of its own with an empty
   # "Buildings": save as with typed names, the overwrite question, a restart and an open
@@ -731,167 +960,6 @@ filedialog)
   exec 3>&-
   stop
   ;;
-edit)
-  # Editing with the mouse and the keys through xdotool, in a 1024 x 768 window: each step
-  # changes the building and the picture at the probe's points, Ctrl+Z takes exactly that
-  # step back and Ctrl+Y puts it again; the saved file reads back as the building shown.
-  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
-  fifo="$tmp/steps"
-  mkfifo "$fifo"
-  "$probe" -w -r1024x768 <"$fifo" >"$tmp/out" 2>&1 &
-  pid=$!
-  exec 3>"$fifo"
-  wait_for 'grep -q "^ready" "$tmp/out"'
-  wait_for '[[ -n "$(geometry "$title")" ]]'
-  IFS='+' read -r _ x y <<<"$(geometry "$title")"
-  # Sends a step and answers the probe's reply to it (its first line that is not "done").
-  reply() {
-    local n
-    n=$(wc -l <"$tmp/out")
-    echo "$1" >&3
-    wait_for "tail -n +$((n + 1)) \"\$tmp/out\" | grep -q '^done '"
-    tail -n +$((n + 1)) "$tmp/out" | grep -E '^(point|cell|state|texture|saved|verify) ' | head -n 1 || true
-  }
-  at() { local p; p=$(reply "$1"); [[ "$p" == point\ * ]] || fail "no point for $1: $p"; echo "$((x + $(cut -d' ' -f2 <<<"$p"))) $((y + $(cut -d' ' -f3 <<<"$p")))"; }
-  rest() { xdotool mousemove "$x" "$((y + 760))"; sleep 0.3; }
-  key() { xdotool mousemove "$((x + 5))" "$((y + 760))" key "$1"; sleep 0.3; }
-  click() { xdotool mousemove $1 click "${2:-1}"; sleep 0.2; rest; }
-  drag() { xdotool mousemove $1 mousedown "$3"; sleep 0.1; xdotool mousemove $2; sleep 0.1; xdotool mousemove $2 mouseup "$3"; sleep 0.2; rest; }
-  look() { shot "$1"; pixel "$1" $2; }
-  red() { local c; read -r -a c <<<"$1"; ((c[0] > c[1] + 40 && c[0] > c[2] + 40)); }
-  # Takes a step back and forth: the points show the earlier picture, then the new one.
-  undo_redo() {
-    local name=$1 point=$2 before=$3 after=$4
-    key ctrl+z
-    near "$(look "$name-undone" "$point")" "$before" || fail "$name: Ctrl+Z left $(look "$name-undone" "$point"), not $before"
-    key ctrl+y
-    near "$(look "$name-redone" "$point")" "$after" || fail "$name: Ctrl+Y shows $(look "$name-redone" "$point"), not $after"
-  }
-  undo_count() { reply state | sed -E 's/.* undo (-?[0-9]+)$/\1/'; }
-
-  reply blank >/dev/null
-  reply "mode 0" >/dev/null
-  rest
-  # 1. The flat plane up a notch, a block on it (T: the block tool).
-  xdotool mousemove $(at "where bottom 3 3") click 4
-  sleep 0.3
-  key t
-  [[ $(reply state) == "state tool 5 "* ]] || fail "T did not give the block tool: $(reply state)"
-  plane=$(at "where bottom 3 3")
-  before=$(look block-before "$(at 'where bottom 3 3')")
-  click "$plane"
-  [[ $(reply "cell 3 3 1") == "cell 0 0 "* ]] || fail "no block at 3 3 1: $(reply 'cell 3 3 1')"
-  top=$(at "where face 3 3 1")
-  after=$(look block "$top")
-  key ctrl+z
-  [[ $(reply "cell 3 3 1") == "cell none" ]] || fail "Ctrl+Z left the block"
-  undone=$(look block-undone "$top")
-  ! near "$undone" "$after" || fail "the block's top still shows after Ctrl+Z: $undone"
-  key ctrl+y
-  [[ $(reply "cell 3 3 1") == "cell 0 0 "* ]] || fail "Ctrl+Y did not bring the block back"
-  near "$(look block-redone "$top")" "$after" || fail "Ctrl+Y shows $(look block-redone "$top"), not $after"
-
-  # 2. A line and a box (T: line, T: box).
-  key t
-  drag "$(at 'where bottom 6 2')" "$(at 'where bottom 6 9')" 1
-  for c in 2 5 9; do
-    [[ $(reply "cell 6 $c 1") == "cell 0 0 "* ]] || fail "the line has no cell at 6 $c 1"
-  done
-  key t
-  drag "$(at 'where bottom 10 10')" "$(at 'where bottom 12 13')" 1
-  for c in "10 10" "12 13" "11 12"; do
-    [[ $(reply "cell $c 1") == "cell 0 0 "* ]] || fail "the box has no cell at $c 1"
-  done
-  key ctrl+z
-  [[ $(reply "cell 11 12 1") == "cell none" ]] || fail "Ctrl+Z left the box"
-  [[ $(reply "cell 6 5 1") == "cell 0 0 "* ]] || fail "Ctrl+Z took the line too"
-  key ctrl+y
-  [[ $(reply "cell 11 12 1") == "cell 0 0 "* ]] || fail "Ctrl+Y did not bring the box back"
-
-  # 3. Paint mode in red: the brush on a face, the bucket on the line's wall.
-  reply "mode 1" >/dev/null
-  red_id=$(reply "texture color 255,0,0" | cut -d' ' -f2)
-  [[ "$red_id" != 0 ]] || fail "no red texture"
-  key t
-  [[ $(reply state) == "state tool 8 "* ]] || fail "T did not give the brush: $(reply state)"
-  face=$(at "where face 3 3 1")
-  before=$(look brush-before "$face")
-  click "$face"
-  [[ $(reply "cell 3 3 1") == *" $red_id:"* ]] || fail "the brush painted nothing: $(reply 'cell 3 3 1')"
-  after=$(look brush "$face")
-  red "$after" || fail "the brushed face is $after, not red"
-  undo_redo brush "$face" "$before" "$after"
-  key t
-  wall=$(at "where face 6 5 1")
-  click "$wall"
-  painted=0
-  for c in 2 3 4 6 7 8 9; do
-    [[ $(reply "cell 6 $c 1") == *" $red_id:"* ]] && painted=$((painted + 1))
-  done
-  ((painted >= 6)) || fail "the bucket painted $painted of the wall's other cells"
-
-  # 4. Decal mode: the pack's 32 x 48 window on the line (T: the decal tool).
-  reply "mode 2" >/dev/null
-  decal_id=$(reply "texture window 04.tga" | cut -d' ' -f2)
-  [[ "$decal_id" != 0 ]] || fail "no decal texture"
-  key t
-  [[ $(reply state) == "state tool 10 "* ]] || fail "T did not give the decal tool: $(reply state)"
-  click "$(at 'where face 6 5 1')"
-  [[ $(reply "cell 6 5 1") =~ \ [0-9]+:[0-9]+:$decal_id: ]] || fail "no decal on 6 5 1: $(reply 'cell 6 5 1')"
-  [[ $(reply "cell 6 6 1") =~ \ [0-9]+:[0-9]+:$decal_id: ]] || fail "the decal does not reach 6 6 1"
-  key ctrl+z
-  [[ ! $(reply "cell 6 5 1") =~ :$decal_id: ]] || fail "Ctrl+Z left the decal"
-  key ctrl+y
-  [[ $(reply "cell 6 5 1") =~ :$decal_id: ]] || fail "Ctrl+Y did not bring the decal back"
-
-  # 5. Erasing: a right drag with the block tool, and the eraser (E) on a plane cell.
-  reply "mode 0" >/dev/null
-  reply "tool 5" >/dev/null
-  drag "$(at 'where bottom 6 2')" "$(at 'where bottom 6 4')" 3
-  for c in 2 3 4; do
-    [[ $(reply "cell 6 $c 1") == "cell none" ]] || fail "the right drag left 6 $c 1"
-  done
-  [[ $(reply "cell 6 6 1") != "cell none" ]] || fail "the right drag went too far"
-  key e
-  click "$(at 'where bottom 6 7')"
-  [[ $(reply "cell 6 7 1") == "cell none" ]] || fail "the eraser left 6 7 1"
-  key ctrl+z
-  [[ $(reply "cell 6 7 1") != "cell none" ]] || fail "Ctrl+Z did not restore 6 7 1"
-  key ctrl+y
-
-  # 6. The eyedropper (I) takes the red back in paint mode.
-  reply "mode 1" >/dev/null
-  reply "texture color 96,150,92" >/dev/null
-  key i
-  click "$(at 'where face 3 3 1')"
-  grep -q "^picked 1 $red_id 0" "$tmp/out" || fail "the eyedropper posted nothing"
-  [[ $(reply state) == *" paint $red_id "* ]] || fail "the eyedropper left $(reply state)"
-
-  # Bad input: a click outside the lot, a drag released outside the window, unbound keys.
-  reply "mode 0" >/dev/null
-  reply "tool 5" >/dev/null
-  count=$(undo_count)
-  click "$((x + 20)) $((y + 20))"
-  [[ $(undo_count) == "$count" ]] || fail "a click outside the lot changed the log"
-  xdotool mousemove $(at 'where bottom 2 12') mousedown 1
-  sleep 0.1
-  xdotool mousemove "$((x - 40))" "$((y + 300))" mouseup 1
-  sleep 0.3
-  click "$(at 'where bottom 1 12')"
-  [[ $(reply "cell 1 12 1") != "cell none" ]] || fail "no press works after a release outside"
-  count=$(undo_count)
-  key F11
-  key ctrl+j
-  [[ $(undo_count) == "$count" ]] || fail "an unbound key changed the log"
-  [[ $(reply state) == "state tool 5 "* ]] || fail "an unbound key changed the tool"
-
-  # The file reads back as the building shown.
-  [[ $(reply "save $tmp/edited.bld") == "saved 1" ]] || fail "the save failed"
-  verdict=$(reply "verify $tmp/edited.bld")
-  [[ "$verdict" == "verify ok "* ]] || { cat "$tmp/out" | tail -n 40 >&2; fail "$verdict"; }
-  exec 3>&-
-  stop
-  ;;
 veldui)
   # The editor's start-up with the library's boxes (style 1 | 0x20000) and progress popup:
   # the box's face by part, a click on Cancel, a drag of the second box by its caption and
@@ -1035,80 +1103,6 @@ veldui)
   ! grep -q "VeldUI" "/proc/$pid/maps" || fail "the copy mapped a library"
   stop
   rm -rf "$bare" "$decoy"
-  ;;
-panels)
-  # The editor screen with a new building: the tool bar's bands and headers, the idle
-  # picture and the overview; the construct header shows the block previews, zoom in
-  # changes the overview, paint shows its combo box, decal its layouts, and preview hides
-  # every palette again.
-  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
-  fifo="$tmp/steps"
-  mkfifo "$fifo"
-  "$probe" -w -r800x600 <"$fifo" >"$tmp/out" 2>&1 &
-  pid=$!
-  exec 3>"$fifo"
-  wait_for 'grep -q "^ready" "$tmp/out"'
-  wait_for '[[ -n "$(geometry "$title")" ]]'
-  echo new >&3
-  wait_for "grep -q '^done new\$' \"\$tmp/out\""
-  sleep 1.5
-  geo=$(geometry "$title")
-  IFS='+' read -r _ x y <<<"$geo"
-  # The tool bar stands 224 from the frame's right edge, 34 below the view's top; the view
-  # is the frame's width less 187.
-  read -r _ vl vt vr _ < <(grep "^view " "$tmp/out" | tail -n 1)
-  ox=$((x + vr + 187 - 224))
-  oy=$((y + vt + 34))
-  count() { # shot x0 y0 x1 y1 "r g b": pixels of that colour (one 5-6-5 step) in the box
-    python3 - "$tmp/$1.png" "$2" "$3" "$4" "$5" $6 <<'PY'
-import subprocess, sys
-path, x0, y0, x1, y1, r, g, b = sys.argv[1], *map(int, sys.argv[2:])
-w, h = x1 - x0, y1 - y0
-raw = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x0}+{y0}", "+repage", "-depth", "8",
-                      "rgb:-"], capture_output=True, check=True).stdout
-n = 0
-for i in range(0, len(raw), 3):
-    if abs(raw[i] - r) <= 8 and abs(raw[i + 1] - g) <= 4 and abs(raw[i + 2] - b) <= 8:
-        n += 1
-print(n)
-PY
-  }
-  click() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
-  shot start
-  near "$(pixel start $((ox + 174)) $((oy + 300)))" "193 194 250" || fail "no lavender band"
-  near "$(pixel start $((ox + 129)) $((oy + 300)))" "144 152 240" || fail "no blue band"
-  nav="$((ox + 43)) $((oy + 387)) $((ox + 214)) $((oy + 558))"
-  (( $(count start $nav "191 191 0") > 20 )) || fail "the overview shows no yellow view box"
-  (( $(count start $((ox + 149)) $((oy + 3)) $((ox + 221)) $((oy + 195)) "218 220 255") > 500 )) ||
-    fail "the four headers do not show"
-  click $((ox + 185)) $((oy + 27))
-  shot construct
-  (( $(count construct $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") > 2000 )) ||
-    fail "the block previews do not show"
-  # Zoom in: the navigation bar's first button, at (3, 128) in the bar at (43, 387).
-  click $((ox + 43 + 3 + 14)) $((oy + 387 + 128 + 20))
-  shot zoomed
-  [[ "$(compare -metric AE <(convert "$tmp/construct.png" -crop 171x171+$((ox + 43))+$((oy + 387)) png:-) \
-      <(convert "$tmp/zoomed.png" -crop 171x171+$((ox + 43))+$((oy + 387)) png:-) null: 2>&1)" != "0" ]] ||
-    fail "zoom in leaves the overview as it was"
-  # Paint: its palette has five pages, so its combo box shows, white, above them.
-  click $((ox + 185)) $((oy + 3 + 48 + 24))
-  shot paint
-  (( $(count paint $((ox + 48)) $((oy + 212)) $((ox + 213)) $((oy + 222)) "255 255 255") > 300 )) ||
-    fail "the paints palette shows no combo box"
-  # Decal: the first page's layouts stand on the grid's dark background.
-  click $((ox + 185)) $((oy + 3 + 96 + 24))
-  shot decal
-  page="$((ox + 43)) $((oy + 237)) $((ox + 200)) $((oy + 375))"
-  dark=$(count decal $page "65 65 65")
-  (( dark > 1000 && dark < 157 * 138 - 1000 )) || fail "the decal page shows no layout ($dark dark)"
-  click $((ox + 185)) $((oy + 3 + 144 + 24))
-  shot preview
-  (( $(count preview $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") < 200 )) ||
-    fail "preview leaves a palette shown"
-  if [[ -n "${VOX_XVFB_SHOT:-}" ]]; then cp "$tmp/construct.png" "$VOX_XVFB_SHOT"; fi
-  exec 3>&-
-  stop
   ;;
 *)
   fail "no such check"

@@ -86,6 +86,14 @@ int BuildingFileTarget(const uint8_t* data, size_t size);
 // records, then the model of each of lot size 1 to 4.
 int BuildingSetTarget(const uint8_t* data, size_t size);
 
+// The input as the browser's settings file and as key = value lines of its key-building
+// section: every listed key is in the key set.
+int KeyLineTarget(const uint8_t* data, size_t size);
+
+// The input as a building-set file loaded into a browser with slots of every lot size for
+// each building it names, and counted.
+int BrowserSetTarget(const uint8_t* data, size_t size);
+
 // The input as a ".bld" file, loaded and its information read by the application: a load
 // that fails gives no building and no current path, a thumbnail is 200 x 200.
 int BuildingOperationsTarget(const uint8_t* data, size_t size);

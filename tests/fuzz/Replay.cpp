@@ -41,6 +41,8 @@ const sTarget kTargets[] = {
     {"buildingmodel", voxfuzz::BuildingModelTarget},
     {"buildingfile", voxfuzz::BuildingFileTarget},
     {"buildingset", voxfuzz::BuildingSetTarget},
+    {"keyline", voxfuzz::KeyLineTarget},
+    {"browserset", voxfuzz::BrowserSetTarget},
     {"buildingops", voxfuzz::BuildingOperationsTarget},
 };
 

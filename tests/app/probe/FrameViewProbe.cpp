@@ -142,96 +142,6 @@ void NewBuilding() {
     Post(kFrameCmdShowEditor);
 }
 
-std::string DataFolder() {
-    std::string data = GetEditorApp()->GetDataFolder().Text();
-    if (!data.empty() && data.back() != '\\') {
-        data += '\\';
-    }
-    return data;
-}
-
-void PrintRect(const char* name, cQNWin* window) {
-    if (window) {
-        const sQNRect& r = window->GetAbsRectRef();
-        Print(name, {r.left, r.top, r.right, r.bottom});
-    }
-}
-
-std::string EditText(cQNWin* dialog, u32 id) {
-    cQNString text;
-    if (auto* edit = dynamic_cast<cIQNWinTextEdit*>(dialog->GetChildByID(id))) {
-        edit->GetText(&text);
-    }
-    return text.Text();
-}
-
-// The file dialog while it is the modal window: where it and its fields are, what they
-// show, and whether the preview shows the selected file's stored thumbnail.
-void ReportDialog() {
-    cQNWin* dialog = QNFramework()->GetWinManager()->GetModalWindow();
-    if (!dialog || dialog->GetID() != kFileDialogID) {
-        std::printf("dialog none\n");
-        return;
-    }
-    PrintRect("dialog", dialog);
-    std::printf("caption %s\n", dialog->GetCaption().Text().c_str());
-    PrintRect("namefield", dialog->GetChildByID(kFileDialogName));
-    PrintRect("buildingfield", dialog->GetChildByID(kFileDialogBuildingName));
-    PrintRect("preview", dialog->GetChildByID(kFileDialogPreview));
-    std::printf("name %s\n", EditText(dialog, kFileDialogName).c_str());
-    std::printf("building %s\n", EditText(dialog, kFileDialogBuildingName).c_str());
-    std::printf("category %s\n", EditText(dialog, kFileDialogCategory).c_str());
-    if (auto* list = dynamic_cast<cIQNWinListBox*>(dialog->GetChildByID(kFileDialogList))) {
-        PrintRect("list", list->GetWindow());
-        Print("rows", {list->GetRowHeight(), list->GetSelection(), list->GetCount()});
-        for (i32 i = 0; i < list->GetCount(); ++i) {
-            cQNString text;
-            list->GetString(i, &text);
-            std::printf("entry %d %s\n", i, text.Text().c_str() + (text.Size() > 2 ? 2 : 0));
-        }
-    }
-    auto* bitmap = dynamic_cast<cQNWinBitmap*>(dialog->GetChildByID(kFileDialogPreview));
-    cQNBuffer* shown = bitmap ? bitmap->GetBuffer() : nullptr;
-    cQNString path;
-    if (auto* list = dynamic_cast<cIQNWinListBox*>(dialog->GetChildByID(kFileDialogList))) {
-        cQNString text;
-        list->GetString(list->GetSelection(), &text);
-        path = cQNString(DataFolder() + "Buildings\\" +
-                         (text.Size() > 2 ? text.Text().substr(2) : "") + ".bld");
-    }
-    cQNBuffer* stored = nullptr;
-    sModelInfo info;
-    bool same = false;
-    if (shown && GetEditorApp()->ReadBuildingInfo(path.c_str(), &stored, info) && stored) {
-        same = shown->GetWidth() == stored->GetWidth() && shown->GetHeight() == stored->GetHeight();
-        for (u32 y = 0; same && y < stored->GetHeight(); ++y) {
-            for (u32 x = 0; same && x < stored->GetWidth(); ++x) {
-                same = shown->GetPixel(x, y) == stored->GetPixel(x, y);
-            }
-        }
-        stored->Release();
-    }
-    Print("preview-same", {same ? 1 : 0});
-}
-
-void ReportFiles() {
-    cEditorApp* app = GetEditorApp();
-    std::printf("path %s\n", app->GetCurrentBuildingPath().Text().c_str());
-    cBuilding* b = app->GetCurrentBuilding();
-    std::printf("current %s\n", b ? b->GetNameText().Text().c_str() : "");
-    Print("cells", {b ? static_cast<i32>(b->GetCellCount()) : 0});
-    Print("modified", {b && b->IsModified() ? 1 : 0});
-    const std::string tower = DataFolder() + "Buildings\\Tower.bld";
-    cQNBuffer* thumbnail = nullptr;
-    sModelInfo info;
-    const bool read = app->ReadBuildingInfo(tower.c_str(), &thumbnail, info);
-    if (thumbnail) {
-        thumbnail->Release();
-    }
-    Print("tower", {read ? 1 : 0, static_cast<i32>(info.category)});
-    std::printf("towername %s\n", info.buildingName.Text().c_str());
-}
-
 void PostWords(u32 id, QNWord a, QNWord b = 0, QNWord c = 0) {
     const sQNMessage message{id, a, b, c};
     QNFramework()->GetMessageServer()->Post(&message);
@@ -425,6 +335,96 @@ bool EditStep(const std::string& line) {
     return true;
 }
 
+std::string DataFolder() {
+    std::string data = GetEditorApp()->GetDataFolder().Text();
+    if (!data.empty() && data.back() != '\\') {
+        data += '\\';
+    }
+    return data;
+}
+
+void PrintRect(const char* name, cQNWin* window) {
+    if (window) {
+        const sQNRect& r = window->GetAbsRectRef();
+        Print(name, {r.left, r.top, r.right, r.bottom});
+    }
+}
+
+std::string EditText(cQNWin* dialog, u32 id) {
+    cQNString text;
+    if (auto* edit = dynamic_cast<cIQNWinTextEdit*>(dialog->GetChildByID(id))) {
+        edit->GetText(&text);
+    }
+    return text.Text();
+}
+
+// The file dialog while it is the modal window: where it and its fields are, what they
+// show, and whether the preview shows the selected file's stored thumbnail.
+void ReportDialog() {
+    cQNWin* dialog = QNFramework()->GetWinManager()->GetModalWindow();
+    if (!dialog || dialog->GetID() != kFileDialogID) {
+        std::printf("dialog none\n");
+        return;
+    }
+    PrintRect("dialog", dialog);
+    std::printf("caption %s\n", dialog->GetCaption().Text().c_str());
+    PrintRect("namefield", dialog->GetChildByID(kFileDialogName));
+    PrintRect("buildingfield", dialog->GetChildByID(kFileDialogBuildingName));
+    PrintRect("preview", dialog->GetChildByID(kFileDialogPreview));
+    std::printf("name %s\n", EditText(dialog, kFileDialogName).c_str());
+    std::printf("building %s\n", EditText(dialog, kFileDialogBuildingName).c_str());
+    std::printf("category %s\n", EditText(dialog, kFileDialogCategory).c_str());
+    if (auto* list = dynamic_cast<cIQNWinListBox*>(dialog->GetChildByID(kFileDialogList))) {
+        PrintRect("list", list->GetWindow());
+        Print("rows", {list->GetRowHeight(), list->GetSelection(), list->GetCount()});
+        for (i32 i = 0; i < list->GetCount(); ++i) {
+            cQNString text;
+            list->GetString(i, &text);
+            std::printf("entry %d %s\n", i, text.Text().c_str() + (text.Size() > 2 ? 2 : 0));
+        }
+    }
+    auto* bitmap = dynamic_cast<cQNWinBitmap*>(dialog->GetChildByID(kFileDialogPreview));
+    cQNBuffer* shown = bitmap ? bitmap->GetBuffer() : nullptr;
+    cQNString path;
+    if (auto* list = dynamic_cast<cIQNWinListBox*>(dialog->GetChildByID(kFileDialogList))) {
+        cQNString text;
+        list->GetString(list->GetSelection(), &text);
+        path = cQNString(DataFolder() + "Buildings\\" +
+                         (text.Size() > 2 ? text.Text().substr(2) : "") + ".bld");
+    }
+    cQNBuffer* stored = nullptr;
+    sModelInfo info;
+    bool same = false;
+    if (shown && GetEditorApp()->ReadBuildingInfo(path.c_str(), &stored, info) && stored) {
+        same = shown->GetWidth() == stored->GetWidth() && shown->GetHeight() == stored->GetHeight();
+        for (u32 y = 0; same && y < stored->GetHeight(); ++y) {
+            for (u32 x = 0; same && x < stored->GetWidth(); ++x) {
+                same = shown->GetPixel(x, y) == stored->GetPixel(x, y);
+            }
+        }
+        stored->Release();
+    }
+    Print("preview-same", {same ? 1 : 0});
+}
+
+void ReportFiles() {
+    cEditorApp* app = GetEditorApp();
+    std::printf("path %s\n", app->GetCurrentBuildingPath().Text().c_str());
+    cBuilding* b = app->GetCurrentBuilding();
+    std::printf("current %s\n", b ? b->GetNameText().Text().c_str() : "");
+    Print("cells", {b ? static_cast<i32>(b->GetCellCount()) : 0});
+    Print("modified", {b && b->IsModified() ? 1 : 0});
+    const std::string tower = DataFolder() + "Buildings\\Tower.bld";
+    cQNBuffer* thumbnail = nullptr;
+    sModelInfo info;
+    const bool read = app->ReadBuildingInfo(tower.c_str(), &thumbnail, info);
+    if (thumbnail) {
+        thumbnail->Release();
+    }
+    Print("tower", {read ? 1 : 0, static_cast<i32>(info.category)});
+    std::printf("towername %s\n", info.buildingName.Text().c_str());
+}
+
 // The modal window's descendants whose ids are answers, with their rectangles.
 void LogButtons(cQNWin* window) {
     for (cQNWin* child : window->GetChildren()) {
@@ -559,6 +559,8 @@ public:
         cQNWin* root = windows ? windows->GetRoot() : nullptr;
         if (root) {
             auto* steps = new cStepWindow();
+            // The probe's own reference: the root takes another when it adds the window.
+            steps->AddRef();
             const sEditorDisplayMode& mode = GetEditorDisplayMode();
             const i32 w = static_cast<i32>(mode.width), h = static_cast<i32>(mode.height);
             steps->SetRect(w - 1, h - 1, w, h);

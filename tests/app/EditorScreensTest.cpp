@@ -1,0 +1,563 @@
+// The editor's screens in the running program on the default pack: the building browser's
+// panel, the mode bar, the new-building prompt, the menu and art screens and the file list,
+// each looked at from inside the run once the frame has shown its menu.
+#include "EditorRunFixture.h"
+
+#include "editor/app/ArtScreen.h"
+#include "editor/app/BuildingBrowser.h"
+#include "editor/app/EditorFrame.h"
+#include "editor/app/FileListWin.h"
+#include "editor/app/MenuScreen.h"
+#include "editor/app/ModeBar.h"
+#include "editor/app/PromptDialog.h"
+#include "editor/model/Building.h"
+#include "framework/core/QNDirectoriesW95.h"
+#include "framework/core/QNFramework.h"
+#include "framework/windows/QNWinBtn.h"
+#include "framework/windows/QNWinBtnGroup.h"
+#include "framework/windows/QNWinComboBox.h"
+#include "framework/windows/QNWinManager.h"
+#include "framework/windows/QNWinTextEdit.h"
+#include "platform/PlatPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using voxtest::Hex;
+using voxtest::Log;
+using voxtest::LogValue;
+
+constexpr u32 kFinish = 0x7E57F1D0;
+
+cEditorFrame* Frame() {
+    cEditorApp* app = GetEditorApp();
+    return app ? app->GetMainFrame() : nullptr;
+}
+
+// Records the commands posted while a look runs; the finish message ends the run.
+class cRecorder : public cIQNMessageTarget {
+public:
+    bool QueryInterface(u32, void**) override { return false; }
+    u32 AddRef() override { return 1; }
+    u32 Release() override { return 1; }
+    bool DoMessage(const sQNMessage* message) override {
+        if (message->id == kFinish) {
+            if (onFinish) {
+                onFinish();
+            }
+            Log("posted", seen.empty() ? "none" : seen);
+            QNFramework()->Quit(0);
+        } else {
+            seen += (seen.empty() ? "" : ",") + Hex(message->id);
+        }
+        return true;
+    }
+    // The frame stops hearing these ids, so that it opens nothing while the look runs.
+    void Watch(std::initializer_list<u32> ids) {
+        cQNMessageServer* server = QNFramework()->GetMessageServer();
+        for (u32 id : ids) {
+            if (cEditorFrame* frame = Frame()) {
+                server->RemoveNotification(frame, id);
+            }
+            server->AddNotification(this, id);
+        }
+    }
+    void Finish() {
+        const sQNMessage finish{kFinish, 0, 0, 0};
+        QNFramework()->GetMessageServer()->AddNotification(this, kFinish);
+        QNFramework()->GetMessageServer()->Post(&finish);
+    }
+    std::string seen;
+    std::function<void()> onFinish;
+};
+cRecorder g_recorder;
+
+std::string Rect(cQNWin* window) {
+    if (!window) {
+        return "none";
+    }
+    const sQNRect& r = window->GetAbsRectRef();
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+           std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+std::string Flag(bool on) {
+    return on ? "1" : "0";
+}
+
+// Runs the look once, at the first showing of the menu.
+voxtest::sEditorRun Look(std::function<void()> look,
+                         std::vector<std::string> args = {"-w", "-r800x600"}) {
+    voxtest::sEditorRun run;
+    run.args = std::move(args);
+    run.quitOnMenu = false;
+    run.sigtermAfter = 15000;
+    run.onMenu = [look] {
+        static bool done = false;
+        if (!done) {
+            done = true;
+            look();
+        }
+    };
+    return run;
+}
+
+TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
+    voxtest::cEditorFolder folder;
+    const voxtest::sEditorRun run = Look([] {
+        cEditorFrame* frame = Frame();
+        cBuildingBrowser* browser = frame ? frame->GetBrowser() : nullptr;
+        cQNWin* window = frame ? frame->GetBrowserWindow() : nullptr;
+        if (!browser || !window) {
+            Log("browser", "none");
+            QNFramework()->Quit(0);
+            return;
+        }
+        Log("state", Hex(GetEditorStartupState()));
+        Log("id", Hex(window->GetID()));
+        Log("page", std::to_string(browser->GetSlotCount()) + "/" +
+                        std::to_string(browser->GetCurrentPosition()));
+        Log("slots", std::to_string(browser->GetSlotTotal()));
+        Log("forward", Flag(browser->GetForwardButton() != nullptr));
+        Log("zone-r", Flag(browser->GetZoneTab(0) && browser->GetZoneTab(0)->IsChecked()));
+        Log("zone-c", Flag(browser->GetZoneTab(1) && browser->GetZoneTab(1)->IsChecked()));
+        Log("file-area", Rect(window->GetChildByID(kBrowserFileAreaID)));
+        Log("frame-image", Rect(window->GetChildByID(kBrowserFrameBitmap)));
+        Log("first-picture", Rect(window->GetChildByID(kBrowserSlotPicture)));
+        Log("picture-shown", Flag(browser->GetPagePicture(0) != nullptr));
+        Log("revert-enabled", Flag(browser->GetRevertButton() &&
+                                   browser->GetRevertButton()->GetWindow()->IsEnabled()));
+        Log("file-list", Flag(browser->GetFileList() != nullptr));
+        // Keys are swallowed; a second create event builds nothing.
+        const u32 children = window->GetChildCount();
+        Log("keys", Flag(browser->OnEvent(window, kQNEventKeyDown, 'A', 0)) +
+                        Flag(browser->OnEvent(window, kQNEventKeyUp, 0x1B, 0)));
+        Log("again", Flag(browser->OnEvent(window, kUIEventCreate, 0, 0)) +
+                         std::to_string(window->GetChildCount() == children));
+        cQNWin* area = window->GetChildByID(kBrowserFileAreaID);
+        Log("area-again", Flag(area && browser->OnEvent(area, kUIEventCreate, 0, 0)));
+        // The button table; save without a set file asks for a name at once.
+        g_recorder.Watch({0x63CC699A, 0x63CC6997, 0x63CC6996, 0x63CC6995});
+        std::string answers;
+        for (u32 id : std::initializer_list<u32>{
+                 kBrowserExportButton, kBrowserHeaderButton, kBrowserSaveButton,
+                 kBrowserSaveAsButton, kBrowserOpenButton, kBrowserNewButton, kBrowserSpacerTop,
+                 kBrowserSpacerBottom, 0x12345678u}) {
+            answers += Flag(browser->OnEvent(window, kQNEventNotify, 1, id));
+        }
+        Log("clicks", answers);
+        // Zone C, then stepping and back.
+        browser->OnEvent(window, kQNEventNotify, 1, kBrowserZoneTabR + 1);
+        Log("zone-c-now", Flag(browser->IsZoneShown(1)) + Flag(browser->IsZoneShown(0)) +
+                              Flag(browser->GetZoneTab(0) && browser->GetZoneTab(0)->IsChecked()));
+        browser->OnEvent(window, kQNEventNotify, 1, kBrowserZoneTabR);
+        browser->StepForward();
+        Log("index", std::to_string(browser->GetCurrentIndex()));
+        // A preview of lot 1 (one of the key pictures stands in for its thumbnail): assign
+        // is enabled on a lot-1 slot only; assigned, the slot shows its picture with the
+        // compare button, and holding that shows the key picture again.
+        const auto& zoneR = browser->GetZoneEntries(0);
+        i32 one = -1, two = -1;
+        for (i32 i = 0; i < static_cast<i32>(zoneR.size()); ++i) {
+            if (zoneR[i].lotSize == 1 && one < 0) {
+                one = i;
+            } else if (zoneR[i].lotSize == 2 && two < 0) {
+                two = i;
+            }
+        }
+        if (one >= 0 && two >= 0) {
+            browser->SetPreviewForTesting(cQNString("c:\\x.bld"), cQNString("X"), 1,
+                                          zoneR[one].keyPicture);
+            cQNWin* assign = browser->GetAssignButton()->GetWindow();
+            browser->SetCurrentIndex(two);
+            browser->RefreshPage(-1);
+            const bool onTwo = assign->IsEnabled();
+            browser->SetCurrentIndex(one);
+            browser->RefreshPage(-1);
+            const bool onOne = assign->IsEnabled();
+            browser->OnEvent(window, kQNEventNotify, 1, kBrowserAssignButton);
+            const i32 c = browser->GetCurrentPosition();
+            const sBrowserEntry& slot = zoneR[one];
+            const bool shown = browser->GetPagePicture(c) == slot.assignedPicture &&
+                               slot.assignedPicture && browser->IsCompareShown(c);
+            browser->OnHeldState(kBrowserCompareButton + c, true);
+            const bool held = browser->GetPagePicture(c) == slot.keyPicture;
+            browser->OnHeldState(kBrowserCompareButton + c, false);
+            const bool back = browser->GetPagePicture(c) == slot.assignedPicture;
+            Log("assign", Flag(onTwo) + Flag(onOne) + Flag(shown) + Flag(held) + Flag(back) +
+                              Flag(browser->IsSetModified()) +
+                              Flag(browser->GetRevertButton()->GetWindow()->IsEnabled()));
+        }
+        g_recorder.Finish();
+    });
+    const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+    ASSERT_TRUE(result.exited) << result.errorOut;
+    EXPECT_EQ(LogValue(result.log, "state"), "63CC6790");
+    EXPECT_EQ(LogValue(result.log, "id"), "63CC678E");
+    // 800 wide with a 150-pixel frame image.
+    EXPECT_EQ(LogValue(result.log, "page"), "6/3");
+    EXPECT_NE(LogValue(result.log, "slots"), "0");
+    EXPECT_EQ(LogValue(result.log, "forward"), "1");
+    EXPECT_EQ(LogValue(result.log, "zone-r"), "1");
+    EXPECT_EQ(LogValue(result.log, "zone-c"), "0");
+    EXPECT_NE(LogValue(result.log, "file-area"), "none");
+    EXPECT_NE(LogValue(result.log, "frame-image"), "none");
+    EXPECT_EQ(LogValue(result.log, "picture-shown"), "1");
+    EXPECT_EQ(LogValue(result.log, "revert-enabled"), "0");
+    EXPECT_EQ(LogValue(result.log, "file-list"), "1");
+    EXPECT_EQ(LogValue(result.log, "keys"), "11");
+    EXPECT_EQ(LogValue(result.log, "again"), "11");
+    EXPECT_EQ(LogValue(result.log, "area-again"), "1");
+    EXPECT_EQ(LogValue(result.log, "clicks"), "111111000");
+    EXPECT_EQ(LogValue(result.log, "zone-c-now"), "100");
+    EXPECT_EQ(LogValue(result.log, "index"), "1");
+    EXPECT_EQ(LogValue(result.log, "assign"), "0111111");
+    EXPECT_EQ(LogValue(result.log, "posted"), "63CC699A,63CC6997,63CC6997,63CC6996,63CC6995");
+    EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
+}
+
+TEST(EditorScreens, TheModeBarSwitchesItsButtonsAndLinesAndBuildsWithoutPictures) {
+    for (bool pictures : {true, false}) {
+        SCOPED_TRACE(pictures);
+        voxtest::cEditorFolder folder;
+        if (!pictures) {
+            folder.Remove("Res/UI/Shared/6410B233_Main/00000010_editor.bmp");
+            folder.Remove("Res/UI/Shared/6410B233_Main/00000011_browser.bmp");
+        }
+        const voxtest::sEditorRun run = Look([] {
+            cEditorFrame* frame = Frame();
+            cModeBar* bar = frame ? frame->GetModeBar() : nullptr;
+            if (!bar || !bar->GetEditorButton() || !bar->GetBrowserButton()) {
+                Log("bar", "none");
+                QNFramework()->Quit(0);
+                return;
+            }
+            auto state = [&] {
+                return Flag(bar->GetEditorButton()->GetWindow()->IsEnabled()) +
+                       Flag(bar->GetBrowserButton()->GetWindow()->IsEnabled()) +
+                       Flag(bar->GetEditorScreenWindow(0)->TestFlags(QNWIN_VISIBLE)) +
+                       Flag(bar->GetEditorScreenWindow(1)->TestFlags(QNWIN_VISIBLE));
+            };
+            bar->SetMode(nullptr, 0);
+            Log("editor", state());
+            bar->SetMode(nullptr, 1);
+            Log("browser", state());
+            bar->SetMode(nullptr, 7);
+            Log("other", state());
+            cQNWin* editor = bar->GetEditorButton()->GetWindow();
+            cQNWin* browser = bar->GetBrowserButton()->GetWindow();
+            Log("side-by-side",
+                Flag(editor->GetRight() == browser->GetLeft() && browser->GetRight() == 800));
+            g_recorder.Watch({0x63CC698F, 0x63CC6990});
+            Log("clicks",
+                Flag(bar->OnEvent(nullptr, kQNEventNotify, 1, kModeBarEditorButton)) +
+                    Flag(bar->OnEvent(nullptr, kQNEventNotify, 1, kModeBarBrowserButton)) +
+                    Flag(bar->OnEvent(nullptr, kQNEventNotify, 1, 5)));
+            g_recorder.Finish();
+        });
+        const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+        ASSERT_TRUE(result.exited) << result.errorOut;
+        EXPECT_EQ(LogValue(result.log, "editor"), "0111");
+        EXPECT_EQ(LogValue(result.log, "browser"), "1000");
+        EXPECT_EQ(LogValue(result.log, "other"), "1000");
+        EXPECT_EQ(LogValue(result.log, "side-by-side"), "1");
+        EXPECT_EQ(LogValue(result.log, "clicks"), "110");
+        const std::string posted = LogValue(result.log, "posted");
+        EXPECT_TRUE(posted == "63CC698F,63CC6990" || posted == "63CC6990,63CC698F") << posted;
+        EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
+    }
+}
+
+TEST(EditorScreens, ThePromptMakesTheChosenLotAndCancelsOnEscAndAltF4) {
+    voxtest::cEditorFolder folder;
+    const voxtest::sEditorRun run = Look([] {
+        cQNWinManager* manager = QNFramework()->GetWinManager();
+        auto* prompt = new cPromptDialog();
+        prompt->AddRef();
+        cQNWin* window = nullptr;
+        if (!prompt->CreateWindow(&window) || !window || !manager->GetRoot()->AddChild(window)) {
+            Log("prompt", "none");
+            QNFramework()->Quit(0);
+            return;
+        }
+        Log("place", Rect(window));
+        cIQNWinBtnGroup* group = nullptr;
+        window->QueryChildByID(kPromptLotGroup, kIID_IQNWinBtnGroup,
+                               reinterpret_cast<void**>(&group));
+        Log("selected", group ? Hex(group->GetSelected()) : "none");
+        cEditorApp* app = GetEditorApp();
+        auto made = [&] {
+            cBuilding* b = app->GetCurrentBuilding();
+            cQNString path;
+            if (!b) {
+                return std::string("none");
+            }
+            return std::to_string(b->GetN()) + "x" + std::to_string(b->GetHeightLimit()) +
+                   " ground" +
+                   Flag(b->GetColumnHeads()[0][0] != 0 &&
+                        b->GetColumnHeads()[b->GetN() - 1][b->GetN() - 1] != 0) +
+                   " undo" + std::to_string(b->GetUndoOpCount()) + " path" +
+                   Flag(app->FileExists(path));
+        };
+        g_recorder.Watch({0x63CC699B, 0x63CC6991});
+        prompt->OnEvent(window, kQNEventNotify, 1, kPromptOKButton);
+        Log("untouched", made());
+        std::string options;
+        for (u32 option = kPromptLot1; option < kPromptLot1 + 4; ++option) {
+            group->Select(option);
+            prompt->OnEvent(window, kQNEventNotify, 1, kPromptOKButton);
+            options += made() + ";";
+        }
+        Log("options", options);
+        Log("keys", Flag(prompt->OnEvent(window, kQNEventKeyDown, 0x1B, 0)) +
+                        Flag(prompt->OnEvent(window, kQNEventKeyDown, 0x73, 4)) +
+                        Flag(prompt->OnEvent(window, kQNEventKeyDown, 0x73, 0)) +
+                        Flag(prompt->OnEvent(window, kQNEventNotify, 1, kUIFrameButtonA)));
+        // Cancel asks for the menu only while the editor is starting.
+        SetEditorStartupState(kEditorStateMainFrame);
+        prompt->OnEvent(window, kQNEventNotify, 1, kPromptCancelButton);
+        SetEditorStartupState(kEditorStateBrowserBuilt);
+        if (group) {
+            group->Release();
+        }
+        window->Release();
+        prompt->Release();
+        g_recorder.Finish();
+    });
+    const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+    ASSERT_TRUE(result.exited) << result.errorOut;
+    EXPECT_EQ(LogValue(result.log, "place"), "255,185,290x230");
+    EXPECT_EQ(LogValue(result.log, "selected"), "A3CCA1C8");
+    EXPECT_EQ(LogValue(result.log, "untouched"), "16x64 ground1 undo0 path0");
+    EXPECT_EQ(LogValue(result.log, "options"),
+              "8x28 ground1 undo0 path0;16x64 ground1 undo0 path0;24x108 ground1 undo0 path0;"
+              "32x144 ground1 undo0 path0;");
+    EXPECT_EQ(LogValue(result.log, "keys"), "1101");
+    // Five OKs, one Cancel while starting; the other Cancels post nothing.
+    EXPECT_EQ(LogValue(result.log, "posted"),
+              "63CC699B,63CC699B,63CC699B,63CC699B,63CC699B,63CC6991");
+    EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
+}
+
+TEST(EditorScreens, TheMenuAndArtScreensLayOutTheirButtonsAndShadowedTexts) {
+    for (const char* resolution : {"-r1024x768", "-r640x480"}) {
+        SCOPED_TRACE(resolution);
+        voxtest::cEditorFolder folder;
+        const voxtest::sEditorRun run = Look(
+            [] {
+                cEditorFrame* frame = Frame();
+                cQNWin* menu = frame ? frame->GetMenuWindow() : nullptr;
+                cMenuScreen* handler = frame ? frame->GetMenu() : nullptr;
+                if (!menu || !handler) {
+                    Log("menu-at", "none");
+                    QNFramework()->Quit(0);
+                    return;
+                }
+                Log("menu-at", Rect(menu));
+                // The title picture is 80 high at (20, 28): its text at y 108.
+                cQNWin* shadow = menu->GetChildByID(108020);
+                cQNWin* text = menu->GetChildByID(108021);
+                Log("title", shadow && text
+                                 ? std::to_string(shadow->GetLeft() - text->GetLeft()) + "," +
+                                       std::to_string(shadow->GetTop() - text->GetTop())
+                                 : "none");
+                cQNWin* art = menu->GetChildByID(kMenuArtButton);
+                cQNWin* open = menu->GetChildByID(kMenuOpenButton);
+                Log("art-caption", art ? std::to_string(art->GetChildCount()) : "none");
+                Log("open-caption", open ? std::to_string(open->GetChildCount()) : "none");
+                Log("keys", Flag(handler->OnEvent(menu, kQNEventKeyDown, 0x1B, 0)) +
+                                Flag(handler->OnEvent(menu, kQNEventKeyDown, 0x73, 4)) +
+                                Flag(handler->OnEvent(menu, kQNEventKeyDown, 0x73, 0)));
+                g_recorder.Watch({0x63CC6993, 0x63CC6992, 0x63CC6998});
+                std::string clicks;
+                for (u32 id : std::initializer_list<u32>{kMenuOpenButton, kMenuNewButton,
+                                                         kMenuArtButton, 0x1234u}) {
+                    clicks += Flag(handler->OnEvent(menu, kQNEventNotify, 1, id));
+                }
+                Log("clicks", clicks);
+
+                // The art screen, not run modally: a key's release or a left click closes it.
+                auto* screen = new cArtScreen();
+                screen->AddRef();
+                cQNWin* window = nullptr;
+                cQNWinManager* manager = QNFramework()->GetWinManager();
+                if (screen->CreateWindow(&window) && window &&
+                    manager->GetRoot()->AddChild(window)) {
+                    Log("art", Rect(window));
+                    // The first entry of the left column: title at (305, 126), its text 15
+                    // right and directly below, the next entry 35 below the text.
+                    cQNWin* title = window->GetChildByID(126306);
+                    if (title) {
+                        cQNWin* body = nullptr;
+                        for (i32 y = 126; y < 300 && !body; ++y) {
+                            body = window->GetChildByID(static_cast<u32>(y * 1000 + 321));
+                        }
+                        const i32 nextY = body ? body->GetBottom() + 35 : -1;
+                        Log("entry", std::string(body ? "text" : "none") + " next" +
+                                         Flag(window->GetChildByID(static_cast<u32>(
+                                                  nextY * 1000 + 306)) != nullptr));
+                    }
+                    Log("art-keys", Flag(screen->OnEvent(window, kQNEventKeyDown, 'A', 0)) +
+                                        Flag(screen->OnEvent(window, kQNEventRButtonDown, 0, 0)));
+                    Log("after-down", Flag(screen->IsBuilt()));
+                    // A key's release and a left click each post the window's removal.
+                    const i32 queued = static_cast<i32>(manager->GetQueuedEventCount());
+                    const bool up = screen->OnEvent(window, kQNEventKeyUp, 'A', 0);
+                    const bool click = screen->OnEvent(window, kQNEventLButtonDown, 5, 5);
+                    Log("after-up",
+                        Flag(up) + Flag(click) +
+                            std::to_string(static_cast<i32>(manager->GetQueuedEventCount()) -
+                                           queued));
+                }
+                screen->Release();
+                g_recorder.Finish();
+            },
+            {"-w", resolution});
+        const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+        ASSERT_TRUE(result.exited) << result.errorOut;
+        const bool big = std::string(resolution) == "-r1024x768";
+        EXPECT_EQ(LogValue(result.log, "menu-at"), big ? "112,84,800x600" : "-80,-60,800x600");
+        EXPECT_EQ(LogValue(result.log, "title"), "2,1");
+        EXPECT_EQ(LogValue(result.log, "art-caption"), "0");
+        EXPECT_EQ(LogValue(result.log, "open-caption"), "2");
+        EXPECT_EQ(LogValue(result.log, "keys"), "110");
+        EXPECT_EQ(LogValue(result.log, "clicks"), "1110");
+        EXPECT_EQ(LogValue(result.log, "art"), big ? "112,84,800x600" : "-80,-60,800x600");
+        EXPECT_EQ(LogValue(result.log, "entry"), "text next1");
+        EXPECT_EQ(LogValue(result.log, "art-keys"), "10");
+        EXPECT_EQ(LogValue(result.log, "after-down"), "1");
+        EXPECT_EQ(LogValue(result.log, "after-up"), "112");
+        EXPECT_EQ(LogValue(result.log, "posted"), "63CC6993,63CC6992,63CC6998");
+        EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
+    }
+}
+
+// Notifications of the file list as its parent hears them.
+class cListParent : public cQNWin {
+public:
+    bool DoMessage(const sQNMessage* event) override {
+        if (event->id == kQNEventNotify) {
+            heard += Hex(static_cast<u32>(event->a)) + ";";
+            return true;
+        }
+        return cQNWin::DoMessage(event);
+    }
+    std::string heard;
+};
+
+std::string Rows(cFileListWin* list) {
+    std::string out;
+    for (const cQNString& row : list->GetRowTexts()) {
+        std::string text = row.Text();
+        for (char& c : text) {
+            c = c == kFileIconParent   ? 'P'
+                : c == kFileIconFolder ? 'F'
+                : c == kFileIconFile   ? 'B'
+                                       : c;
+        }
+        out += text + "|";
+    }
+    return out;
+}
+
+TEST(EditorScreens, TheFileListShowsFoldersAndFilesOfItsExtensionAndTakesATypedName) {
+    voxtest::cEditorFolder folder;
+    const std::string games = folder.At("games");
+    fs::create_directories(games + "/Zeta");
+    fs::create_directories(games + "/alpha");
+    fs::create_directories(folder.At("a/b"));
+    std::ofstream(games + "/HOUSE.BLD") << "x";
+    std::ofstream(games + "/barn.bld") << "x";
+    std::ofstream(games + "/set.bst") << "x";
+    std::ofstream(folder.At("a/b/only.txt")) << "x";
+    static std::string g_games, g_ab, g_missing;
+    g_games = plat::MapToWindowsPath(games, false) + "\\";
+    g_ab = plat::MapToWindowsPath(folder.At("a/b"), false) + "\\";
+    g_missing = plat::MapToWindowsPath(folder.At("missing"), false) + "\\";
+    const voxtest::sEditorRun run = Look([] {
+        cQNWin* root = QNFramework()->GetWinManager()->GetRoot();
+        auto* parent = new cListParent();
+        parent->AddRef();
+        parent->SetRect(0, 0, 300, 300);
+        root->AddChild(parent);
+        auto make = [&](const std::string& start, bool nameRow) {
+            auto* list = new cFileListWin();
+            list->GetInterface()->AddRef();
+            cQNString extension("BLD");
+            cQNString where(start);
+            cQNString caption("Folder");
+            list->GetInterface()->SetExtension(&extension);
+            list->GetInterface()->SetStartFolder(&where);
+            list->GetInterface()->SetFolderCaption(&caption);
+            list->GetInterface()->SetNameCaption(&caption);
+            list->GetInterface()->SetNameRowVisible(nameRow);
+            list->SetRect(0, 0, 280, 260);
+            parent->AddChild(list);
+            return list;
+        };
+        cFileListWin* games = make(g_games, true);
+        Log("games", Rows(games));
+        Log("games-folder", Flag(games->GetCurrentFolder().Text() == g_games));
+        // A typed name, then Enter.
+        if (cIQNWinTextEdit* edit = games->GetNameEdit()) {
+            edit->SetText("house");
+            games->SendMessage(games, kQNEventNotify, kQNEditChanged,
+                               reinterpret_cast<QNWord>(edit->GetWindow()), 0);
+            Log("typed", Flag(games->GetPathText().Text() == g_games + "house.bld"));
+            parent->heard.clear();
+            games->SendMessage(games, kQNEventNotify, kQNEditEnter, 0, 0);
+            Log("enter", parent->heard);
+        }
+        cFileListWin* ab = make(g_ab, false);
+        Log("ab", Rows(ab));
+        const cQNString before = ab->GetPathText();
+        Log("ab-path", Flag(ab->GetPathText().Text() == before.Text()));
+        std::string folders;
+        if (cIQNWinComboBox* box = ab->GetFolderBox()) {
+            const i32 selected = box->GetSelection();
+            for (i32 row = selected - 1; row <= selected; ++row) {
+                cQNString text;
+                box->GetItemText(row, &text);
+                folders += std::to_string(text.Text().find_first_not_of(' ')) + ":" +
+                           Hex(static_cast<u8>(text.Text()[text.Text().find_first_not_of(' ')])) +
+                           ":" + text.Text().substr(text.Text().find_first_not_of(' ') + 2) + ";";
+            }
+            // Going up row by row gives depth x 5 blanks: the selected row is one deeper.
+        }
+        Log("ab-box", folders);
+        cFileListWin* missing = make(g_missing, false);
+        cQNString program(QNFramework()->GetDirectories()->GetProgramDirectory());
+        Log("missing", Flag(missing->GetCurrentFolder().Text() == program.Text()));
+        cFileListWin* drive = make("c:\\", false);
+        Log("root-parent", Flag(!drive->GetRowTexts().empty() &&
+                                drive->GetRowTexts()[0].Text()[0] == kFileIconParent));
+        for (cFileListWin* list : {games, ab, missing, drive}) {
+            list->GetInterface()->Release();
+        }
+        parent->Release();
+        QNFramework()->Quit(0);
+    });
+    const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+    ASSERT_TRUE(result.exited) << result.errorOut;
+    // Icons shown as letters: the parent P, folders F, building files B.
+    EXPECT_EQ(LogValue(result.log, "games"), "P |F alpha|F Zeta|B barn|B HOUSE|");
+    EXPECT_EQ(LogValue(result.log, "games-folder"), "1");
+    EXPECT_EQ(LogValue(result.log, "typed"), "1");
+    EXPECT_EQ(LogValue(result.log, "enter"), "C3FE33B2;");
+    EXPECT_EQ(LogValue(result.log, "ab"), "P |");
+    EXPECT_EQ(LogValue(result.log, "ab-path"), "1");
+    const std::string box = LogValue(result.log, "ab-box");
+    ASSERT_NE(box.find(":00000006:a;"), std::string::npos) << box;
+    const size_t a = std::stoul(box.substr(0, box.find(':')));
+    EXPECT_EQ(box, std::to_string(a) + ":00000006:a;" + std::to_string(a + 5) + ":00000006:b;");
+    EXPECT_EQ(LogValue(result.log, "missing"), "1");
+    EXPECT_EQ(LogValue(result.log, "root-parent"), "0");
+    EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
+}
+
+} // namespace
