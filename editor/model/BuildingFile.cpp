@@ -92,6 +92,38 @@ bool WriteString(cIQNDBSerialRecord* out, const cQNString& text) {
     return out->WriteU32(length) && out->Write(text.Text().data(), length);
 }
 
+// The model's cells as CompactPool would leave them, the model untouched: cell 0, then the
+// columns' cells, x outer and y inner, each column bottom up, linked to the next place.
+// Edits leave cells at or above the cell count, which the reader refuses, so the record
+// always holds this image. False when the chains do not fit the pool.
+bool CompactedCells(const cBuilding& model, std::vector<sBlockCell>* cells,
+                    std::vector<u32>* heads) {
+    const u32 N = model.GetN();
+    u32* const* modelHeads = model.GetColumnHeads();
+    cells->assign(1, model.GetCell(0));
+    heads->assign(N * N, 0);
+    for (u32 x = 0; x < N; ++x) {
+        for (u32 y = 0; y < N; ++y) {
+            u32 before = 0;
+            for (u32 at = modelHeads[x][y]; at != 0; at = model.GetCell(at).GetNext()) {
+                if (at >= kBlockPoolSize || cells->size() >= kBlockPoolSize) {
+                    return false;
+                }
+                const u32 place = static_cast<u32>(cells->size());
+                cells->push_back(model.GetCell(at));
+                cells->back().SetNext(0);
+                if (before) {
+                    (*cells)[before].SetNext(place);
+                } else {
+                    (*heads)[x * N + y] = place;
+                }
+                before = place;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- Life -----------------------------------------------------------------------------------
@@ -123,10 +155,16 @@ bool cBuildingFile::Close() {
 
 bool cBuildingFile::WriteModel(const sQNResKey& key, cBuilding& model) {
     const u32 N = model.GetN();
-    const u32 count = model.GetCellCount();
+    std::vector<sBlockCell> cells;
+    std::vector<u32> heads;
     std::vector<u8> block;
-    if (!model.IsUsable() || count == 0 || count > kMaxStoredCells ||
-        !Pack(reinterpret_cast<const u8*>(model.GetCells()), count * kCellBytes, &block)) {
+    if (!model.IsUsable() || !CompactedCells(model, &cells, &heads) ||
+        cells.size() > kMaxStoredCells) {
+        NoteFailure();
+        return false;
+    }
+    const u32 count = static_cast<u32>(cells.size());
+    if (!Pack(reinterpret_cast<const u8*>(cells.data()), count * kCellBytes, &block)) {
         NoteFailure();
         return false;
     }
@@ -151,11 +189,8 @@ bool cBuildingFile::WriteModel(const sQNResKey& key, cBuilding& model) {
               out->WriteU16(kFiller16) && out->WriteU32(count) && out->WriteU32(kFiller32) &&
               out->WriteU32(4) && out->WriteU32(kCellBytes) && out->WriteU32(kFiller32) &&
               out->WriteU32(N * N * 4);
-    u32* const* heads = model.GetColumnHeads();
-    for (u32 x = 0; ok && x < N; ++x) {
-        for (u32 y = 0; ok && y < N; ++y) {
-            ok = out->WriteU32(heads[x][y]);
-        }
+    for (u32 i = 0; ok && i < N * N; ++i) {
+        ok = out->WriteU32(heads[i]);
     }
     ok = ok && out->WriteU32(kFiller32) && out->WriteU32(static_cast<u32>(block.size())) &&
          out->Write(block.data(), static_cast<u32>(block.size())) && out->WriteU32(kFiller32) &&

@@ -9,7 +9,7 @@ step: the view's bevel; "BackgroundFill" in an empty corner; in construct mode a
 of each side plane in "ConstructIsoGrid" or the every-eighth dot colour, and the bottom
 plane's frame and the handles at their rectangles; with PREVIOUS, that the picture changed;
 with PLATE (the pack's lot-plate picture) and a plate shown outside construct mode, that its
-uncovered pixels are the picture's. Prints what it found; exits 1 on the
+pixels beyond the floor are the picture's. Prints what it found; exits 1 on the
 first check that fails."""
 import sys
 
@@ -114,14 +114,20 @@ def main():
     plate = g.get('plate', [0])
     if plate[0] == 1 and g['mode'][0] != 0 and len(sys.argv) > 7:
         # Outside construct mode (where the construct plane lies over it) the lot plate's
-        # pixels that no cell covers are the pack's picture (magenta is clear).
+        # pixels beyond the floor are the pack's picture (magenta is clear). The floor's far
+        # corner is the view box's corner (the centre, one row up); its side corners lie
+        # N << s to the left and right and half that lower, its near corner N << s lower.
         pw, ph, picture = read_ppm(sys.argv[7])
         pl, pt = plate[1], plate[2]
+        fx, fy = g['centre'][0], g['centre'][1] - 1
+        side = g['box'][3] << g['zoom'][2]
         same = total = 0
         for y in range(0, ph, 3):
             for x in range(0, pw, 3):
                 colour = picture(x, y)
                 if colour == (255, 0, 255):
+                    continue
+                if abs(pl + x - fx) + 2 * abs(pt + y - fy - side // 2) <= side + 2:
                     continue
                 total += 1
                 same += near(at(pl + x, pt + y), colour)

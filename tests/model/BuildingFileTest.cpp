@@ -167,6 +167,80 @@ TEST_F(BuildingFileTest, APaintedBuildingReadsBackWholeIntoAFreshLibraryAndWrite
     EXPECT_EQ(ModelRecordOf(*back, &fresh), record);
 }
 
+// A save that does not compact first: edits leave chained cells at or above the cell count,
+// which the reader refuses. The record still reads back cell by cell, the building is left
+// as it was, and the bytes are those of the same building compacted.
+TEST_F(BuildingFileTest, AnEditedBuildingWrittenWithoutCompactingReadsBackCellByCell) {
+    BuildingRef b = GroundBuilding();
+    for (i32 i = 0; i < 16; ++i) {
+        sBlockCell cell = Block(static_cast<u32>(i % 5), static_cast<u32>(i % 4), 1 + i % 3);
+        b->SetFaceTexture(cell, 0, Texture(i % 2 ? "brick a.tga" : "brick b.tga"));
+        b->SetCell({i % 8, i / 8, 1 + i % 3}, cell);
+    }
+    for (i32 z = 1; z <= 4; ++z) {
+        sBlockCell cube = Cube(z);
+        b->SetCell({5, 5, z}, cube);
+    }
+    b->RemoveCell({5, 5, 2}); // a gap inside a column
+    for (i32 i = 0; i < 20; ++i) {
+        b->RemoveCell({i % 8, 4 + i / 8, 0});
+    }
+    const u32 N = b->GetN();
+    u32 highest = 0;
+    for (u32 x = 0; x < N; ++x) {
+        for (u32 y = 0; y < N; ++y) {
+            for (u32 at = b->GetColumnHeads()[x][y]; at; at = b->GetCell(at).GetNext()) {
+                highest = std::max(highest, at);
+            }
+        }
+    }
+    ASSERT_GE(highest, b->GetCellCount()) << "the pool must be left uncompacted";
+
+    const std::vector<sBlockCell> poolBefore(b->GetCells(), b->GetCells() + kBlockPoolSize);
+    std::vector<u32> headsBefore;
+    for (u32 x = 0; x < N; ++x) {
+        headsBefore.insert(headsBefore.end(), b->GetColumnHeads()[x], b->GetColumnHeads()[x] + N);
+    }
+    const u32 countBefore = b->GetCellCount();
+    const u32 freeBefore = b->GetFreeHead();
+
+    const std::vector<u8> record = ModelRecordOf(*b);
+    EXPECT_EQ(std::memcmp(b->GetCells(), poolBefore.data(), sizeof(sBlockCell) * kBlockPoolSize),
+              0);
+    for (u32 x = 0; x < N; ++x) {
+        for (u32 y = 0; y < N; ++y) {
+            EXPECT_EQ(b->GetColumnHeads()[x][y], headsBefore[x * N + y]);
+        }
+    }
+    EXPECT_EQ(b->GetCellCount(), countBefore);
+    EXPECT_EQ(b->GetFreeHead(), freeBefore);
+
+    BuildingRef back;
+    ASSERT_TRUE(ReadModelBytes(record, &back, m_library.get()));
+    EXPECT_EQ(CheckStructure(*back), "");
+    EXPECT_EQ(back->GetCellCount(), countBefore);
+    for (u32 x = 0; x < N; ++x) {
+        for (u32 y = 0; y < N; ++y) {
+            u32 from = b->GetColumnHeads()[x][y];
+            u32 to = back->GetColumnHeads()[x][y];
+            for (u32 z = 0; from || to; ++z) {
+                ASSERT_TRUE(from && to) << "column " << x << ", " << y << " cell " << z;
+                sBlockCell expected = b->GetCell(from);
+                sBlockCell actual = back->GetCell(to);
+                from = expected.GetNext();
+                to = actual.GetNext();
+                expected.SetNext(0);
+                actual.SetNext(0);
+                EXPECT_EQ(std::memcmp(&actual, &expected, sizeof(sBlockCell)), 0)
+                    << "column " << x << ", " << y << " cell " << z;
+            }
+        }
+    }
+
+    b->CompactPool();
+    EXPECT_EQ(ModelRecordOf(*b), record);
+}
+
 TEST_F(BuildingFileTest, UserTexturesAlreadyInTheLibraryAreNotTakenTwice) {
     BuildingRef b =
         PaintedBuilding(Texture("brick a.tga"), Texture("brick b.tga"), Texture("mine.bmp"));

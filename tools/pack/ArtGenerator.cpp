@@ -707,15 +707,29 @@ void SceneBadge(cArt& a) {
     }
 }
 
-// The lot plate: a paved diamond with a kerb under the lot's cells at the fit zoom.
+// The lot plate: a paved diamond with a kerb, a little larger than the floor of the lot's
+// cells at the fit zoom so that it lies under the building. The view centres the picture on
+// the floor's far corner moved by the lot's offset (dx, dy), so the floor's far corner lies
+// at the middle less that offset; the floor is cells << zoom to each side of it and half as
+// deep to its left and right corners.
 void ScenePlate(cArt& a) {
     sPicture& p = a.picture;
-    const double w = p.width;
-    const double h = p.height;
+    const double side = static_cast<double>(a.Number("cells", 8) << a.Number("zoom", 4));
+    const double farX = p.width / 2 - a.Number("dx", 0);
+    const double farY = p.height / 2 - a.Number("dy", 0);
+    const double kerb = 12; // beyond the floor's left and right corners; half that in depth
     const auto diamond = [&](double inset) {
-        return std::vector<sPoint>{
-            {inset * 2, h / 2}, {w / 2, inset}, {w - inset * 2, h / 2}, {w / 2, h - inset}};
+        const double grow = kerb - inset;
+        return std::vector<sPoint>{{farX - side - grow, farY + side / 2},
+                                   {farX, farY - grow / 2},
+                                   {farX + side + grow, farY + side / 2},
+                                   {farX, farY + side + grow / 2}};
     };
+    if (farX - side - kerb < 0 || farX + side + kerb > p.width || farY - kerb / 2 < 0 ||
+        farY + side + kerb / 2 > p.height) {
+        a.Fail("the plate under the floor does not fit the picture");
+        return;
+    }
     FillPolygon(p, diamond(0), Rgb(90, 90, 96));
     FillPolygon(p, diamond(2), Rgb(170, 170, 160));
     FillPolygon(p, diamond(5), a.Colour("colour", Rgb(140, 170, 110)));
