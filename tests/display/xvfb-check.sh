@@ -1072,7 +1072,11 @@ veldui)
   touch "$VELDUI_PROBE_STEPS/step-3"
   wait_for 'grep -q "^closed$" "$tmp/out"'
   sleep 1
-  ! grep "^input" "$tmp/out" || fail "input of the popup's time reached the window behind"
+  # The release of the Enter that answered the box may come only once the popup is up; its
+  # press was made before the popup, so that release alone stays.
+  inputs=$(grep "^input" "$tmp/out" || true)
+  [[ -z "$inputs" || "$inputs" == "input keyup 13" ]] ||
+    fail "input of the popup's time reached the window behind: $inputs"
   shot closed
   near "$(pixel closed $((x + 400)) $((y + 300)))" "30 60 30" || fail "the popup is still shown"
   # The window behind takes what comes now.
