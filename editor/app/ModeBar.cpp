@@ -3,6 +3,7 @@
 #include "BuildingBrowser.h"
 #include "EditorApp.h"
 #include "EditorControls.h"
+#include "ToolBar.h"
 
 #include "framework/core/QNFramework.h"
 #include "framework/core/QNMessageServer.h"
@@ -26,6 +27,10 @@ template <class T> void Drop(T*& p) {
 
 cModeBar::cModeBar(cToolBar* toolBar, cBuildingBrowser* browser)
     : m_toolBar(toolBar), m_browser(browser) {
+    // The frame lets go of the tool bar before the mode bar, so both are held here.
+    if (m_toolBar) {
+        m_toolBar->AddRef();
+    }
     if (m_browser) {
         m_browser->AddRef();
     }
@@ -33,6 +38,7 @@ cModeBar::cModeBar(cToolBar* toolBar, cBuildingBrowser* browser)
 
 cModeBar::~cModeBar() {
     OnDestroy();
+    Drop(m_toolBar);
     Drop(m_browser);
 }
 

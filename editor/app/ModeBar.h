@@ -44,9 +44,9 @@ private:
 
     cIQNWinBtn* m_editorButton = nullptr;
     cIQNWinBtn* m_browserButton = nullptr;
-    cQNWin* m_editorWindows[4] = {};  // one reference each
-    cQNWin* m_browserWindows[4] = {}; // one reference each
-    cToolBar* m_toolBar = nullptr;
+    cQNWin* m_editorWindows[4] = {};       // one reference each
+    cQNWin* m_browserWindows[4] = {};      // one reference each
+    cToolBar* m_toolBar = nullptr;         // one reference
     cBuildingBrowser* m_browser = nullptr; // one reference
     i32 m_mode = -1;
 };

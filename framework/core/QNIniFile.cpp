@@ -283,9 +283,10 @@ bool cQNIniFile::BuildSectionIndex() {
     return true;
 }
 
-// Reads in pieces of 40 bytes up to a carriage return. Only bytes actually read make the
-// line: a file that has shrunk since its size was taken ends the line, and a read that
-// brings nothing ends the enumeration.
+// Reads in pieces of 40 bytes up to a line end: a carriage return (with the line feed that
+// follows it) or a line feed alone, so files saved with either convention read the same.
+// Only bytes actually read make the line: a file that has shrunk since its size was taken
+// ends the line, and a read that brings nothing ends the enumeration.
 bool cQNIniFile::ReadLine(cQNString& out) {
     std::string line;
     out = cQNString();
@@ -309,21 +310,26 @@ bool cQNIniFile::ReadLine(cQNString& out) {
             piece[length++] = '\r';
             piece[length++] = '\n';
         }
-        const char* cr = static_cast<const char*>(std::memchr(piece, '\r', length));
-        if (!cr) {
+        u32 at = 0;
+        while (at < length && piece[at] != '\r' && piece[at] != '\n') {
+            ++at;
+        }
+        if (at == length) {
             line.append(piece, length);
             position += got;
             continue;
         }
-        const u32 at = static_cast<u32>(cr - piece);
         line.append(piece, at);
+        // A bare line feed is the whole line end; a carriage return takes the line feed after it.
         bool lineFeed = false;
-        if (at + 1 < length) {
-            lineFeed = piece[at + 1] == '\n';
-        } else {
-            char next = 0;
-            u32 one = 1;
-            lineFeed = m_file.ReadSome(&next, &one) && one == 1 && next == '\n';
+        if (piece[at] == '\r') {
+            if (at + 1 < length) {
+                lineFeed = piece[at + 1] == '\n';
+            } else {
+                char next = 0;
+                u32 one = 1;
+                lineFeed = m_file.ReadSome(&next, &one) && one == 1 && next == '\n';
+            }
         }
         m_file.SeekTo(start + static_cast<u32>(line.size()) + 1 + (lineFeed ? 1 : 0));
         out = cQNString(line);

@@ -240,13 +240,34 @@ TEST(QNIniFile, TheOwnParseReadsLinesInPieces) {
     EXPECT_EQ(
         s.Enum("S"),
         (Entries{{"k", at40.substr(2)}, {"m", longer.substr(2)}, {"after", "1"}, {"last", "x"}}));
-    // Line feeds alone do not end lines for the own parse.
-    s.ini.SetFileName(cQNString(plat::MapToWindowsPath(s.host, false)));
-    s.Write("[S]\nk=1\nm=2\n");
-    EXPECT_TRUE(s.Enum("S").empty()); // the whole file is one line, "[S]\n..." is no header
-    s.Write("[S]\r\nk=1\nm=2\n");
-    s.ini.SetFileName(cQNString(plat::MapToWindowsPath(s.host, false)));
-    EXPECT_EQ(s.Enum("S"), (Entries{{"k", "1\nm=2\n"}}));
+}
+
+TEST(QNIniFile, TheOwnParseEndsLinesAtLineFeedsAndCarriageReturns) {
+    const std::string at40 = std::string("k=") + std::string(37, 'v');
+    const std::string longer = std::string("m=") + std::string(100, 'w');
+    const Entries both{{"k", "1"}, {"m", "2"}};
+    const struct {
+        std::string file;
+        Entries expected;
+    } cases[] = {
+        {"[S]\nk=1\nm=2\n", both},
+        {"[S]\nk=1\nm=2", both},
+        {"[S]\r\nk=1\nm=2\r\n", both},
+        {"[S]\rk=1\rm=2\r", both},
+        {"[S]\n\r\nk=1\n\nm=2\n[T]\nx=1\n", both},
+        // The line feed is the 40th byte of its piece, and a line runs over several pieces.
+        {"[S]\n" + at40 + "\n" + longer + "\nafter=1\n",
+         {{"k", at40.substr(2)}, {"m", longer.substr(2)}, {"after", "1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.substr(0, 40));
+        Settings s;
+        s.Write(c.file);
+        EXPECT_EQ(s.Enum("S"), c.expected);
+        if (c.file.find("[T]") != std::string::npos) {
+            EXPECT_EQ(s.Enum("T"), (Entries{{"x", "1"}}));
+        }
+    }
 }
 
 // The file shrinks while the own parse reads it: only bytes actually read are used.
