@@ -76,6 +76,21 @@ near() {
   done
 }
 
+count() { # shot x0 y0 x1 y1 "r g b": pixels of that colour (one 5-6-5 step) in the box
+  python3 - "$tmp/$1.png" "$2" "$3" "$4" "$5" $6 <<'PY'
+import subprocess, sys
+path, x0, y0, x1, y1, r, g, b = sys.argv[1], *map(int, sys.argv[2:])
+w, h = x1 - x0, y1 - y0
+raw = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x0}+{y0}", "+repage", "-depth", "8",
+                      "rgb:-"], capture_output=True, check=True).stdout
+n = 0
+for i in range(0, len(raw), 3):
+    if abs(raw[i] - r) <= 8 and abs(raw[i + 1] - g) <= 4 and abs(raw[i + 2] - b) <= 8:
+        n += 1
+print(n)
+PY
+}
+
 # The geometry "WxH+X+Y" of the top-level window with this title, or nothing.
 geometry() {
   xwininfo -root -tree | sed -nE "s/^ +0x[0-9a-f]+ \"$1\": .* ([0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+) +.*/\1/p" | head -n 1
@@ -741,20 +756,6 @@ panels)
   read -r _ vl vt vr _ < <(grep "^view " "$tmp/out" | tail -n 1)
   ox=$((x + vr + 187 - 224))
   oy=$((y + vt + 34))
-  count() { # shot x0 y0 x1 y1 "r g b": pixels of that colour (one 5-6-5 step) in the box
-    python3 - "$tmp/$1.png" "$2" "$3" "$4" "$5" $6 <<'PY'
-import subprocess, sys
-path, x0, y0, x1, y1, r, g, b = sys.argv[1], *map(int, sys.argv[2:])
-w, h = x1 - x0, y1 - y0
-raw = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x0}+{y0}", "+repage", "-depth", "8",
-                      "rgb:-"], capture_output=True, check=True).stdout
-n = 0
-for i in range(0, len(raw), 3):
-    if abs(raw[i] - r) <= 8 and abs(raw[i + 1] - g) <= 4 and abs(raw[i + 2] - b) <= 8:
-        n += 1
-print(n)
-PY
-  }
   click() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
   shot start
   near "$(pixel start $((ox + 174)) $((oy + 300)))" "193 194 250" || fail "no lavender band"
@@ -1165,17 +1166,6 @@ editor_tour)
   }
   at() { local p; p=$(reply "$1"); [[ "$p" == point\ * ]] || fail "no point for $1: $p"; echo "$((x + $(cut -d' ' -f2 <<<"$p"))) $((y + $(cut -d' ' -f3 <<<"$p")))"; }
   rest() { xdotool mousemove "$((x + 5))" "$((y + 595))"; }
-  # Pixels near a colour (one 5-6-5 step) in a box of a screenshot, relative to the window.
-  matching() { # shot x0 y0 x1 y1 "r g b"
-    python3 - "$tmp/$1.png" $((x + $2)) $((y + $3)) $((x + $4)) $((y + $5)) $6 <<'PY'
-import subprocess, sys
-path, x0, y0, x1, y1, r, g, b = sys.argv[1], *map(int, sys.argv[2:])
-raw = subprocess.run(["convert", path, "-crop", f"{x1 - x0}x{y1 - y0}+{x0}+{y0}", "+repage",
-                      "-depth", "8", "rgb:-"], capture_output=True, check=True).stdout
-print(sum(1 for i in range(0, len(raw), 3) if abs(raw[i] - r) <= 8 and
-          abs(raw[i + 1] - g) <= 4 and abs(raw[i + 2] - b) <= 8))
-PY
-  }
   replace_text() { # at-line, text
     xdotool mousemove $(centre "$1") click 1
     xdotool key End
@@ -1196,7 +1186,7 @@ PY
   rest
   sleep 0.5
   shot start
-  (($(matching start 0 0 800 600 "255 215 127") > 100)) || fail "the start screen shows no title text"
+  (($(count start "$x" "$y" $((x + 800)) $((y + 600)) "255 215 127") > 100)) || fail "the start screen shows no title text"
 
   # 2. New building: the prompt with its lot options; lot 1 and OK give the editor screen
   # with the tool bar, the editor button disabled and the browser button enabled.
