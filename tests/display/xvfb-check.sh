@@ -91,6 +91,18 @@ print(n)
 PY
 }
 
+# For the frame view probe fed on descriptor 3: sends a step and answers the probe's first
+# line of reply that is not "done" (of the kinds named, or the usual ones).
+reply() {
+  local n
+  n=$(wc -l <"$tmp/out")
+  echo "$1" >&3
+  wait_for "tail -n +$((n + 1)) \"\$tmp/out\" | grep -q '^done '"
+  tail -n +$((n + 1)) "$tmp/out" | grep -E "^(${2:-point|cell|state|texture|saved|verify|at|info|dialog}) " | head -n 1 || true
+}
+# The root point of a probe's "point" reply.
+at() { local p; p=$(reply "$1"); [[ "$p" == point\ * ]] || fail "no point for $1: $p"; echo "$((x + $(cut -d' ' -f2 <<<"$p"))) $((y + $(cut -d' ' -f3 <<<"$p")))"; }
+
 # The geometry "WxH+X+Y" of the top-level window with this title, or nothing.
 geometry() {
   xwininfo -root -tree | sed -nE "s/^ +0x[0-9a-f]+ \"$1\": .* ([0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+) +.*/\1/p" | head -n 1
@@ -586,15 +598,6 @@ edit)
   wait_for 'grep -q "^ready" "$tmp/out"'
   wait_for '[[ -n "$(geometry "$title")" ]]'
   IFS='+' read -r _ x y <<<"$(geometry "$title")"
-  # Sends a step and answers the probe's reply to it (its first line that is not "done").
-  reply() {
-    local n
-    n=$(wc -l <"$tmp/out")
-    echo "$1" >&3
-    wait_for "tail -n +$((n + 1)) \"\$tmp/out\" | grep -q '^done '"
-    tail -n +$((n + 1)) "$tmp/out" | grep -E '^(point|cell|state|texture|saved|verify) ' | head -n 1 || true
-  }
-  at() { local p; p=$(reply "$1"); [[ "$p" == point\ * ]] || fail "no point for $1: $p"; echo "$((x + $(cut -d' ' -f2 <<<"$p"))) $((y + $(cut -d' ' -f3 <<<"$p")))"; }
   rest() { xdotool mousemove "$x" "$((y + 760))"; sleep 0.3; }
   key() { xdotool mousemove "$((x + 5))" "$((y + 760))" key "$1"; sleep 0.3; }
   click() { xdotool mousemove $1 click "${2:-1}"; sleep 0.2; rest; }
@@ -1128,14 +1131,6 @@ editor_tour)
   wait_for 'grep -q "^ready" "$tmp/out"'
   wait_for '[[ -n "$(geometry "$title")" ]]'
   IFS='+' read -r _ x y <<<"$(geometry "$title")"
-  # Sends a step and answers the probe's first line of reply that is not "done".
-  reply() {
-    local n
-    n=$(wc -l <"$tmp/out")
-    echo "$1" >&3
-    wait_for "tail -n +$((n + 1)) \"\$tmp/out\" | grep -q '^done '"
-    tail -n +$((n + 1)) "$tmp/out" | grep -E "^(${2:-point|cell|state|texture|saved|verify|at|info|dialog}) " | head -n 1 || true
-  }
   # Waits until the window of that id is shown (and enabled, with "enabled"); answers its
   # "at" line.
   shown() {
@@ -1164,7 +1159,6 @@ editor_tour)
     [[ "$(reply "find $2")" != "at none" ]] || press "$1"
     press "$2"
   }
-  at() { local p; p=$(reply "$1"); [[ "$p" == point\ * ]] || fail "no point for $1: $p"; echo "$((x + $(cut -d' ' -f2 <<<"$p"))) $((y + $(cut -d' ' -f3 <<<"$p")))"; }
   rest() { xdotool mousemove "$((x + 5))" "$((y + 595))"; }
   replace_text() { # at-line, text
     xdotool mousemove $(centre "$1") click 1
