@@ -1,6 +1,7 @@
 // The browser object: its key buildings and slots, and the slot operations.
 
 #include "BuildingBrowser.h"
+#include "EditorApp.h"
 #include "EditorControls.h"
 
 #include "FileListWin.h"
@@ -109,15 +110,20 @@ void cBuildingBrowser::ReadSlotPictures() {
     auto* file = new cQNImageFile();
     file->AddRef();
     cQNString path = DataPath("Res\\UI\\Shared\\VOXNail.dat");
+    // An absent file opens as an empty one: it is missing when no key finds its picture.
+    bool wanted = false;
+    bool found = false;
     if (file->Init(kBrowserThumbnailSegment, &path, true)) {
         const cKeyBuildingList& keys = KeyBuildings();
         for (u32 zone = 0; zone < 4; ++zone) {
             for (const sKeyBuilding& key : keys.GetZone(zone)) {
+                wanted = true;
                 const sQNResKey record{0, kBrowserThumbnailSegment, key.key.instance};
                 cIQNBuffer* image = nullptr;
                 if (!file->ReadImage(&image, &record) || !image) {
                     continue;
                 }
+                found = true;
                 cIQNBuffer* picture = nullptr;
                 const bool drawn =
                     static_cast<cQNSpanImage*>(image)->QNSpanDataToBuffer(&picture, nullptr);
@@ -138,8 +144,15 @@ void cBuildingBrowser::ReadSlotPictures() {
             }
         }
         file->Shutdown();
+    } else {
+        wanted = true; // not an image file
     }
     file->Release();
+    if (wanted && !found) {
+        if (cEditorApp* app = GetEditorApp()) {
+            app->ReportMissing("thumbnails", path.Text());
+        }
+    }
 }
 
 void cBuildingBrowser::ReleaseEntry(sBrowserEntry& entry) {

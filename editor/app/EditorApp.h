@@ -187,6 +187,8 @@ void SetEditorStartupState(u32 state);
 // has no editor application.
 cEditorApp* GetEditorApp();
 cIQNPersistResourceManager* GetEditorResourceManager();
+// A resource key as the missing-resource reports name it: "{type, group, instance}".
+std::string KeyText(u32 type, u32 group, u32 instance);
 
 // A size that is not one of the editor's six modes becomes the smallest mode of a larger
 // area; the depth then becomes 16 or 32.

@@ -134,13 +134,13 @@ cQNString LanguageName() {
     return name;
 }
 
+} // namespace
+
 std::string KeyText(u32 type, u32 group, u32 instance) {
     char text[48];
     std::snprintf(text, sizeof text, "{%08X, %08X, %08X}", type, group, instance);
     return text;
 }
-
-} // namespace
 
 namespace {
 

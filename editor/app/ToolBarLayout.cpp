@@ -1,6 +1,7 @@
 // The tool bar's panel as its create event builds it: bands and lines, the four button
 // groups in a form panel, the lower block with the strip and the navigation bar, and the
 // three palette windows.
+#include "EditorApp.h"
 #include "FormPanel.h"
 #include "PanelFrame.h"
 #include "TexturePalette.h"
@@ -273,7 +274,13 @@ void cToolBar::BuildToolGroups(cQNWin* window, cIFormPanel** out) {
                 s += PictureHeight(p);
             }
             // A filler picture that is missing or has no height would never fill the column.
-            const i32 f = PictureHeight(0x18);
+            cQNBuffer* filler = LoadPanelImage(0x18);
+            const i32 f = filler ? static_cast<i32>(filler->GetHeight()) : 0;
+            if (filler) {
+                filler->Release();
+            } else if (cEditorApp* app = GetEditorApp()) {
+                app->ReportMissing("image", KeyText(kEditorImageType, kPanelImageGroup, 0x18));
+            }
             if (f > 0) {
                 s += f;
                 while (s < H - 20) {

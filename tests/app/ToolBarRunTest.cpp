@@ -154,6 +154,12 @@ TEST(ToolBarRun, APackWithoutTheFillerPictureStillStarts) {
     ASSERT_TRUE(result.exited) << result.errorOut;
     EXPECT_EQ(LogValue(result.log, "bar"), "1");
     EXPECT_EQ(LogValue(result.log, "exit"), "0");
+    // The picture is reported once, and nothing else is.
+    EXPECT_EQ(voxtest::CountLines(result.errorOut,
+                                  "Voxwright: missing image: {62B9DA24, C41602B3, 00000018}"),
+              1u)
+        << result.errorOut;
+    EXPECT_EQ(voxtest::CountLines(result.errorOut, "Voxwright: missing"), 1u) << result.errorOut;
 }
 
 } // namespace

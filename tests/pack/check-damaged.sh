@@ -26,8 +26,8 @@ cases=(
   "string-table-of-garbage|missing string table: .*VOXStringsMain\.IXF, which is not a string table$|head -c 4096 /dev/zero | tr '\\0' '\\245' >Res/Text/English/VOXStringsMain.IXF"
   "ten-byte-cursors|missing cursor: .*Cursors.arrow\.cur$ && missing cursor: .*Cursors.Eraser\.cur$|truncate -s 10 $shared/Cursors/arrow.cur $shared/Cursors/Eraser.cur $shared/Cursors/arrow.bmp"
   "no-notice-picture|missing image: notice picture \{62B9DA24, 6410B233, 00000008\}|rm $shared/6410B233_Main/00000008_notice.bmp"
-  "no-filler|later:missing image: .*C41602B3, 00000018|rm $shared/C41602B3_CBUI/00000018_filler.bmp"
-  "no-thumbnails|later:missing .*VOXNail\.dat|rm $shared/VOXNail.dat"
+  "no-filler|missing image: .*C41602B3, 00000018|rm $shared/C41602B3_CBUI/00000018_filler.bmp"
+  "no-thumbnails|missing .*VOXNail\.dat|rm $shared/VOXNail.dat"
   "layout-naming-missing-textures|missing texture: \"no such paint\.tga\" of layout \"Walls\" && missing texture: \"none either\.bmp\" of layout \"Walls\"|printf '0,12,\"no such paint.tga\"\r\n2,12,\"none either.bmp\"\r\n' >>Res/Paints/Walls/Walls.plt"
 )
 
