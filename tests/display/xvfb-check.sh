@@ -13,6 +13,7 @@
 #   xvfb-check.sh panels <frame_view_probe> <Voxwright>
 #   xvfb-check.sh filedialog <frame_view_probe> <Voxwright>
 #   xvfb-check.sh veldui <veldui_probe> <Voxwright>
+#   xvfb-check.sh editor_tour <frame_view_probe> <Voxwright>
 # VOX_XVFB_SHOT, when set, names a file that receives the window's screenshot; with
 # VOX_XVFB_SHOTS set to a folder every screenshot is kept there.
 # Screenshots of the root window show what reached the screen. Nothing here may raise a
@@ -74,6 +75,33 @@ near() {
     if ((d > step)); then return 1; fi
   done
 }
+
+count() { # shot x0 y0 x1 y1 "r g b": pixels of that colour (one 5-6-5 step) in the box
+  python3 - "$tmp/$1.png" "$2" "$3" "$4" "$5" $6 <<'PY'
+import subprocess, sys
+path, x0, y0, x1, y1, r, g, b = sys.argv[1], *map(int, sys.argv[2:])
+w, h = x1 - x0, y1 - y0
+raw = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x0}+{y0}", "+repage", "-depth", "8",
+                      "rgb:-"], capture_output=True, check=True).stdout
+n = 0
+for i in range(0, len(raw), 3):
+    if abs(raw[i] - r) <= 8 and abs(raw[i + 1] - g) <= 4 and abs(raw[i + 2] - b) <= 8:
+        n += 1
+print(n)
+PY
+}
+
+# For the frame view probe fed on descriptor 3: sends a step and answers the probe's first
+# line of reply that is not "done" (of the kinds named, or the usual ones).
+reply() {
+  local n
+  n=$(wc -l <"$tmp/out")
+  echo "$1" >&3
+  wait_for "tail -n +$((n + 1)) \"\$tmp/out\" | grep -q '^done '"
+  tail -n +$((n + 1)) "$tmp/out" | grep -E "^(${2:-point|cell|state|texture|saved|verify|at|info|dialog}) " | head -n 1 || true
+}
+# The root point of a probe's "point" reply.
+at() { local p; p=$(reply "$1"); [[ "$p" == point\ * ]] || fail "no point for $1: $p"; echo "$((x + $(cut -d' ' -f2 <<<"$p"))) $((y + $(cut -d' ' -f3 <<<"$p")))"; }
 
 # The geometry "WxH+X+Y" of the top-level window with this title, or nothing.
 geometry() {
@@ -570,15 +598,6 @@ edit)
   wait_for 'grep -q "^ready" "$tmp/out"'
   wait_for '[[ -n "$(geometry "$title")" ]]'
   IFS='+' read -r _ x y <<<"$(geometry "$title")"
-  # Sends a step and answers the probe's reply to it (its first line that is not "done").
-  reply() {
-    local n
-    n=$(wc -l <"$tmp/out")
-    echo "$1" >&3
-    wait_for "tail -n +$((n + 1)) \"\$tmp/out\" | grep -q '^done '"
-    tail -n +$((n + 1)) "$tmp/out" | grep -E '^(point|cell|state|texture|saved|verify) ' | head -n 1 || true
-  }
-  at() { local p; p=$(reply "$1"); [[ "$p" == point\ * ]] || fail "no point for $1: $p"; echo "$((x + $(cut -d' ' -f2 <<<"$p"))) $((y + $(cut -d' ' -f3 <<<"$p")))"; }
   rest() { xdotool mousemove "$x" "$((y + 760))"; sleep 0.3; }
   key() { xdotool mousemove "$((x + 5))" "$((y + 760))" key "$1"; sleep 0.3; }
   click() { xdotool mousemove $1 click "${2:-1}"; sleep 0.2; rest; }
@@ -740,20 +759,6 @@ panels)
   read -r _ vl vt vr _ < <(grep "^view " "$tmp/out" | tail -n 1)
   ox=$((x + vr + 187 - 224))
   oy=$((y + vt + 34))
-  count() { # shot x0 y0 x1 y1 "r g b": pixels of that colour (one 5-6-5 step) in the box
-    python3 - "$tmp/$1.png" "$2" "$3" "$4" "$5" $6 <<'PY'
-import subprocess, sys
-path, x0, y0, x1, y1, r, g, b = sys.argv[1], *map(int, sys.argv[2:])
-w, h = x1 - x0, y1 - y0
-raw = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x0}+{y0}", "+repage", "-depth", "8",
-                      "rgb:-"], capture_output=True, check=True).stdout
-n = 0
-for i in range(0, len(raw), 3):
-    if abs(raw[i] - r) <= 8 and abs(raw[i + 1] - g) <= 4 and abs(raw[i + 2] - b) <= 8:
-        n += 1
-print(n)
-PY
-  }
   click() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
   shot start
   near "$(pixel start $((ox + 174)) $((oy + 300)))" "193 194 250" || fail "no lavender band"
@@ -1107,6 +1112,184 @@ veldui)
   ! grep -q "VeldUI" "/proc/$pid/maps" || fail "the copy mapped a library"
   stop
   rm -rf "$bare" "$decoy"
+  ;;
+editor_tour)
+  # The editor end to end on a data folder of its own with empty "Buildings" and
+  # "BuildingSets": the menu's New, the prompt's lot 1, blocks and a painted face, the tool
+  # bar's save through the file dialog, the browser and a saved set, then the quit button.
+  # Clicks go to the rectangles the probe reports for the windows' ids; every wait is on
+  # a logged state or a file.
+  strings="$(dirname "$0")/../../resources/strings/English.tsv"
+  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$strings")
+  data="$tmp/data"
+  mkdir -p "$data/Buildings" "$data/BuildingSets"
+  cp "$probe" "$data/frame_view_probe"
+  build=$(cd "$(dirname "$probe")" && pwd)
+  cp -r "$build/Res" "$build/Sys" "$data/"
+  for part in VeldUI.so Graven.so; do ln -s "$build/$part" "$data/$part"; done
+  fifo="$tmp/steps"
+  mkfifo "$fifo"
+  "$data/frame_view_probe" -w -r800x600 <"$fifo" >"$tmp/out" 2>&1 &
+  pid=$!
+  exec 3>"$fifo"
+  wait_for 'grep -q "^ready" "$tmp/out"'
+  wait_for '[[ -n "$(geometry "$title")" ]]'
+  IFS='+' read -r _ x y <<<"$(geometry "$title")"
+  # Waits until the window of that id is shown (and enabled, with "enabled"); answers its
+  # "at" line.
+  shown() {
+    local a
+    for _ in $(seq 120); do
+      a=$(reply "find $1")
+      if [[ "$a" != "at none" && ( "${2:-}" != enabled || $(cut -d' ' -f7 <<<"$a") == 1 ) ]]; then
+        echo "$a"
+        return 0
+      fi
+      sleep 0.25
+    done
+    fail "window $1 never showed${2:+ $2}"
+  }
+  gone() {
+    for _ in $(seq 120); do
+      [[ "$(reply "find $1")" == "at none" ]] && return 0
+      sleep 0.25
+    done
+    fail "window $1 stayed"
+  }
+  centre() { local r; read -r -a r <<<"$1"; echo "$((x + (r[2] + r[4]) / 2)) $((y + (r[3] + r[5]) / 2))"; }
+  press() { xdotool mousemove $(centre "$(shown "$1" enabled)") click 1; }
+  # Presses a tool bar button, opening its header first when the button is not shown.
+  press_in() { # header button
+    [[ "$(reply "find $2")" != "at none" ]] || press "$1"
+    press "$2"
+  }
+  rest() { xdotool mousemove "$((x + 5))" "$((y + 595))"; }
+  replace_text() { # at-line, text
+    xdotool mousemove $(centre "$1") click 1
+    xdotool key End
+    for _ in $(seq 40); do xdotool key BackSpace; done
+    xdotool type --delay 20 "$2"
+  }
+  dialog_up() {
+    for _ in $(seq 120); do
+      [[ "$(reply dialog)" != "dialog none" ]] && return 0
+      sleep 0.25
+    done
+    fail "no file dialog came up"
+  }
+
+  # 1. The start screen: the menu's buttons and the title text in its yellow.
+  shown A3CCA1C0 enabled >/dev/null
+  for b in A3CCA1C1 E2FBA4B4 A2FBB0B3 63FA2883; do shown $b >/dev/null; done
+  rest
+  sleep 0.5
+  shot start
+  (($(count start "$x" "$y" $((x + 800)) $((y + 600)) "255 215 127") > 100)) || fail "the start screen shows no title text"
+
+  # 2. New building: the prompt with its lot options; lot 1 and OK give the editor screen
+  # with the tool bar, the editor button disabled and the browser button enabled.
+  press A3CCA1C0
+  ok=$(shown A2FBB0B4 enabled)
+  shown A3CCA1C8 >/dev/null
+  rest
+  sleep 0.5
+  shot prompt
+  press A3CCA1C7
+  sleep 0.3
+  press A2FBB0B4
+  shown E4161B03 >/dev/null
+  shown 241F41E0 enabled >/dev/null
+  [[ $(shown 241F41DF | cut -d' ' -f7) == 0 ]] || fail "the editor button is enabled in editor mode"
+  rest
+  sleep 0.5
+  shot editor
+
+  # 3. Editing: the tool bar's block tool, two blocks on the raised plane; its brush and red
+  # paint on a face.
+  press_in E4161B03 E4161B07
+  for _ in $(seq 40); do [[ $(reply state) == "state tool 5 "* ]] && break; sleep 0.25; done
+  [[ $(reply state) == "state tool 5 "* ]] || fail "the block button gave $(reply state)"
+  xdotool mousemove $(at "where bottom 3 3") click 4
+  sleep 0.3
+  for c in "3 3" "4 3"; do
+    xdotool mousemove $(at "where bottom $c") click 1
+    for _ in $(seq 40); do [[ $(reply "cell $c 1") == "cell none" ]] || break; sleep 0.25; done
+    [[ $(reply "cell $c 1") == "cell 0 0 "* ]] || fail "no block at $c 1: $(reply "cell $c 1")"
+  done
+  press_in E4161B04 E4161B0B
+  for _ in $(seq 40); do [[ $(reply state) == "state tool 8 "* ]] && break; sleep 0.25; done
+  [[ $(reply state) == "state tool 8 "* ]] || fail "the brush button gave $(reply state)"
+  red_id=$(reply "texture color 255,0,0" | cut -d' ' -f2)
+  [[ "$red_id" != 0 ]] || fail "no red texture"
+  xdotool mousemove $(at "where face 3 3 1") click 1
+  for _ in $(seq 40); do [[ $(reply "cell 3 3 1") == *" $red_id:"* ]] && break; sleep 0.25; done
+  [[ $(reply "cell 3 3 1") == *" $red_id:"* ]] || fail "the brush painted nothing: $(reply 'cell 3 3 1')"
+  rest
+  sleep 0.5
+  shot edited
+
+  # 4. Saving: the tool bar's save asks for a name; "house" and Enter write the file, which
+  # reads back as the building shown, lot 1, with a 200 x 200 thumbnail.
+  press_in E4161B06 E4161B0D
+  dialog_up
+  shot save-dialog
+  replace_text "$(reply "find 02DFDD6E")" house
+  sleep 0.3
+  xdotool key Return
+  wait_for '[[ -f "$data/Buildings/house.bld" ]]'
+  gone 02DFDD67
+  verdict=$(reply "verify $data/Buildings/house.bld")
+  [[ "$verdict" == "verify ok "* ]] || fail "house.bld reads back otherwise: $verdict"
+  [[ $(reply "info $data/Buildings/house.bld") == "info 1 1 200 200" ]] ||
+    fail "house.bld holds $(reply "info $data/Buildings/house.bld")"
+
+  # 5. Browsing: the browser button shows the browser with its slots; the editor button
+  # is enabled there and the browser button not.
+  press 241F41E0
+  shown 23FA5291 >/dev/null
+  shown 241F41DF enabled >/dev/null
+  [[ $(shown 241F41E0 | cut -d' ' -f7) == 0 ]] || fail "the browser button is enabled in browser mode"
+  rest
+  sleep 0.5
+  shot browser
+
+  # 6. Saving the set through the set buttons: "myset" and Enter write the set file and
+  # leave no backup or temporary file.
+  press A3CCA1C3
+  press 23FA5295
+  dialog_up
+  shot set-dialog
+  replace_text "$(reply "find 02DFDD6E")" myset
+  sleep 0.3
+  xdotool key Return
+  wait_for '[[ -f "$data/BuildingSets/myset.bst" ]]'
+  gone 02DFDD67
+  [[ ! -e "$data/BuildingSets/myset.bs_" ]] || fail "the set's backup is left"
+  [[ -z "$(find "$data" "${TMPDIR:-/tmp}" -maxdepth 1 -newer "$fifo" -name 'KX_*' 2>/dev/null)" ]] ||
+    fail "a temporary file is left"
+
+  # 7. Quit: the editor button brings the editor back, its quit button and the
+  # confirmation's OK end the program with 0 and no window left.
+  press 241F41DF
+  shown E4161B03 >/dev/null
+  press_in E4161B06 E4161B11
+  answered=""
+  for _ in $(seq 120); do
+    b=$(reply boxes "button" | head -n 1)
+    if [[ -n "$b" ]]; then answered=$b; break; fi
+    sleep 0.25
+  done
+  [[ -n "$answered" ]] || fail "quit asked nothing"
+  rest
+  shot quit-question
+  xdotool key Return
+  code=0
+  for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$pid" || code=$?
+  pid=""
+  [[ $code -eq 0 ]] || { tail -n 20 "$tmp/out" >&2; fail "the editor ended with $code"; }
+  exec 3>&-
+  [[ "$(children)" == "0" ]] || fail "a window is left: $(xwininfo -root -children)"
   ;;
 *)
   fail "no such check"

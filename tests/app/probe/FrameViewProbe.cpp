@@ -23,6 +23,9 @@
 //   state               tools, textures, block shape and the undo log's length
 //   save PATH | verify PATH   write the building to a file, read it back and compare
 //   boxes   the buttons of the box being shown: "button <answer> <left top right bottom>"
+//   find ID   the first shown window of that id (hex): "at <id> <l t r b> <enabled> <caption>",
+//             or "at none"
+//   info PATH  what a building file's information holds: "info <read> <lot> <thumb w> <h>"
 // After the next frame painted once a step was taken it prints "done <step>" and the view's
 // geometry, one "<name> <numbers>" line each, so that a check can compute where things lie.
 #include "editor/app/ConstructionView.h"
@@ -49,6 +52,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -425,6 +429,47 @@ void ReportFiles() {
     std::printf("towername %s\n", info.buildingName.Text().c_str());
 }
 
+// The first shown window of this id, looked for through shown windows only.
+cQNWin* FindShown(cQNWin* window, u32 id) {
+    for (cQNWin* child : window->GetChildren()) {
+        if (!child->IsVisible()) {
+            continue;
+        }
+        if (child->GetID() == id) {
+            return child;
+        }
+        if (cQNWin* found = FindShown(child, id)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void ReportWindow(u32 id) {
+    cQNWinManager* windows = QNFramework()->GetWinManager();
+    cQNWin* root = windows ? windows->GetRoot() : nullptr;
+    cQNWin* found = root ? FindShown(root, id) : nullptr;
+    if (!found) {
+        std::printf("at none\n");
+        return;
+    }
+    const sQNRect& r = found->GetAbsRectRef();
+    std::printf("at %08X %d %d %d %d %d %s\n", id, r.left, r.top, r.right, r.bottom,
+                found->IsEnabled() ? 1 : 0, found->GetCaption().Text().c_str());
+}
+
+void ReportInfo(const std::string& path) {
+    cQNBuffer* thumbnail = nullptr;
+    sModelInfo info;
+    const bool read = GetEditorApp()->ReadBuildingInfo(path.c_str(), &thumbnail, info);
+    Print("info",
+          {read ? 1 : 0, info.lotSize, thumbnail ? static_cast<i32>(thumbnail->GetWidth()) : 0,
+           thumbnail ? static_cast<i32>(thumbnail->GetHeight()) : 0});
+    if (thumbnail) {
+        thumbnail->Release();
+    }
+}
+
 // The modal window's descendants whose ids are answers, with their rectangles.
 void LogButtons(cQNWin* window) {
     for (cQNWin* child : window->GetChildren()) {
@@ -447,6 +492,10 @@ bool TakeStep(const std::string& step) {
         if (cQNWin* box = windows ? windows->GetModalWindow() : nullptr) {
             LogButtons(box);
         }
+    } else if (step.rfind("find ", 0) == 0) {
+        ReportWindow(static_cast<u32>(std::strtoul(step.c_str() + 5, nullptr, 16)));
+    } else if (step.rfind("info ", 0) == 0) {
+        ReportInfo(step.substr(5));
     } else if (step == "new") {
         NewBuilding();
     } else if (step == "saveas") {
