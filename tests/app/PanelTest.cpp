@@ -364,6 +364,18 @@ TEST_F(TabTest, PlacesItsPartsFromTheRectangleAndSwitchesPages) {
         EXPECT_EQ(panel->GetComboBox()->GetSelection(), s.page);
     }
     EXPECT_TRUE(grids[1]->IsVisible());
+    // Another page chosen meanwhile: the page whose grid still holds the item comes back
+    // with its selection, once; the same key again finds it shown and answers false.
+    panel->GetComboBox()->SetSelection(0, true);
+    ASSERT_TRUE(grids[0]->IsVisible());
+    ASSERT_FALSE(grids[1]->IsVisible());
+    EXPECT_TRUE(panel->SelectItem(0x01000001));
+    EXPECT_EQ(panel->GetComboBox()->GetSelection(), 1);
+    EXPECT_TRUE(grids[1]->IsVisible());
+    EXPECT_FALSE(grids[0]->IsVisible());
+    EXPECT_EQ(grids[1]->GetSelection(), 0x230001u);
+    EXPECT_FALSE(panel->SelectItem(0x01000001));
+    EXPECT_TRUE(grids[1]->IsVisible());
 
     const sQNMessage corner{kTabMsgCornerImage, 0x12345, 0x54321, 0};
     EXPECT_FALSE(panel->DoMessage(&corner));
