@@ -7,6 +7,8 @@
                                             "<l t r b>" or "none"
   panels-shot.py differ SHOT OTHER L T R B  pixels of the box that differ between two shots
   panels-shot.py unlike SHOT L T R B R G B  pixels of the box unlike that colour
+  panels-shot.py counts SHOT R G B L T R B ...  pixels of that colour in each box, a line each
+  panels-shot.py pixels SHOT X Y ...        "r g b" of each point, a line each
 Alike means within one step of 5-6-5 (8 for red and blue, 4 for green).
 """
 import sys
@@ -34,6 +36,16 @@ def main(argv):
                 total += 1
                 same += alike(p, at(x + i, y + j))
         print(same, total)
+    elif kind == 'counts':
+        colour = tuple(map(int, argv[3:6]))
+        boxes = list(map(int, argv[6:]))
+        for k in range(0, len(boxes), 4):
+            l, t, r, b = boxes[k:k + 4]
+            print(sum(alike(at(i, j), colour) for j in range(t, b) for i in range(l, r)))
+    elif kind == 'pixels':
+        points = list(map(int, argv[3:]))
+        for k in range(0, len(points), 2):
+            print(*at(points[k], points[k + 1]))
     elif kind == 'differ':
         _, _, other = read_ppm(argv[3])
         l, t, r, b = map(int, argv[4:8])

@@ -863,19 +863,24 @@ panels)
   read -r index grid gl gt gr gb _ <<<"$(field page)"
   [[ "$index $grid" == "0 644BB2B1" ]] || fail "construct shows page $(field page)"
   read -r bl bt br bb _ arrow <<<"$(field bar)"
-  previews=0
+  previews=()
+  boxes=()
   while read -r _ id l t r b shown _; do
     rotation=$((16#${id:4:2}))
     shape=$((16#${id:6:2}))
     ((l == gl + 5 + 37 * (3 - rotation) && t == gt + 5 + 37 * shape && r == l + 32 && b == t + 32)) ||
       fail "block $id lies at $l $t $r $b in the page at $gl $gt"
     if ((b <= gb)); then
-      ground=$(count construct $((x + l + 3)) $((y + t + 3)) $((x + l + 29)) $((y + t + 29)) "95 95 127")
-      ((ground > 60 && ground < 26 * 26)) || fail "block $id shows $ground pixels of its ground"
-      previews=$((previews + 1))
+      previews+=("$id")
+      boxes+=($((x + l + 3)) $((y + t + 3)) $((x + l + 29)) $((y + t + 29)))
     fi
   done < <(grep '^item EAEA' "$tmp/panels")
-  ((previews >= 12)) || fail "only $previews block previews show"
+  ((${#previews[@]} >= 12)) || fail "only ${#previews[@]} block previews show"
+  mapfile -t grounds < <(measure counts "$tmp/construct.ppm" 95 95 127 "${boxes[@]}")
+  for i in "${!previews[@]}"; do
+    ((grounds[i] > 60 && grounds[i] < 26 * 26)) ||
+      fail "block ${previews[i]} shows ${grounds[i]} pixels of its ground"
+  done
 
   # 3. A click on the page's scroll bar below its thumb glides the items: frames a fiftieth
   # of a second apart change from the page as it was to the page at its target, where they
@@ -986,7 +991,8 @@ panels)
   sleep 0.5
   report
   snap colours
-  swatches=0
+  swatches=()
+  points=()
   previous=""
   while read -r _ id l t r b shown checked name; do
     [[ "$name" == color\ * ]] || continue
@@ -998,14 +1004,17 @@ panels)
     fi
     previous="$l $t $r"
     if ((shown && b <= gb && t >= gt)); then
-      rgb=${name#color }
-      near "$(pixel colours $((x + l + 7)) $((y + t + 7)))" "${rgb//,/ }" ||
-        fail "swatch $name shows $(pixel colours $((x + l + 7)) $((y + t + 7)))"
-      swatches=$((swatches + 1))
-      [[ -n "${swatch:-}" || $swatches -lt 12 ]] || swatch="$id $l $t $r $b $rgb"
+      swatches+=("$id $l $t $r $b ${name#color }")
+      points+=($((x + l + 7)) $((y + t + 7)))
     fi
   done < <(grep '^item ' "$tmp/panels")
-  ((swatches >= 20)) || fail "only $swatches swatches show"
+  ((${#swatches[@]} >= 20)) || fail "only ${#swatches[@]} swatches show"
+  mapfile -t shown_colours < <(measure pixels "$tmp/colours.ppm" "${points[@]}")
+  for i in "${!swatches[@]}"; do
+    read -r _ _ _ _ _ rgb <<<"${swatches[i]}"
+    near "${shown_colours[i]}" "${rgb//,/ }" || fail "swatch ${swatches[i]} shows ${shown_colours[i]}"
+  done
+  swatch=${swatches[12]}
 
   # 7. A swatch, then a click on the block's top: the face takes that texture, drawn in its
   # lit colour (the texture plus the top's light, darkened near the ground, less 127); the
