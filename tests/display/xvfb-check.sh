@@ -1343,10 +1343,28 @@ PY
   done
   press_in E4161B04 E4161B0B
   until_reply state state "state tool 8 *" >/dev/null
+  # The first swatch the paint palette shows, clicked, becomes the brush's paint.
+  swatch=$(until_reply swatch at "at [0-9A-F]*")
+  xdotool mousemove $(centre "$swatch") click 1
+  low=$((0x$(field "$swatch" 2) & 0xFFFF))
+  paint=$(until_reply state state "state tool 8 8 paint *")
+  (($(field "$paint" 6) == low)) || fail "the swatch $swatch gave $paint"
+  xdotool mousemove $(at "where face 3 3 1") click 1
+  painted=""
+  for _ in $(seq 40); do
+    for face in $(reply "cell 3 3 1" | cut -d' ' -f4-); do
+      t=${face%%:*}
+      ((t != 0 && (t & 0xFFFF) == low)) && painted=$t
+    done
+    [[ -n "$painted" ]] && break
+    sleep 0.25
+  done
+  [[ -n "$painted" ]] || fail "the swatch's paint is not on the face: $(reply "cell 3 3 1")"
+  # Then red, as the probe sends it, on the face of the other block.
   red_id=$(reply "texture color 255,0,0" | cut -d' ' -f2)
   [[ "$red_id" != 0 ]] || fail "no red texture"
-  xdotool mousemove $(at "where face 3 3 1") click 1
-  until_reply "cell 3 3 1" cell "* $red_id:*" >/dev/null
+  xdotool mousemove $(at "where face 4 3 1") click 1
+  until_reply "cell 4 3 1" cell "* $red_id:*" >/dev/null
   rest
   sleep 0.5
   shot edited
@@ -1416,10 +1434,10 @@ PY
   shot released
   # Whether the slot's picture differs between two screenshots.
   differs() {
-    convert "$tmp/$1.png" -crop "$crop" +repage "$tmp/crop-a.png"
-    convert "$tmp/$2.png" -crop "$crop" +repage "$tmp/crop-b.png"
+    convert "$tmp/$1.png" -crop "$crop" +repage "$tmp/crop-a.miff"
+    convert "$tmp/$2.png" -crop "$crop" +repage "$tmp/crop-b.miff"
     local d
-    d=$(compare -metric AE "$tmp/crop-a.png" "$tmp/crop-b.png" null: 2>&1 || true)
+    d=$(compare -metric AE "$tmp/crop-a.miff" "$tmp/crop-b.miff" null: 2>&1 || true)
     [[ "$d" =~ ^[0-9]+$ ]] || fail "compare says $d"
     ((d > 0))
   }

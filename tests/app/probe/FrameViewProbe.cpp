@@ -35,6 +35,7 @@
 //             "model <instance> <read> <cells> <lot> <name>" lines
 //   sprites PATH ID  what a sprite file holds for building ID: "sprites <opened> <frames
 //             readable of 16> <description type or 0> <description bytes>"
+//   swatch    the first shown paint swatch of the palettes, as "find" answers it
 //   modal     the modal window and its checked buttons: "modal <id> <l t r b>", then
 //             "checked <id>" lines
 //   pictures  the modal window's shown children: "child <bitmap|label|other> <l t r b>
@@ -46,6 +47,7 @@
 #include "editor/app/EditorApp.h"
 #include "editor/app/EditorFrame.h"
 #include "editor/app/FileDialog.h"
+#include "editor/app/TexturePalette.h"
 #include "editor/model/Building.h"
 #include "editor/model/BuildingFile.h"
 #include "editor/model/SpriteExport.h"
@@ -487,6 +489,37 @@ void ReportInfo(const std::string& path) {
     }
 }
 
+// The first shown window whose id lies in [low, high].
+cQNWin* FindShownBetween(cQNWin* window, u32 low, u32 high) {
+    for (cQNWin* child : window->GetChildren()) {
+        if (!child->IsVisible()) {
+            continue;
+        }
+        if (child->GetID() >= low && child->GetID() <= high) {
+            return child;
+        }
+        if (cQNWin* found = FindShownBetween(child, low, high)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void ReportSwatch() {
+    cQNWinManager* windows = QNFramework()->GetWinManager();
+    cQNWin* found = windows && windows->GetRoot()
+                        ? FindShownBetween(windows->GetRoot(), kPaletteTextureItem,
+                                           kPaletteTextureItem | 0xFFFF)
+                        : nullptr;
+    if (!found) {
+        std::printf("at none\n");
+        return;
+    }
+    const sQNRect& r = found->GetAbsRectRef();
+    std::printf("at %08X %d %d %d %d %d %s\n", found->GetID(), r.left, r.top, r.right, r.bottom,
+                found->IsEnabled() ? 1 : 0, found->GetCaption().Text().c_str());
+}
+
 // What the browser's current slot and the page position showing it hold.
 void ReportBrowser() {
     cEditorFrame* frame = GetEditorApp()->GetMainFrame();
@@ -701,6 +734,8 @@ bool TakeStep(const std::string& step) {
         ReportPictures();
     } else if (step == "modal") {
         ReportModal();
+    } else if (step == "swatch") {
+        ReportSwatch();
     } else if (step == "new") {
         NewBuilding();
     } else if (step == "saveas") {
