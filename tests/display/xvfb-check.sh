@@ -137,6 +137,33 @@ stop() {
   [[ "$(children)" == "0" ]] || fail "a window is left: $(xwininfo -root -children)"
 }
 
+# For the probe's "find" steps, in an 800 x 600 window at x, y: waits until the window of
+# that id is shown (and enabled, with "enabled") and answers its "at" line; the root point
+# of an "at" line's middle; a click there; the pointer out of the way; a wait for the file
+# dialog.
+shown() {
+  local a
+  for _ in $(seq 120); do
+    a=$(reply "find $1")
+    if [[ "$a" != "at none" && ("${2:-}" != enabled || $(cut -d' ' -f7 <<<"$a") == 1) ]]; then
+      echo "$a"
+      return 0
+    fi
+    sleep 0.25
+  done
+  fail "window $1 never showed${2:+ $2}"
+}
+centre() { local r; read -r -a r <<<"$1"; echo "$((x + (r[2] + r[4]) / 2)) $((y + (r[3] + r[5]) / 2))"; }
+press() { xdotool mousemove $(centre "$(shown "$1" enabled)") click 1; }
+rest() { xdotool mousemove "$((x + 5))" "$((y + 595))"; }
+dialog_up() {
+  for _ in $(seq 120); do
+    [[ "$(reply dialog)" != "dialog none" ]] && return 0
+    sleep 0.25
+  done
+  fail "no file dialog came up"
+}
+
 colour="200 120 40"
 # The server resets (and forgets its root's colour) whenever its last client leaves: one
 # client stays connected throughout.
@@ -786,23 +813,6 @@ panels)
     echo "$((x + r[0])) $((y + r[1])) $((x + r[2])) $((y + r[3]))"
   }
   centre_of() { local r; read -r -a r <<<"$1"; echo "$(((r[0] + r[2]) / 2)) $(((r[1] + r[3]) / 2))"; }
-  # Waits until the window of that id is shown (and enabled, with "enabled"); answers its
-  # "at" line.
-  shown() {
-    local a
-    for _ in $(seq 120); do
-      a=$(reply "find $1")
-      if [[ "$a" != "at none" && ("${2:-}" != enabled || $(cut -d' ' -f7 <<<"$a") == 1) ]]; then
-        echo "$a"
-        return 0
-      fi
-      sleep 0.25
-    done
-    fail "window $1 never showed${2:+ $2}"
-  }
-  at_centre() { local r; read -r -a r <<<"$1"; echo "$((x + (r[2] + r[4]) / 2)) $((y + (r[3] + r[5]) / 2))"; }
-  press() { xdotool mousemove $(at_centre "$(shown "$1" enabled)") click 1; }
-  rest() { xdotool mousemove "$((x + 5))" "$((y + 595))"; }
   # Polls a step until its reply matches.
   until_reply() { # step pattern what
     for _ in $(seq 80); do
@@ -810,13 +820,6 @@ panels)
       sleep 0.1
     done
     fail "$3: $(reply "$1")"
-  }
-  dialog_up() {
-    for _ in $(seq 120); do
-      [[ "$(reply dialog)" != "dialog none" ]] && return 0
-      sleep 0.25
-    done
-    fail "no file dialog came up"
   }
 
   # 1. The start screen's New, lot 1 and OK.
@@ -1174,7 +1177,7 @@ print(*[min(255, max(0, a + b - 127)) for a, b in zip(c, light)])")
   dialog_up
   snap save-dialog
   name_field=$(reply "find 02DFDD6E")
-  xdotool mousemove $(at_centre "$name_field") click 1
+  xdotool mousemove $(centre "$name_field") click 1
   xdotool key End
   for _ in $(seq 40); do xdotool key BackSpace; done
   xdotool type --delay 20 tower
