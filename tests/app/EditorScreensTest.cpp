@@ -133,6 +133,24 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
         Log("revert-enabled", Flag(browser->GetRevertButton() &&
                                    browser->GetRevertButton()->GetWindow()->IsEnabled()));
         Log("file-list", Flag(browser->GetFileList() != nullptr));
+        // Every control shown lies inside the screen's left, top and bottom edges, the
+        // strip's lowest row too (the page geometry itself takes the last slot a pixel past
+        // the right edge at 800).
+        static std::string outside;
+        window->EnumChildren(
+            kIID_IQNWin,
+            [](cQNWin* parent, u32 id, void* child, QNWord) {
+                auto* shown = static_cast<cQNWin*>(static_cast<cIQNWin*>(child));
+                const sQNRect& r = shown->GetAbsRectRef();
+                const sQNRect& screen = parent->GetAbsRectRef();
+                if (shown->TestFlags(QNWIN_VISIBLE) &&
+                    (r.left < screen.left || r.top < screen.top || r.bottom > screen.bottom)) {
+                    outside += Hex(id) + "@" + Rect(shown) + ";";
+                }
+                return true;
+            },
+            0);
+        Log("outside", outside.empty() ? "none" : outside);
         // Keys are swallowed; a second create event builds nothing.
         const u32 children = window->GetChildCount();
         Log("keys", Flag(browser->OnEvent(window, kQNEventKeyDown, 'A', 0)) +
@@ -210,6 +228,7 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
     EXPECT_EQ(LogValue(result.log, "picture-shown"), "1");
     EXPECT_EQ(LogValue(result.log, "revert-enabled"), "0");
     EXPECT_EQ(LogValue(result.log, "file-list"), "1");
+    EXPECT_EQ(LogValue(result.log, "outside"), "none");
     EXPECT_EQ(LogValue(result.log, "keys"), "11");
     EXPECT_EQ(LogValue(result.log, "again"), "11");
     EXPECT_EQ(LogValue(result.log, "area-again"), "1");
