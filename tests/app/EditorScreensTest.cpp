@@ -133,6 +133,10 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
         Log("revert-enabled", Flag(browser->GetRevertButton() &&
                                    browser->GetRevertButton()->GetWindow()->IsEnabled()));
         Log("file-list", Flag(browser->GetFileList() != nullptr));
+        // Asked again, the browser hands out the same window, without a reference of its
+        // own: the frame never releases it (the leak check at the end tells).
+        cQNWin* again = nullptr;
+        Log("window-again", Flag(browser->GetWindow(&again) && again == window));
         // Every control shown lies inside the screen's left, top and bottom edges, the
         // strip's lowest row too (the page geometry itself takes the last slot a pixel past
         // the right edge at 800).
@@ -229,6 +233,7 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
     EXPECT_EQ(LogValue(result.log, "revert-enabled"), "0");
     EXPECT_EQ(LogValue(result.log, "file-list"), "1");
     EXPECT_EQ(LogValue(result.log, "outside"), "none");
+    EXPECT_EQ(LogValue(result.log, "window-again"), "1");
     EXPECT_EQ(LogValue(result.log, "keys"), "11");
     EXPECT_EQ(LogValue(result.log, "again"), "11");
     EXPECT_EQ(LogValue(result.log, "area-again"), "1");
@@ -238,6 +243,8 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
     EXPECT_EQ(LogValue(result.log, "assign"), "0111111");
     EXPECT_EQ(LogValue(result.log, "posted"), "63CC699A,63CC6997,63CC6997,63CC6996,63CC6995");
     EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
+    EXPECT_EQ(LogValue(result.log, "leaks"),
+              result.log.find("leaks") == std::string::npos ? "" : "0");
 }
 
 TEST(EditorScreens, TheModeBarSwitchesItsButtonsAndLinesAndBuildsWithoutPictures) {
@@ -363,6 +370,103 @@ TEST(EditorScreens, ThePromptMakesTheChosenLotAndCancelsOnEscAndAltF4) {
     EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
 }
 
+// Hands one event to a handler from inside the modal loop that runs its window, as the
+// user's key or click would arrive there.
+class cModalPoke : public cIQNMessageTarget {
+public:
+    static constexpr u32 kPoke = 0x7E57F1D1;
+    bool QueryInterface(u32, void**) override { return false; }
+    u32 AddRef() override { return 1; }
+    u32 Release() override { return 1; }
+    bool DoMessage(const sQNMessage* message) override {
+        if (message->id == kQNMsgModalBegins) {
+            const sQNMessage poke{kPoke, 0, 0, 0};
+            QNFramework()->GetMessageServer()->Post(&poke);
+        } else if (message->id == kPoke && poke) {
+            auto once = std::move(poke);
+            poke = nullptr;
+            once();
+        }
+        return false;
+    }
+    std::function<void()> poke;
+};
+cModalPoke g_poke;
+
+TEST(EditorScreens, ThePromptAndTheArtScreenEndTheirModalRunWithZero) {
+    voxtest::cEditorFolder folder;
+    const voxtest::sEditorRun run = Look([] {
+        cQNWinManager* manager = QNFramework()->GetWinManager();
+        cQNMessageServer* server = QNFramework()->GetMessageServer();
+        server->AddNotification(&g_poke, kQNMsgModalBegins);
+        server->AddNotification(&g_poke, cModalPoke::kPoke);
+        g_recorder.Watch({0x63CC699B, 0x63CC6991});
+        struct sCase {
+            const char* name;
+            bool art;
+            u32 type;
+            QNWord a;
+            QNWord b;
+        };
+        static const sCase kCases[] = {
+            {"ok", false, kQNEventNotify, 1, kPromptOKButton},
+            {"cancel", false, kQNEventNotify, 1, kPromptCancelButton},
+            {"close", false, kQNEventNotify, 1, kUIFrameButtonA},
+            {"esc", false, kQNEventKeyDown, 0x1B, 0},
+            {"alt-f4", false, kQNEventKeyDown, 0x73, 4},
+            {"art-key-up", true, kQNEventKeyUp, 'A', 0},
+            {"art-left-click", true, kQNEventLButtonDown, 5, 5},
+        };
+        for (const sCase& c : kCases) {
+            // As the frame runs them: made, sent the create event (the prompt), run
+            // modally, destroyed.
+            cIQNWinHandler* handler = nullptr;
+            cQNWin* window = nullptr;
+            bool made = false;
+            if (c.art) {
+                auto* art = new cArtScreen();
+                art->AddRef();
+                handler = art;
+                made = art->CreateWindow(&window) && window;
+                if (made) {
+                    window->AddRef();
+                }
+            } else {
+                auto* prompt = new cPromptDialog();
+                prompt->AddRef();
+                handler = prompt;
+                made = prompt->CreateWindow(&window) && window;
+                if (made) {
+                    const sQNMessage create{kUIEventCreate, 0, 0, 0};
+                    window->DoMessage(&create);
+                }
+            }
+            std::string result = "none";
+            if (made) {
+                g_poke.poke = [handler, window, c] { handler->OnEvent(window, c.type, c.a, c.b); };
+                const u32 code = manager->DoModal(window);
+                result = Hex(code) + (window->TestFlags(QNWIN_MODAL) ? " modal" : "");
+                manager->DestroyWindow(window);
+                window->Release();
+            }
+            Log(c.name, result);
+            handler->Release();
+        }
+        g_recorder.Finish();
+    });
+    const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+    ASSERT_TRUE(result.exited) << result.errorOut;
+    for (const char* name :
+         {"ok", "cancel", "close", "esc", "alt-f4", "art-key-up", "art-left-click"}) {
+        EXPECT_EQ(LogValue(result.log, name), "00000000") << name;
+    }
+    // Only OK asks for the editor screen: the running editor is past its start.
+    EXPECT_EQ(LogValue(result.log, "posted"), "63CC699B");
+    EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
+    EXPECT_EQ(LogValue(result.log, "leaks"),
+              result.log.find("leaks") == std::string::npos ? "" : "0");
+}
+
 TEST(EditorScreens, TheMenuAndArtScreensLayOutTheirButtonsAndShadowedTexts) {
     for (const char* resolution : {"-r1024x768", "-r640x480"}) {
         SCOPED_TRACE(resolution);
@@ -484,6 +588,16 @@ std::string Rows(cFileListWin* list) {
     return out;
 }
 
+// A file list that says when it goes.
+class cWatchedList : public cFileListWin {
+public:
+    explicit cWatchedList(bool* gone) : m_gone(gone) {}
+    ~cWatchedList() override { *m_gone = true; }
+
+private:
+    bool* m_gone;
+};
+
 TEST(EditorScreens, TheFileListShowsFoldersAndFilesOfItsExtensionAndTakesATypedName) {
     voxtest::cEditorFolder folder;
     const std::string games = folder.At("games");
@@ -558,6 +672,27 @@ TEST(EditorScreens, TheFileListShowsFoldersAndFilesOfItsExtensionAndTakesATypedN
         for (cFileListWin* list : {games, ab, missing, drive}) {
             list->GetInterface()->Release();
         }
+        // Release at a count of 1 destroys the window, through either interface; the
+        // parent's reference keeps an added one alive until the parent lets it go.
+        std::string lifetimes;
+        for (bool added : {false, true}) {
+            bool gone = false;
+            auto* list = new cWatchedList(&gone);
+            cIFileList* files = nullptr;
+            list->QueryInterface(kIID_IFileList, reinterpret_cast<void**>(&files));
+            if (added) {
+                list->SetRect(0, 0, 280, 260);
+                parent->AddChild(list);
+            }
+            const u32 left = files->Release();
+            lifetimes += std::to_string(left) + Flag(gone);
+            if (added) {
+                parent->DestroyChild(list);
+                lifetimes += Flag(gone);
+            }
+            lifetimes += ";";
+        }
+        Log("lifetimes", lifetimes);
         parent->Release();
         QNFramework()->Quit(0);
     });
@@ -576,6 +711,7 @@ TEST(EditorScreens, TheFileListShowsFoldersAndFilesOfItsExtensionAndTakesATypedN
     EXPECT_EQ(box, std::to_string(a) + ":00000006:a;" + std::to_string(a + 5) + ":00000006:b;");
     EXPECT_EQ(LogValue(result.log, "missing"), "1");
     EXPECT_EQ(LogValue(result.log, "root-parent"), "0");
+    EXPECT_EQ(LogValue(result.log, "lifetimes"), "01;101;");
     EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
 }
 
