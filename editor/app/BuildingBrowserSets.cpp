@@ -3,6 +3,7 @@
 #include "BuildingBrowser.h"
 
 #include "EditorApp.h"
+#include "EditorControls.h"
 
 #include "editor/model/BuildingFile.h"
 #include "framework/core/QNDirectoryList.h"
@@ -23,13 +24,6 @@ bool Exists(const cQNString& path) {
 void Delete(const cQNString& path) {
     cQNString text = path;
     QNDeleteFile(&text);
-}
-
-template <class T> void Drop(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
 }
 
 // The pattern of a listing may hold wildcards: the backup is the name itself.

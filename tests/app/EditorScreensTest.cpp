@@ -7,6 +7,7 @@
 #include "editor/app/BuildingBrowser.h"
 #include "editor/app/EditorFrame.h"
 #include "editor/app/FileListWin.h"
+#include "editor/app/KeyBuildingList.h"
 #include "editor/app/MenuScreen.h"
 #include "editor/app/ModeBar.h"
 #include "editor/app/PromptDialog.h"
@@ -129,6 +130,22 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
         Log("file-area", Rect(window->GetChildByID(kBrowserFileAreaID)));
         Log("frame-image", Rect(window->GetChildByID(kBrowserFrameBitmap)));
         Log("first-picture", Rect(window->GetChildByID(kBrowserSlotPicture)));
+        std::string page;
+        for (u32 k = 0; k < 6; ++k) {
+            cQNWin* picture = window->GetChildByID(kBrowserSlotPicture + k);
+            page += picture ? std::to_string(picture->GetLeft()) + "," : "none,";
+        }
+        cQNWin* frameImage = window->GetChildByID(kBrowserFrameBitmap);
+        cIQNWinBtn* forward = browser->GetForwardButton();
+        cIQNWinBtn* back = browser->GetBackButton();
+        cIQNWinBtn* revert = browser->GetRevertButton();
+        auto at = [](cQNWin* w) {
+            return w ? std::to_string(w->GetLeft()) + "," + std::to_string(w->GetTop()) : "none";
+        };
+        page += " frame " + at(frameImage) + " back " + at(back ? back->GetWindow() : nullptr) +
+                " forward " + at(forward ? forward->GetWindow() : nullptr) + " revert " +
+                at(revert ? revert->GetWindow() : nullptr);
+        Log("page-at", page);
         Log("picture-shown", Flag(browser->GetPagePicture(0) != nullptr));
         Log("revert-enabled", Flag(browser->GetRevertButton() &&
                                    browser->GetRevertButton()->GetWindow()->IsEnabled()));
@@ -234,6 +251,11 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
     EXPECT_EQ(LogValue(result.log, "file-list"), "1");
     EXPECT_EQ(LogValue(result.log, "outside"), "none");
     EXPECT_EQ(LogValue(result.log, "window-again"), "1");
+    // The strip of 566 - 176 + 23: six slots 121 apart, the current one (at 412) moved half
+    // a gap left and 38 right for its back button, the next 44 - gap right of its forward
+    // button; the back and forward buttons are 60 high, the revert button 120 below.
+    EXPECT_EQ(LogValue(result.log, "page-at"),
+              "15,136,257,412,568,689, frame 386,388 back 374,439 forward 530,439 revert 537,533");
     EXPECT_EQ(LogValue(result.log, "keys"), "11");
     EXPECT_EQ(LogValue(result.log, "again"), "11");
     EXPECT_EQ(LogValue(result.log, "area-again"), "1");
@@ -245,6 +267,76 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
     EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
     EXPECT_EQ(LogValue(result.log, "leaks"),
               result.log.find("leaks") == std::string::npos ? "" : "0");
+}
+
+// Panels of other widths in the same run, each the first of its size: the page takes
+// what fits, and controls left out for want of room are skipped everywhere.
+TEST(EditorScreens, TheBrowserPageFitsItsWidthAndNeedsItsFramePicture) {
+    for (bool frame : {true, false}) {
+        SCOPED_TRACE(frame);
+        voxtest::cEditorFolder folder;
+        if (!frame) {
+            folder.Remove("Res/UI/Shared/83F0E3A4_ESUI/00000002_frame.bmp");
+        }
+        const voxtest::sEditorRun run = Look([] {
+            cQNWin* root = QNFramework()->GetWinManager()->GetRoot();
+            for (i32 width : {480, 250}) {
+                cBuildingBrowser::ForgetScreenSizeForTesting();
+                // The key list is read by the first browser of a process: read it again.
+                KeyBuildings().Clear();
+                auto* browser = new cBuildingBrowser();
+                browser->AddRef();
+                cQNWin* window = nullptr;
+                std::string look = "none";
+                if (browser->GetWindow(&window) && window) {
+                    window->SetRect(0, 0, width, 566);
+                    const bool built = root->AddChild(window);
+                    look = Flag(built) + " " + std::to_string(browser->GetSlotCount()) + "/" +
+                           std::to_string(browser->GetCurrentPosition()) + " forward" +
+                           Flag(browser->GetForwardButton() != nullptr) + " revert" +
+                           Flag(browser->GetRevertButton() != nullptr);
+                    // The current slot may lie beyond the page: assign and revert still
+                    // work on the slot alone.
+                    const auto& zoneR = browser->GetZoneEntries(0);
+                    if (built && !zoneR.empty()) {
+                        browser->SetPreviewForTesting(cQNString("c:\\x.bld"), cQNString("X"),
+                                                      zoneR[0].lotSize, zoneR[0].keyPicture);
+                        browser->SetCurrentIndex(0);
+                        const bool assigned = browser->AssignPreview();
+                        browser->StepForward();
+                        browser->StepBack();
+                        const bool reverted = browser->RevertSlot();
+                        look += " slot" + Flag(assigned) + Flag(reverted) + Flag(zoneR[0].assigned);
+                    }
+                    if (built) {
+                        root->DestroyChild(window);
+                    }
+                }
+                Log("width-" + std::to_string(width), look);
+                browser->Release();
+            }
+            cEditorFrame* frame = Frame();
+            Log("frame-browser",
+                Flag(frame && frame->GetBrowser() && frame->GetBrowser()->HasPanel()));
+            QNFramework()->Quit(0);
+        });
+        const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+        ASSERT_TRUE(result.exited) << result.errorOut;
+        if (frame) {
+            // 480: three positions, the current one last: no forward or revert button.
+            EXPECT_EQ(LogValue(result.log, "width-480"), "1 3/2 forward0 revert0 slot110");
+            // 250: one position; the current slot has none on the page.
+            EXPECT_EQ(LogValue(result.log, "width-250"), "1 1/1 forward0 revert0 slot110");
+            EXPECT_EQ(LogValue(result.log, "frame-browser"), "1");
+        } else {
+            EXPECT_EQ(LogValue(result.log, "width-480"), "0 0/0 forward0 revert0");
+            EXPECT_EQ(LogValue(result.log, "width-250"), "0 0/0 forward0 revert0");
+            EXPECT_EQ(LogValue(result.log, "frame-browser"), "0");
+        }
+        EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
+        EXPECT_EQ(LogValue(result.log, "leaks"),
+                  result.log.find("leaks") == std::string::npos ? "" : "0");
+    }
 }
 
 TEST(EditorScreens, TheModeBarSwitchesItsButtonsAndLinesAndBuildsWithoutPictures) {
