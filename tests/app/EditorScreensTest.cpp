@@ -17,6 +17,7 @@
 #include "framework/windows/QNWinBtn.h"
 #include "framework/windows/QNWinBtnGroup.h"
 #include "framework/windows/QNWinComboBox.h"
+#include "framework/windows/QNWinListBox.h"
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinTextEdit.h"
 #include "platform/PlatPaths.h"
@@ -25,6 +26,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -110,6 +112,9 @@ voxtest::sEditorRun Look(std::function<void()> look,
 
 TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
     voxtest::cEditorFolder folder;
+    static std::string g_set;
+    g_set = folder.At("old.bst");
+    std::ofstream(g_set) << "the set as it was";
     const voxtest::sEditorRun run = Look([] {
         cEditorFrame* frame = Frame();
         cBuildingBrowser* browser = frame ? frame->GetBrowser() : nullptr;
@@ -231,6 +236,11 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
             Log("assign", Flag(onTwo) + Flag(onOne) + Flag(shown) + Flag(held) + Flag(back) +
                               Flag(browser->IsSetModified()) +
                               Flag(browser->GetRevertButton()->GetWindow()->IsEnabled()));
+            // A save onto the set file that fails (the slot's ".bld" is not there) asks for
+            // another name.
+            browser->SetSetFile(cQNString(plat::MapToWindowsPath(g_set, false)));
+            Log("failed-save",
+                Flag(browser->OnEvent(window, kQNEventNotify, 1, kBrowserSaveButton)));
         }
         g_recorder.Finish();
     });
@@ -263,20 +273,43 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
     EXPECT_EQ(LogValue(result.log, "zone-c-now"), "100");
     EXPECT_EQ(LogValue(result.log, "index"), "1");
     EXPECT_EQ(LogValue(result.log, "assign"), "0111111");
-    EXPECT_EQ(LogValue(result.log, "posted"), "63CC699A,63CC6997,63CC6997,63CC6996,63CC6995");
+    EXPECT_EQ(LogValue(result.log, "failed-save"), "1");
+    std::stringstream kept;
+    kept << std::ifstream(g_set).rdbuf();
+    EXPECT_EQ(kept.str(), "the set as it was");
+    EXPECT_EQ(LogValue(result.log, "posted"),
+              "63CC699A,63CC6997,63CC6997,63CC6996,63CC6995,63CC6997");
     EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
     EXPECT_EQ(LogValue(result.log, "leaks"),
               result.log.find("leaks") == std::string::npos ? "" : "0");
 }
 
 // Panels of other widths in the same run, each the first of its size: the page takes
-// what fits, and controls left out for want of room are skipped everywhere.
+// what fits, and controls left out for want of room are skipped everywhere. Without the
+// frame picture nothing is built, and the editor runs on; without key buildings or their
+// thumbnails the panel builds with no slots.
 TEST(EditorScreens, TheBrowserPageFitsItsWidthAndNeedsItsFramePicture) {
-    for (bool frame : {true, false}) {
-        SCOPED_TRACE(frame);
+    struct sCase {
+        const char* removed;
+        const char* at480;
+        const char* at250;
+        const char* frameBrowser;
+    };
+    const sCase kCases[] = {
+        // 480: three positions, the current one last: no forward or revert button. 250:
+        // one position; the current slot has none on the page.
+        {nullptr, "1 3/2 forward0 revert0 slot110", "1 1/1 forward0 revert0 slot110", "1 slots1"},
+        {"Res/UI/Shared/83F0E3A4_ESUI/00000002_frame.bmp", "0 0/0 forward0 revert0",
+         "0 0/0 forward0 revert0", "0 slots0"},
+        {"Res/UI/Shared/VOXNail.dat", "1 3/2 forward0 revert0", "1 1/1 forward0 revert0",
+         "1 slots0"},
+        {"Sys/BuildingKeys.INI", "1 3/2 forward0 revert0", "1 1/1 forward0 revert0", "1 slots0"},
+    };
+    for (const sCase& c : kCases) {
+        SCOPED_TRACE(c.removed ? c.removed : "all");
         voxtest::cEditorFolder folder;
-        if (!frame) {
-            folder.Remove("Res/UI/Shared/83F0E3A4_ESUI/00000002_frame.bmp");
+        if (c.removed) {
+            folder.Remove(c.removed);
         }
         const voxtest::sEditorRun run = Look([] {
             cQNWin* root = QNFramework()->GetWinManager()->GetRoot();
@@ -316,23 +349,16 @@ TEST(EditorScreens, TheBrowserPageFitsItsWidthAndNeedsItsFramePicture) {
                 browser->Release();
             }
             cEditorFrame* frame = Frame();
+            cBuildingBrowser* own = frame ? frame->GetBrowser() : nullptr;
             Log("frame-browser",
-                Flag(frame && frame->GetBrowser() && frame->GetBrowser()->HasPanel()));
+                Flag(own && own->HasPanel()) + " slots" + Flag(own && own->GetSlotTotal() > 0));
             QNFramework()->Quit(0);
         });
         const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
         ASSERT_TRUE(result.exited) << result.errorOut;
-        if (frame) {
-            // 480: three positions, the current one last: no forward or revert button.
-            EXPECT_EQ(LogValue(result.log, "width-480"), "1 3/2 forward0 revert0 slot110");
-            // 250: one position; the current slot has none on the page.
-            EXPECT_EQ(LogValue(result.log, "width-250"), "1 1/1 forward0 revert0 slot110");
-            EXPECT_EQ(LogValue(result.log, "frame-browser"), "1");
-        } else {
-            EXPECT_EQ(LogValue(result.log, "width-480"), "0 0/0 forward0 revert0");
-            EXPECT_EQ(LogValue(result.log, "width-250"), "0 0/0 forward0 revert0");
-            EXPECT_EQ(LogValue(result.log, "frame-browser"), "0");
-        }
+        EXPECT_EQ(LogValue(result.log, "width-480"), c.at480);
+        EXPECT_EQ(LogValue(result.log, "width-250"), c.at250);
+        EXPECT_EQ(LogValue(result.log, "frame-browser"), c.frameBrowser);
         EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
         EXPECT_EQ(LogValue(result.log, "leaks"),
                   result.log.find("leaks") == std::string::npos ? "" : "0");
@@ -588,10 +614,12 @@ TEST(EditorScreens, TheMenuAndArtScreensLayOutTheirButtonsAndShadowedTexts) {
                 Log("keys", Flag(handler->OnEvent(menu, kQNEventKeyDown, 0x1B, 0)) +
                                 Flag(handler->OnEvent(menu, kQNEventKeyDown, 0x73, 4)) +
                                 Flag(handler->OnEvent(menu, kQNEventKeyDown, 0x73, 0)));
-                g_recorder.Watch({0x63CC6993, 0x63CC6992, 0x63CC6998});
+                g_recorder.Watch({0x63CC6993, 0x63CC6992, 0x63CC6998, 0x63CC698E});
                 std::string clicks;
-                for (u32 id : std::initializer_list<u32>{kMenuOpenButton, kMenuNewButton,
-                                                         kMenuArtButton, 0x1234u}) {
+                // The frame's close button quits.
+                for (u32 id :
+                     std::initializer_list<u32>{kMenuOpenButton, kMenuNewButton, kMenuArtButton,
+                                                kUIFrameButtonA, 0x1234u}) {
                     clicks += Flag(handler->OnEvent(menu, kQNEventNotify, 1, id));
                 }
                 Log("clicks", clicks);
@@ -641,13 +669,13 @@ TEST(EditorScreens, TheMenuAndArtScreensLayOutTheirButtonsAndShadowedTexts) {
         EXPECT_EQ(LogValue(result.log, "art-caption"), "0");
         EXPECT_EQ(LogValue(result.log, "open-caption"), "2");
         EXPECT_EQ(LogValue(result.log, "keys"), "110");
-        EXPECT_EQ(LogValue(result.log, "clicks"), "1110");
+        EXPECT_EQ(LogValue(result.log, "clicks"), "11110");
         EXPECT_EQ(LogValue(result.log, "art"), big ? "112,84,800x600" : "-80,-60,800x600");
         EXPECT_EQ(LogValue(result.log, "entry"), "text next1");
         EXPECT_EQ(LogValue(result.log, "art-keys"), "10");
         EXPECT_EQ(LogValue(result.log, "after-down"), "1");
         EXPECT_EQ(LogValue(result.log, "after-up"), "112");
-        EXPECT_EQ(LogValue(result.log, "posted"), "63CC6993,63CC6992,63CC6998");
+        EXPECT_EQ(LogValue(result.log, "posted"), "63CC6993,63CC6992,63CC6998,63CC698E");
         EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
     }
 }
@@ -740,6 +768,7 @@ TEST(EditorScreens, TheFileListShowsFoldersAndFilesOfItsExtensionAndTakesATypedN
         }
         cFileListWin* ab = make(g_ab, false);
         Log("ab", Rows(ab));
+        Log("ab-row", ab->GetList() ? std::to_string(ab->GetList()->GetSelection()) : "none");
         const cQNString before = ab->GetPathText();
         Log("ab-path", Flag(ab->GetPathText().Text() == before.Text()));
         std::string folders;
@@ -755,6 +784,13 @@ TEST(EditorScreens, TheFileListShowsFoldersAndFilesOfItsExtensionAndTakesATypedN
             // Going up row by row gives depth x 5 blanks: the selected row is one deeper.
         }
         Log("ab-box", folders);
+        // Choosing the drive's row lists its root.
+        if (cIQNWinComboBox* box = ab->GetFolderBox()) {
+            box->SetSelection(0, true);
+            Log("drive-root", ab->GetCurrentFolder().Text() + " " +
+                                  Flag(!ab->GetRowTexts().empty() &&
+                                       ab->GetRowTexts()[0].Text()[0] != kFileIconParent));
+        }
         cFileListWin* missing = make(g_missing, false);
         cQNString program(QNFramework()->GetDirectories()->GetProgramDirectory());
         Log("missing", Flag(missing->GetCurrentFolder().Text() == program.Text()));
@@ -797,6 +833,8 @@ TEST(EditorScreens, TheFileListShowsFoldersAndFilesOfItsExtensionAndTakesATypedN
     EXPECT_EQ(LogValue(result.log, "enter"), "C3FE33B2;");
     EXPECT_EQ(LogValue(result.log, "ab"), "P |");
     EXPECT_EQ(LogValue(result.log, "ab-path"), "1");
+    EXPECT_EQ(LogValue(result.log, "ab-row"), "0");
+    EXPECT_EQ(LogValue(result.log, "drive-root"), "c:\\ 1");
     const std::string box = LogValue(result.log, "ab-box");
     ASSERT_NE(box.find(":00000006:a;"), std::string::npos) << box;
     const size_t a = std::stoul(box.substr(0, box.find(':')));
