@@ -161,6 +161,9 @@ bool cBuildingBrowser::OnClick(QNWord word) {
     case kBrowserRevertButton:
         RevertSlot();
         return true;
+    case kBrowserForwardButton:
+    case kBrowserBackButton:
+        return OnScrollClick(id);
     default:
         if (id >= kBrowserZoneTabR && id < kBrowserZoneTabR + 4) {
             SelectZone(m_frame ? m_frame->GetWindow() : nullptr, id);

@@ -341,6 +341,31 @@ TEST_F(BrowserTest, HoldingAScrollButtonStepsAtOnceThenFasterAndStopsAfterTheRel
     EXPECT_FALSE(browser->OnHeldState(0x12345678, true));
 }
 
+// The button posts its held state and its click; a click quicker than their delivery finds
+// the button up at both state changes, and still steps once. A press seen held steps at
+// once and its click adds nothing.
+TEST_F(BrowserTest, EveryClickOfAScrollButtonStepsOnceHoweverQuick) {
+    BrowserRef browser = Browser();
+    AddSlots(*browser, std::vector<u8>(10, 1));
+    browser->SetPageForTesting(6);
+    struct sCase {
+        u32 button;
+        bool seenHeld;
+        i32 index;
+    } const cases[] = {{kBrowserForwardButton, false, 1},
+                       {kBrowserForwardButton, true, 2},
+                       {kBrowserBackButton, false, 1},
+                       {kBrowserBackButton, true, 0},
+                       {kBrowserBackButton, false, 9}};
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.button) + (c.seenHeld ? " held" : " quick"));
+        ASSERT_TRUE(browser->OnHeldState(c.button, c.seenHeld));
+        EXPECT_TRUE(browser->OnEvent(nullptr, kQNEventNotify, 1, c.button));
+        ASSERT_TRUE(browser->OnHeldState(c.button, false));
+        EXPECT_EQ(browser->GetCurrentIndex(), c.index);
+    }
+}
+
 // An expiry posted before the panel went is delivered after it: it must find nothing.
 TEST_F(BrowserTest, AnExpiryAfterThePanelIsGoneDoesNothing) {
     BrowserRef browser = Browser();
