@@ -91,6 +91,18 @@ void BM_BrowserFrameAlone(benchmark::State& state) {
 }
 BENCHMARK(BM_BrowserFrameAlone)->Unit(benchmark::kMicrosecond);
 
+// The step's own work, without the frame: what the two figures above differ by.
+void BM_BrowserStepAlone(benchmark::State& state) {
+    if (!Ready(state)) {
+        return;
+    }
+    cBuildingBrowser* browser = Browser();
+    for (auto _ : state) {
+        browser->StepForward();
+    }
+}
+BENCHMARK(BM_BrowserStepAlone)->Unit(benchmark::kMicrosecond);
+
 // Hears the frame's first command (the menu), asks for the browser screen, and runs the
 // figures once that has been shown.
 class cFigures : public cIQNMessageTarget {
