@@ -97,8 +97,12 @@ template <class T> void RunBlit(const BlitJob& job) {
     const T key = static_cast<T>(job.key);
     const i32 w = job.w;
     const i32* const columns = job.columns.empty() ? nullptr : job.columns.data();
+    // Unscaled rows map one to one, without a division per row.
+    const bool unscaled = job.rows.sw == job.rows.dw;
     for (i32 y = 0; y < job.h; ++y) {
-        const i64 r = job.rows.At(job.rows.from + static_cast<u64>(y)) - job.lowRow;
+        const i64 r = !unscaled ? job.rows.At(job.rows.from + static_cast<u64>(y)) - job.lowRow
+                      : job.rows.mirror ? job.h - 1 - y
+                                        : y;
         const T* s = reinterpret_cast<const T*>(job.src + r * job.srcPitch);
         T* d = reinterpret_cast<T*>(job.dst + y * job.dstPitch);
         if (!columns) {
