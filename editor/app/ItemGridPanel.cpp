@@ -320,3 +320,7 @@ bool cItemGridPanel::Draw() {
     }
     return true;
 }
+
+bool cItemGridPanel::DrawCoversOwnBuffer() {
+    return (m_fillFlags & 0x1) && RectCoversBuffer(m_fillRect, GetOwnBuffer());
+}

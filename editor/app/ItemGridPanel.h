@@ -76,6 +76,10 @@ public:
     void AnimateScrollTo(i32 target);
     void ScrollTo(i32 position);
 
+protected:
+    // With its background set, Draw fills the whole buffer.
+    bool DrawCoversOwnBuffer() override;
+
 private:
     bool Select(u32 id, bool reveal);
     void UpdateScrollBar();

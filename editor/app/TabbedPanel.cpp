@@ -252,3 +252,7 @@ bool cTabbedPanel::Draw() {
     buffer->Unlock(0x4);
     return true;
 }
+
+bool cTabbedPanel::DrawCoversOwnBuffer() {
+    return (m_fillFlags & 0x2) && RectCoversBuffer(m_whole, GetOwnBuffer());
+}
