@@ -37,27 +37,39 @@ bool Overlap(const SurfaceRect& a, const SurfaceRect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// Copies n pixels, leaving out those equal to key.
-template <class T> void KeyedRow(T* dst, const T* src, i32 n, T key) {
-    for (i32 i = 0; i < n; ++i) {
-        if (src[i] != key) {
-            dst[i] = src[i];
+// Copies h rows of n pixels, leaving out those equal to key. The rows advance by the
+// pitches in bytes (a negative source pitch walks up the source).
+template <class T>
+void KeyedRows(u8* dst, i64 dstPitch, const u8* src, i64 srcPitch, i32 n, i32 h, T key) {
+    for (i32 y = 0; y < h; ++y) {
+        T* d = reinterpret_cast<T*>(dst + y * dstPitch);
+        const T* s = reinterpret_cast<const T*>(src + y * srcPitch);
+        for (i32 i = 0; i < n; ++i) {
+            if (s[i] != key) {
+                d[i] = s[i];
+            }
         }
     }
 }
 
 // Branch-free, so that it vectorises: sprite art keys runs of every length, which no branch
 // predicts. Key pixels get the destination's own value back. Built for wide vectors too,
-// and chosen by the processor at load time.
-__attribute__((target_clones("avx2", "default"))) void KeyedRow16(u16* dst, const u16* src, i32 n,
-                                                                  u16 key) {
-    for (i32 i = 0; i < n; ++i) {
-        dst[i] = src[i] == key ? dst[i] : src[i];
+// and chosen by the processor at load time. A whole block is one call: a call a row costs
+// as much as a short row itself.
+__attribute__((target_clones("avx2", "default"))) void
+KeyedRows16(u8* dst, i64 dstPitch, const u8* src, i64 srcPitch, i32 n, i32 h, u16 key) {
+    for (i32 y = 0; y < h; ++y) {
+        u16* d = reinterpret_cast<u16*>(dst + y * dstPitch);
+        const u16* s = reinterpret_cast<const u16*>(src + y * srcPitch);
+        for (i32 i = 0; i < n; ++i) {
+            d[i] = s[i] == key ? d[i] : s[i];
+        }
     }
 }
 
-template <> void KeyedRow<u16>(u16* dst, const u16* src, i32 n, u16 key) {
-    KeyedRow16(dst, src, n, key);
+template <>
+void KeyedRows<u16>(u8* dst, i64 dstPitch, const u8* src, i64 srcPitch, i32 n, i32 h, u16 key) {
+    KeyedRows16(dst, dstPitch, src, srcPitch, n, h, key);
 }
 
 } // namespace
@@ -97,13 +109,24 @@ template <class T> void RunBlit(const BlitJob& job) {
     const T key = static_cast<T>(job.key);
     const i32 w = job.w;
     const i32* const columns = job.columns.empty() ? nullptr : job.columns.data();
+    // Unscaled rows map one to one, without a division per row.
+    const bool unscaled = job.rows.sw == job.rows.dw;
+    if (unscaled && !columns && job.keyed) {
+        const bool up = job.rows.mirror;
+        KeyedRows<T>(job.dst, job.dstPitch, job.src + (up ? (job.h - 1) * job.srcPitch : 0),
+                     up ? -job.srcPitch : job.srcPitch, w, job.h, key);
+        return;
+    }
     for (i32 y = 0; y < job.h; ++y) {
-        const i64 r = job.rows.At(job.rows.from + static_cast<u64>(y)) - job.lowRow;
+        const i64 r = !unscaled ? job.rows.At(job.rows.from + static_cast<u64>(y)) - job.lowRow
+                      : job.rows.mirror ? job.h - 1 - y
+                                        : y;
         const T* s = reinterpret_cast<const T*>(job.src + r * job.srcPitch);
         T* d = reinterpret_cast<T*>(job.dst + y * job.dstPitch);
         if (!columns) {
             if (job.keyed) {
-                KeyedRow<T>(d, s, w, key);
+                KeyedRows<T>(reinterpret_cast<u8*>(d), 0, reinterpret_cast<const u8*>(s), 0, w, 1,
+                             key);
             } else {
                 std::memcpy(d, s, static_cast<size_t>(w) * sizeof(T));
             }

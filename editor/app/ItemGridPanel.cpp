@@ -330,3 +330,7 @@ bool cItemGridPanel::Draw() {
     }
     return true;
 }
+
+bool cItemGridPanel::DrawCoversOwnBuffer() {
+    return (m_fillFlags & 0x1) && RectCoversBuffer(m_fillRect, GetOwnBuffer());
+}

@@ -79,6 +79,10 @@ public:
     i32 PixelsOfPosition(i32 position);
     void ScrollTo(i32 position);
 
+protected:
+    // With its background set, Draw fills the whole buffer.
+    bool DrawCoversOwnBuffer() override;
+
 private:
     bool Select(u32 id, bool reveal);
     void UpdateScrollBar();

@@ -39,6 +39,12 @@ void SetPanelBufferFlags(cQNWin* window) {
     }
 }
 
+bool RectCoversBuffer(const sQNRect& rect, cQNBuffer* buffer) {
+    return buffer && rect.left <= 0 && rect.top <= 0 &&
+           static_cast<i64>(rect.right) >= static_cast<i64>(buffer->GetWidth()) &&
+           static_cast<i64>(rect.bottom) >= static_cast<i64>(buffer->GetHeight());
+}
+
 cQNBuffer* LoadPanelImage(u32 instance) {
     cQNImageRef image(instance, kPanelImageGroup, 0, sQNPixelFormat(4));
     if (!image.IsValid()) {

@@ -10,6 +10,7 @@ class cIQNWinHandler;
 class cIUIFrameWin;
 class cQNBuffer;
 class cQNWin;
+struct sQNRect;
 
 enum : u32 {
     kPanelImageGroup = 0xC41602B3,
@@ -35,6 +36,8 @@ cIUIFrameWin* CreateHandlerFrame(cIQNWinHandler* handler, u32 setStyles, u32 cle
 // Own buffer, keyed, cleared before drawing and hit by pixel: set one flag at a time, as
 // the window acts on each.
 void SetPanelBufferFlags(cQNWin* window);
+// True when a fill of rect sets every pixel of the buffer (false without one).
+bool RectCoversBuffer(const sQNRect& rect, cQNBuffer* buffer);
 // Picture instance of the panels' group in pixel format 4 with one reference, or null.
 cQNBuffer* LoadPanelImage(u32 instance);
 // The localised text of the id, empty when missing; false when it is missing.

@@ -245,7 +245,21 @@ bool cTabbedPanel::Draw() {
         return false;
     }
     if ((m_fillFlags & 0x3) && buffer->Lock(1)) {
-        if (m_fillFlags & 0x2) {
+        const sQNRect& w = m_whole;
+        const sQNRect& p = m_pageArea;
+        const bool pageInside = (m_fillFlags & 0x1) && p.left < p.right && p.top < p.bottom &&
+                                w.left <= p.left && w.top <= p.top && p.right <= w.right &&
+                                p.bottom <= w.bottom;
+        if ((m_fillFlags & 0x2) && pageInside) {
+            // The page area is filled next: the background goes only around it.
+            const sQNRect around[] = {{w.left, w.top, w.right, p.top},
+                                      {w.left, p.top, p.left, p.bottom},
+                                      {p.right, p.top, w.right, p.bottom},
+                                      {w.left, p.bottom, w.right, w.bottom}};
+            for (const sQNRect& band : around) {
+                buffer->FillRect(m_background, &band, nullptr);
+            }
+        } else if (m_fillFlags & 0x2) {
             buffer->FillRect(m_background, &m_whole, nullptr);
         }
         if (m_fillFlags & 0x1) {
@@ -267,4 +281,8 @@ bool cTabbedPanel::Draw() {
     buffer->DrawLine(f.left, f.bottom, f.right, f.bottom, m_lowerLine, 1);
     buffer->Unlock(0x4);
     return true;
+}
+
+bool cTabbedPanel::DrawCoversOwnBuffer() {
+    return (m_fillFlags & 0x2) && RectCoversBuffer(m_whole, GetOwnBuffer());
 }

@@ -50,6 +50,10 @@ public:
     const sQNRect& GetFrameLineRect() const { return m_frameLines; }
     cQNBuffer* GetCornerImage() const { return m_cornerImage; }
 
+protected:
+    // With its background set, Draw fills the whole buffer.
+    bool DrawCoversOwnBuffer() override;
+
 private:
     static cItemGridPanel* Grid(const sTabPage& page);
     void PlaceChildren();

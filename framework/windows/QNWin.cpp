@@ -965,6 +965,10 @@ bool cQNWin::Draw() {
     return true;
 }
 
+bool cQNWin::DrawCoversOwnBuffer() {
+    return false;
+}
+
 bool cQNWin::Paint() {
     if (!(m_flags & QNWIN_VISIBLE)) {
         return false;
@@ -975,7 +979,7 @@ bool cQNWin::Paint() {
                 m_dirty = false;
             }
             if ((m_flags & QNWIN_KEYED) && (m_flags & QNWIN_CLEARBEFOREDRAW) &&
-                m_ownBuffer->Lock(1)) {
+                !DrawCoversOwnBuffer() && m_ownBuffer->Lock(1)) {
                 u32 key = 0;
                 if (m_ownBuffer->GetColorKey(&key)) {
                     m_ownBuffer->FillRect(key, &m_drawRect, nullptr);
@@ -985,9 +989,11 @@ bool cQNWin::Paint() {
         }
         Draw();
         // Back to front: the front-most child is drawn last. By index, so that a child
-        // that changes the list while it draws cannot send the walk astray.
+        // that changes the list while it draws cannot send the walk astray. Hidden children
+        // paint nothing: they are passed over without a call, as a long list's out of view
+        // items are.
         for (size_t i = m_children.size(); i-- > 0;) {
-            if (i < m_children.size()) {
+            if (i < m_children.size() && (m_children[i]->m_flags & QNWIN_VISIBLE)) {
                 m_children[i]->Paint();
             }
         }

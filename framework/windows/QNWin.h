@@ -371,6 +371,9 @@ protected:
     // A buffer lent by its owner (the display buffer of the root): the window draws into
     // it but never shuts it down or releases it, and forgets it when it drops its own.
     void LendOwnBuffer(cQNBuffer* buffer);
+    // True when Draw sets every pixel of the own buffer: the clear before it is then left
+    // out, since it would only be painted over.
+    virtual bool DrawCoversOwnBuffer();
 
 private:
     cQNWinManager* m_manager = nullptr;

@@ -631,7 +631,10 @@ bool cQNWinBtn::DrawCell() {
 }
 
 void cQNWinBtn::DrawCaption() {
-    if (!(m_buttonFlags & QNBTN_CAPTION) || !m_font) {
+    cQNString& caption = cQNWin::GetCaption();
+    // An empty caption draws nothing, but setting the font's colours for it and back is
+    // most of a picture button's cost.
+    if (!(m_buttonFlags & QNBTN_CAPTION) || !m_font || caption.Length() == 0) {
         return;
     }
     cQNBuffer* target = GetDrawTarget();
@@ -643,7 +646,6 @@ void cQNWinBtn::DrawCaption() {
     const i32 shift = (m_buttonFlags & QNBTN_PUSHSHIFT) && (m_buttonFlags & QNBTN_PRESSED) ? 1 : 0;
     const i32 x = draw.left + m_captionX + shift;
     const i32 y = draw.top + m_captionY + shift;
-    cQNString& caption = cQNWin::GetCaption();
     if (!(m_buttonFlags & QNBTN_WRAP)) {
         if (own) {
             m_font->DrawString(target, x, y, &caption);
