@@ -1,5 +1,7 @@
 #include "PanelFrame.h"
 
+#include "EditorApp.h"
+
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNCOMModule.h"
 #include "framework/graphics/QNBuffer.h"
@@ -42,6 +44,10 @@ void SetPanelBufferFlags(cQNWin* window) {
 cQNBuffer* LoadPanelImage(u32 instance) {
     cQNImageRef image(instance, kPanelImageGroup, 0, sQNPixelFormat(4));
     if (!image.IsValid()) {
+        // The panel goes on without it (a plain button, no picture); the pack is damaged.
+        if (cEditorApp* app = GetEditorApp()) {
+            app->ReportMissing("image", KeyText(kEditorImageType, kPanelImageGroup, instance));
+        }
         return nullptr;
     }
     auto* buffer = static_cast<cQNBuffer*>(image.GetImage());

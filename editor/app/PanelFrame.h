@@ -35,7 +35,8 @@ cIUIFrameWin* CreateHandlerFrame(cIQNWinHandler* handler, u32 setStyles, u32 cle
 // Own buffer, keyed, cleared before drawing and hit by pixel: set one flag at a time, as
 // the window acts on each.
 void SetPanelBufferFlags(cQNWin* window);
-// Picture instance of the panels' group in pixel format 4 with one reference, or null.
+// Picture instance of the panels' group in pixel format 4 with one reference, or null (a
+// missing one is reported once).
 cQNBuffer* LoadPanelImage(u32 instance);
 // The localised text of the id, empty when missing; false when it is missing.
 bool PanelText(u32 id, cQNString& out);

@@ -278,8 +278,6 @@ void cToolBar::BuildToolGroups(cQNWin* window, cIFormPanel** out) {
             const i32 f = filler ? static_cast<i32>(filler->GetHeight()) : 0;
             if (filler) {
                 filler->Release();
-            } else if (cEditorApp* app = GetEditorApp()) {
-                app->ReportMissing("image", KeyText(kEditorImageType, kPanelImageGroup, 0x18));
             }
             if (f > 0) {
                 s += f;
