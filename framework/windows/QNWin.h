@@ -372,6 +372,25 @@ protected:
     // it but never shuts it down or releases it, and forgets it when it drops its own.
     void LendOwnBuffer(cQNBuffer* buffer);
 
+    // One entry of a control's table of colours: false past its end; a change redraws.
+    template <size_t N> bool SetColorEntry(u32 (&table)[N], u32 index, u32 colour) {
+        if (index >= N) {
+            return false;
+        }
+        if (table[index] != colour) {
+            table[index] = colour;
+            Invalidate();
+        }
+        return true;
+    }
+    template <size_t N> static bool GetColorEntry(const u32 (&table)[N], u32 index, u32* out) {
+        if (index >= N) {
+            return false;
+        }
+        *out = table[index];
+        return true;
+    }
+
 private:
     cQNWinManager* m_manager = nullptr;
     cQNKeyboardState* m_keyboard = nullptr;
