@@ -1,12 +1,12 @@
 #include "PanelFrame.h"
 
 #include "EditorApp.h"
+#include "EditorControls.h"
 
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNCOMModule.h"
 #include "framework/graphics/QNBuffer.h"
 #include "framework/resources/QNImageRef.h"
-#include "framework/resources/QNLocalizedString.h"
 #include "framework/windows/IUIFrameWin.h"
 #include "framework/windows/QNWin.h"
 
@@ -56,11 +56,10 @@ cQNBuffer* LoadPanelImage(u32 instance) {
 }
 
 bool PanelText(u32 id, cQNString& out) {
-    cQNLocalizedString text(id, kPanelTextGroup);
-    if (!text.IsValid()) {
+    bool valid = false;
+    out = EditorText(id, &valid);
+    if (!valid) {
         out = cQNString();
-        return false;
     }
-    out = text.GetText();
-    return true;
+    return valid;
 }
