@@ -155,13 +155,14 @@ TEST(PackManifest, PicturesFitTheRoomTheScreensGiveThem) {
     }
 }
 
-// The library draws the box's button face and the frames' caption buttons without a key:
-// a magenta pixel there shows as magenta on screen.
+// The library draws the box's button face and the frames' caption buttons without a key,
+// the file dialog and the prompt their OK face: a magenta pixel there shows on screen.
 TEST(PackManifest, PicturesDrawnWithoutAKeyHoldNoMagenta) {
     int found = 0;
     for (const packtest::sEntry& e : EntriesOf("art")) {
         const packtest::sArt a = packtest::ArtOf(e);
-        if (a.group != 0x82B9B75B || (a.instance != 0xE2B66DB8 && a.instance != 0x62B19CE9)) {
+        if (a.group != 0x82B9B75B ||
+            (a.instance != 0xE2B66DB8 && a.instance != 0x62B19CE9 && a.instance != 0xA2DEFD9A)) {
             continue;
         }
         SCOPED_TRACE(e.output);
@@ -178,7 +179,7 @@ TEST(PackManifest, PicturesDrawnWithoutAKeyHoldNoMagenta) {
         }
         EXPECT_EQ(magenta, 0u);
     }
-    EXPECT_EQ(found, 2);
+    EXPECT_EQ(found, 3);
 }
 
 TEST(PackManifest, BothSpellingsOfTheCursorFolderOpenEveryCursor) {
