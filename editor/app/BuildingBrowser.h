@@ -135,6 +135,8 @@ public:
     void OnAutoScrollTimer();
     // A scroll or compare button went down or up; false for any other id.
     bool OnHeldState(u32 id, bool down);
+    // A click of a scroll button: one step unless its press already stepped.
+    bool OnScrollClick(u32 id);
     void ShowPreview();
     void UpdateAssignButton(u8 lotSize);
     // Which slot (sequence position) page position k shows; -1 for none.
@@ -152,6 +154,8 @@ public:
     const sBrowserPreview& GetPreview() const { return m_preview; }
     // n page positions without controls, as a built page has them.
     void SetPageForTesting(i32 n);
+    // The next panel built takes its screen size from its window again.
+    static void ForgetScreenSizeForTesting();
     void SetPreviewForTesting(const cQNString& path, const cQNString& name, u8 lotSize,
                               cQNBuffer* thumbnail);
     const cQNString& GetChosenPath() const { return m_chosenPath; }
@@ -253,6 +257,9 @@ private:
     sBrowserPreview m_preview;
     bool m_forwardHeld = false;
     bool m_backHeld = false;
+    // A press of the scroll button was seen held and stepped; its click steps no more.
+    bool m_forwardStepped = false;
+    bool m_backStepped = false;
     cQNTimer m_timer;
     u32 m_delay = 500;
     u32 m_initialDelay = 500;

@@ -182,6 +182,7 @@ bool cBuildingBrowser::OnHeldState(u32 id, bool down) {
                 StepBack();
             }
             held = true;
+            (id == kBrowserForwardButton ? m_forwardStepped : m_backStepped) = true;
             StopTimer();
             m_delay = m_initialDelay;
             StartTimer(m_delay);
@@ -195,6 +196,21 @@ bool cBuildingBrowser::OnHeldState(u32 id, bool down) {
         return true;
     }
     return false;
+}
+
+// The held state is read when its notification arrives: a click quicker than that finds
+// the button up again and steps only here, once.
+bool cBuildingBrowser::OnScrollClick(u32 id) {
+    bool& stepped = id == kBrowserForwardButton ? m_forwardStepped : m_backStepped;
+    if (!stepped) {
+        if (id == kBrowserForwardButton) {
+            StepForward();
+        } else {
+            StepBack();
+        }
+    }
+    stepped = false;
+    return true;
 }
 
 void cBuildingBrowser::SetPageForTesting(i32 n) {

@@ -506,9 +506,10 @@ bool cEditorFrame::DoMessage(const sQNMessage* message) {
         if (!PromptSaveBuildingSet(true)) {
             return true;
         }
+        // The browser answers its set path only while that file exists. (The application's
+        // FileExists is about the current building and would put its path here.)
         cQNString setPath;
-        bool haveSet = m_browser && m_browser->GetSetPath(setPath) && !setPath.IsEmpty() && app &&
-                       app->FileExists(setPath);
+        bool haveSet = m_browser && m_browser->GetSetPath(setPath) && !setPath.IsEmpty();
         bool noWindow = false;
         if (!haveSet) {
             if (RunFileDialog(kFileExportSet, nullptr, &noWindow) == 0 || noWindow) {

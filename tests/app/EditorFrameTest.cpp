@@ -70,9 +70,13 @@ public:
     bool IsSetModified() override { return modified; }
     bool GetSelectedBuildingPath(cQNString&) override { return false; }
     void NewSet() override { ++newSets; }
-    bool GetSetPath(cQNString&) override { return false; }
+    bool GetSetPath(cQNString& out) override {
+        out = setPath;
+        return !setPath.IsEmpty();
+    }
     bool SaveSelection(const cQNString&) override { return false; }
     cQNWin* m_window;
+    cQNString setPath;
     bool modified = false;
     u32 newSets = 0;
 };
@@ -104,14 +108,25 @@ public:
         *out = m_give ? NewWindow() : nullptr;
         return m_give;
     }
+    void SetFileName(const cQNString& name) override {
+        proposed.push_back(name.Text());
+        cFileDialog::SetFileName(name);
+    }
     bool m_give;
+    std::vector<std::string> proposed;
 };
 
 // The application's building operations, recorded.
 class cTestApp : public cEditorApp {
 public:
     cBuilding* GetCurrentBuilding() override { return building; }
-    bool FileExists(cQNString&) override { return fileExists; }
+    // As the application's own: whether the current building's file exists, and its path.
+    bool FileExists(cQNString& path) override {
+        if (fileExists) {
+            path = cQNString("c:\\b\\house.bld");
+        }
+        return fileExists;
+    }
     bool SaveBuilding(cBuilding*, const char*) override {
         ++saves;
         return true;
@@ -205,7 +220,7 @@ protected:
         m_frame->AddRef();
         m_browser = new cTestBrowser(give.browser);
         m_frame->SetHandlers(new cTestMenu(give.menu), new cTestPrompt(give.prompt), m_browser,
-                             new cTestFiles(give.files), new cTestToolBar(give.toolBar),
+                             m_files = new cTestFiles(give.files), new cTestToolBar(give.toolBar),
                              give.modeBar ? static_cast<cModeBar*>(new cPlainModeBar())
                                           : static_cast<cModeBar*>(new cNoModeBar()));
         EXPECT_TRUE(m_framework->GetMainWindowObject()->AddChild(m_frame));
@@ -263,6 +278,7 @@ protected:
     };
 
     cTestFrame* m_frame = nullptr;
+    cTestFiles* m_files = nullptr;
     cTestBrowser* m_browser = nullptr;
     cBuilding* m_building = nullptr;
     cPostLog m_posts;
@@ -460,6 +476,18 @@ TEST_F(EditorFrameTest, CommandsSwitchScreensAndAskBeforeDroppingWork) {
     Send(kFrameCmdExportSprites);
     EXPECT_EQ(f.boxes, (std::vector<sBox>{{0x25F, 0x258, 4}}));
     EXPECT_EQ(f.modalRuns, 0u);
+}
+
+// The sprite file is proposed under the browser's set name, whatever building the editor
+// holds, and no set is asked for.
+TEST_F(EditorFrameTest, ExportingTheBrowsersSetProposesItsName) {
+    cTestFrame& f = Make();
+    f.app.building = Building(false);
+    f.app.fileExists = true;
+    m_browser->setPath = cQNString("c:\\sets\\myset.bst");
+    Send(kFrameCmdExportSprites);
+    EXPECT_EQ(m_files->proposed, (std::vector<std::string>{"myset"}));
+    EXPECT_EQ(f.modalRuns, 1u);
 }
 
 TEST_F(EditorFrameTest, TheSavePromptSavesAsAnsweredAndAMissingDialogKeepsTheWork) {

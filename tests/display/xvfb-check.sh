@@ -1115,26 +1115,45 @@ veldui)
   ;;
 editor_tour)
   # The editor end to end on a data folder of its own with empty "Buildings" and
-  # "BuildingSets": the menu's New, the prompt's lot 1, blocks and a painted face, the tool
-  # bar's save through the file dialog, the browser and a saved set, then the quit button.
-  # Clicks go to the rectangles the probe reports for the windows' ids; every wait is on
-  # a logged state or a file.
+  # "BuildingSets": the start and art screens, the menu's New and the prompt's lot 1,
+  # blocks and a painted face, the tool bar's save through the file dialog, the browser
+  # with a building assigned and compared, the set saved, emptied and opened again, a
+  # damaged set refused, the export, and the quit button. Then two runs without the key
+  # buildings' settings and without their pictures. Clicks go to the rectangles the probe
+  # reports for the windows' ids; every wait is on a logged state or a file.
   strings="$(dirname "$0")/../../resources/strings/English.tsv"
   title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$strings")
-  data="$tmp/data"
-  mkdir -p "$data/Buildings" "$data/BuildingSets"
-  cp "$probe" "$data/frame_view_probe"
   build=$(cd "$(dirname "$probe")" && pwd)
-  cp -r "$build/Res" "$build/Sys" "$data/"
-  for part in VeldUI.so Graven.so; do ln -s "$build/$part" "$data/$part"; done
   fifo="$tmp/steps"
-  mkfifo "$fifo"
-  "$data/frame_view_probe" -w -r800x600 <"$fifo" >"$tmp/out" 2>&1 &
-  pid=$!
-  exec 3>"$fifo"
-  wait_for 'grep -q "^ready" "$tmp/out"'
-  wait_for '[[ -n "$(geometry "$title")" ]]'
-  IFS='+' read -r _ x y <<<"$(geometry "$title")"
+  # A fresh data folder without the files named, and the probe started in it.
+  tour_start() {
+    data="$tmp/data$1"
+    shift
+    mkdir -p "$data/Buildings" "$data/BuildingSets"
+    cp "$probe" "$data/frame_view_probe"
+    cp -r "$build/Res" "$build/Sys" "$data/"
+    for part in VeldUI.so Graven.so; do ln -s "$build/$part" "$data/$part"; done
+    for gone in "$@"; do rm -f "$data/$gone"; done
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    "$data/frame_view_probe" -w -r800x600 <"$fifo" >"$tmp/out" 2>&1 &
+    pid=$!
+    exec 3>"$fifo"
+    wait_for 'grep -q "^ready" "$tmp/out"'
+    wait_for '[[ -n "$(geometry "$title")" ]]'
+    IFS='+' read -r _ x y <<<"$(geometry "$title")"
+  }
+  # Polls a probe step until its reply matches the pattern; answers the reply.
+  until_reply() { # step kinds pattern
+    local a
+    for _ in $(seq 120); do
+      a=$(reply "$1" "$2")
+      # shellcheck disable=SC2053
+      if [[ "$a" == $3 ]]; then echo "$a"; return 0; fi
+      sleep 0.25
+    done
+    fail "$1 never gave $3: $a"
+  }
   # Waits until the window of that id is shown (and enabled, with "enabled"); answers its
   # "at" line.
   shown() {
@@ -1157,8 +1176,9 @@ editor_tour)
     fail "window $1 stayed"
   }
   centre() { local r; read -r -a r <<<"$1"; echo "$((x + (r[2] + r[4]) / 2)) $((y + (r[3] + r[5]) / 2))"; }
+  field() { cut -d' ' -f"$2" <<<"$1"; }
   press() { xdotool mousemove $(centre "$(shown "$1" enabled)") click 1; }
-  # Presses a tool bar button, opening its header first when the button is not shown.
+  # Presses a button of a column or tool bar, opening its header first when it is hidden.
   press_in() { # header button
     [[ "$(reply "find $2")" != "at none" ]] || press "$1"
     press "$2"
@@ -1177,53 +1197,174 @@ editor_tour)
     done
     fail "no file dialog came up"
   }
+  # The file dialog's name field set to the name, then Enter; waits for the dialog to go.
+  dialog_enter() {
+    replace_text "$(reply "find 02DFDD6E")" "$1"
+    until_reply dialog name "name $1" >/dev/null
+    xdotool key Return
+    gone 02DFDD67
+  }
+  no_temporaries() {
+    [[ -z "$(find "$data" "$data/BuildingSets" "${TMPDIR:-/tmp}" -maxdepth 1 -newer "$fifo" \
+      \( -name 'KX_*' -o -name '*.bs_' \) 2>/dev/null)" ]] || fail "a backup or temporary file is left"
+  }
+  # Yellow pixels of the box, and those of them with the black shadow 2 right and 1 down.
+  shadowed() { # shot x0 y0 x1 y1
+    python3 - "$tmp/$1.png" "$2" "$3" "$4" "$5" <<'PY'
+import subprocess, sys
+path, x0, y0, x1, y1 = sys.argv[1], *map(int, sys.argv[2:])
+w, h = x1 - x0 + 2, y1 - y0 + 1
+raw = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x0}+{y0}", "+repage", "-depth", "8",
+                      "rgb:-"], capture_output=True, check=True).stdout
+def at(i, j):
+    k = 3 * (j * w + i)
+    return raw[k], raw[k + 1], raw[k + 2]
+def near(c, e):
+    return abs(c[0] - e[0]) <= 8 and abs(c[1] - e[1]) <= 4 and abs(c[2] - e[2]) <= 8
+yellow = shadow = 0
+for j in range(h - 1):
+    for i in range(w - 2):
+        if near(at(i, j), (255, 215, 127)):
+            yellow += 1
+            if near(at(i + 2, j + 1), (0, 0, 0)):
+                shadow += 1
+print(yellow, shadow)
+PY
+  }
+  # Distinct colours in a box of a screenshot.
+  colours() { convert "$tmp/$1.png" -crop "$(($4 - $2))x$(($5 - $3))+$2+$3" +repage -unique-colors -format '%w' info:; }
+  # Answers the confirmation of quit with Enter and waits for the end: 0 and no window.
+  quit_ok() {
+    local answered=""
+    for _ in $(seq 120); do
+      answered=$(reply boxes "button" | head -n 1)
+      [[ -n "$answered" ]] && break
+      sleep 0.25
+    done
+    [[ -n "$answered" ]] || fail "quit asked nothing"
+    rest
+    shot "quit-question$1"
+    xdotool key Return
+    local code=0
+    for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    wait "$pid" || code=$?
+    pid=""
+    [[ $code -eq 0 ]] || { tail -n 20 "$tmp/out" >&2; fail "the editor ended with $code"; }
+    exec 3>&-
+    [[ "$(children)" == "0" ]] || fail "a window is left: $(xwininfo -root -children)"
+    grep -qiE 'AddressSanitizer|runtime error' "$tmp/out" && { cat "$tmp/out" >&2; fail "the sanitizers spoke"; }
+    return 0
+  }
 
-  # 1. The start screen: the menu's buttons and the title text in its yellow.
-  shown A3CCA1C0 enabled >/dev/null
-  for b in A3CCA1C1 E2FBA4B4 A2FBB0B3 63FA2883; do shown $b >/dev/null; done
+  boxes=()
+  tour_start ""
+  # 1. The start screen: the menu's five picture buttons where the menu's layout puts
+  # them, on the menu at the window's origin; the title text in its yellow over its black
+  # shadow.
+  for b in "A3CCA1C1 289 250" "A3CCA1C0 71 217" "E2FBA4B4 509 159" "A2FBB0B3 588 397" "63FA2883 121 434"; do
+    read -r id bx by <<<"$b"
+    a=$(shown "$id" enabled)
+    [[ "$(field "$a" 3) $(field "$a" 4)" == "$bx $by" ]] || fail "button $id lies at $a"
+    boxes+=("$((x + bx)) $((y + by)) $((x + $(field "$a" 5))) $((y + $(field "$a" 6)))")
+  done
   rest
   sleep 0.5
   shot start
-  (($(count start "$x" "$y" $((x + 800)) $((y + 600)) "255 215 127") > 100)) || fail "the start screen shows no title text"
+  for box in "${boxes[@]}"; do
+    (($(colours start $box) > 8)) || fail "no picture in $box"
+  done
+  read -r yellow shadow <<<"$(shadowed start "$x" "$y" $((x + 400)) $((y + 200)))"
+  ((yellow > 100 && shadow > 20)) || fail "the title shows $yellow yellow pixels, $shadow over a shadow"
 
-  # 2. New building: the prompt with its lot options; lot 1 and OK give the editor screen
-  # with the tool bar, the editor button disabled and the browser button enabled.
+  # The art button opens the art screen: seven entry pictures, each 5 left of its title,
+  # beside the title picture; a left click closes it.
+  press 63FA2883
+  until_reply modal modal "modal [0-9A-F]*" >/dev/null
+  for _ in $(seq 40); do
+    [[ $(reply pictures child | wc -l) -gt 0 ]] && break
+    sleep 0.25
+  done
+  n=$(wc -l <"$tmp/out")
+  echo pictures >&3
+  wait_for "tail -n +$((n + 1)) \"\$tmp/out\" | grep -q '^done pictures'"
+  tail -n +$((n + 1)) "$tmp/out" | grep '^child ' >"$tmp/art"
+  entries=0
+  while read -r _ kind l t r _; do
+    [[ $kind == bitmap ]] || continue
+    grep -qE "^child label $((r + 5)) $t " "$tmp/art" && entries=$((entries + 1))
+  done <"$tmp/art"
+  ((entries == 7)) || { cat "$tmp/art" >&2; fail "the art screen shows $entries entries"; }
+  rest
+  sleep 0.5
+  shot art
+  xdotool mousemove "$((x + 400))" "$((y + 580))" click 1
+  until_reply modal modal "modal none" >/dev/null
+
+  # 2. New building: the prompt centred, option 2 checked; lot 1 and OK give the editor
+  # screen with the tool bar, the editor button disabled, the browser button enabled, the
+  # mode bar's two lines and a ground of 8 x 8.
   press A3CCA1C0
-  ok=$(shown A2FBB0B4 enabled)
-  shown A3CCA1C8 >/dev/null
+  shown A2FBB0B4 enabled >/dev/null
+  prompt=$(until_reply modal modal "modal [0-9A-F]*")
+  [[ "$prompt" == "modal 63CC678E 255 185 545 415" ]] || fail "the prompt is $prompt"
+  [[ "$(reply modal checked)" == "checked A3CCA1C8" ]] || fail "the prompt has $(reply modal checked) checked"
   rest
   sleep 0.5
   shot prompt
   press A3CCA1C7
-  sleep 0.3
+  until_reply modal checked "checked A3CCA1C7" >/dev/null
   press A2FBB0B4
   shown E4161B03 >/dev/null
-  shown 241F41E0 enabled >/dev/null
-  [[ $(shown 241F41DF | cut -d' ' -f7) == 0 ]] || fail "the editor button is enabled in editor mode"
+  browser_at=$(shown 241F41E0 enabled)
+  editor_at=$(shown 241F41DF)
+  [[ $(field "$editor_at" 7) == 0 ]] || fail "the editor button is enabled in editor mode"
+  for c in "0 0" "7 7" "0 7" "7 0"; do
+    [[ $(reply "cell $c 0") != "cell none" ]] || fail "no ground at $c"
+  done
+  for c in "8 0" "0 8"; do
+    [[ $(reply "cell $c 0") == "cell none" ]] || fail "ground beyond the lot at $c"
+  done
   rest
   sleep 0.5
   shot editor
+  bar=$((y + $(field "$editor_at" 4)))
+  (($(count editor "$x" "$bar" $((x + 800)) $((bar + 1)) "111 114 163") > 200)) || fail "no upper line"
+  (($(count editor "$x" $((bar + 1)) $((x + 800)) $((bar + 2)) "49 54 124") > 200)) || fail "no lower line"
 
   # 3. Editing: the tool bar's block tool, two blocks on the raised plane; its brush and red
   # paint on a face.
   press_in E4161B03 E4161B07
-  for _ in $(seq 40); do [[ $(reply state) == "state tool 5 "* ]] && break; sleep 0.25; done
-  [[ $(reply state) == "state tool 5 "* ]] || fail "the block button gave $(reply state)"
+  until_reply state state "state tool 5 *" >/dev/null
   xdotool mousemove $(at "where bottom 3 3") click 4
   sleep 0.3
   for c in "3 3" "4 3"; do
     xdotool mousemove $(at "where bottom $c") click 1
-    for _ in $(seq 40); do [[ $(reply "cell $c 1") == "cell none" ]] || break; sleep 0.25; done
-    [[ $(reply "cell $c 1") == "cell 0 0 "* ]] || fail "no block at $c 1: $(reply "cell $c 1")"
+    until_reply "cell $c 1" cell "cell 0 0 *" >/dev/null
   done
   press_in E4161B04 E4161B0B
-  for _ in $(seq 40); do [[ $(reply state) == "state tool 8 "* ]] && break; sleep 0.25; done
-  [[ $(reply state) == "state tool 8 "* ]] || fail "the brush button gave $(reply state)"
+  until_reply state state "state tool 8 *" >/dev/null
+  # The first swatch the paint palette shows, clicked, becomes the brush's paint.
+  swatch=$(until_reply swatch at "at [0-9A-F]*")
+  xdotool mousemove $(centre "$swatch") click 1
+  low=$((0x$(field "$swatch" 2) & 0xFFFF))
+  paint=$(until_reply state state "state tool 8 8 paint *")
+  (($(field "$paint" 6) == low)) || fail "the swatch $swatch gave $paint"
+  xdotool mousemove $(at "where face 3 3 1") click 1
+  painted=""
+  for _ in $(seq 40); do
+    for face in $(reply "cell 3 3 1" | cut -d' ' -f4-); do
+      t=${face%%:*}
+      ((t != 0 && (t & 0xFFFF) == low)) && painted=$t
+    done
+    [[ -n "$painted" ]] && break
+    sleep 0.25
+  done
+  [[ -n "$painted" ]] || fail "the swatch's paint is not on the face: $(reply "cell 3 3 1")"
+  # Then red, as the probe sends it, on the face of the other block.
   red_id=$(reply "texture color 255,0,0" | cut -d' ' -f2)
   [[ "$red_id" != 0 ]] || fail "no red texture"
-  xdotool mousemove $(at "where face 3 3 1") click 1
-  for _ in $(seq 40); do [[ $(reply "cell 3 3 1") == *" $red_id:"* ]] && break; sleep 0.25; done
-  [[ $(reply "cell 3 3 1") == *" $red_id:"* ]] || fail "the brush painted nothing: $(reply 'cell 3 3 1')"
+  xdotool mousemove $(at "where face 4 3 1") click 1
+  until_reply "cell 4 3 1" cell "* $red_id:*" >/dev/null
   rest
   sleep 0.5
   shot edited
@@ -1233,63 +1374,177 @@ editor_tour)
   press_in E4161B06 E4161B0D
   dialog_up
   shot save-dialog
-  replace_text "$(reply "find 02DFDD6E")" house
-  sleep 0.3
-  xdotool key Return
-  wait_for '[[ -f "$data/Buildings/house.bld" ]]'
-  gone 02DFDD67
+  dialog_enter house
+  [[ -f "$data/Buildings/house.bld" ]] || fail "no house.bld"
   verdict=$(reply "verify $data/Buildings/house.bld")
   [[ "$verdict" == "verify ok "* ]] || fail "house.bld reads back otherwise: $verdict"
   [[ $(reply "info $data/Buildings/house.bld") == "info 1 1 200 200" ]] ||
     fail "house.bld holds $(reply "info $data/Buildings/house.bld")"
+  cells=$(reply files cells | cut -d' ' -f2)
 
-  # 5. Browsing: the browser button shows the browser with its slots; the editor button
-  # is enabled there and the browser button not.
+  # 5. Browsing: the browser button shows the browser; the editor button is enabled there
+  # and the browser button not, and the mode bar's lines are gone. "house" in the file list
+  # previews its thumbnail and "1 x 1"; a lot-4 slot refuses it, a lot-1 slot takes it, and
+  # its picture shows with the compare button, which shows the key picture while held.
   press 241F41E0
   shown 23FA5291 >/dev/null
   shown 241F41DF enabled >/dev/null
   [[ $(shown 241F41E0 | cut -d' ' -f7) == 0 ]] || fail "the browser button is enabled in browser mode"
+  until_reply browser browser "browser 0 4097 1 0 0 *" >/dev/null
   rest
   sleep 0.5
   shot browser
+  (($(count browser "$x" "$bar" $((x + 800)) $((bar + 1)) "111 114 163") < 50)) || fail "the upper line stays"
+  row=$(until_reply "row C3FCB73C house" point "point *")
+  xdotool mousemove $((x + $(field "$row" 2))) $((y + $(field "$row" 3))) click 1
+  until_reply browser browser "browser 0 4097 1 0 0 1 1 *" >/dev/null
+  [[ $(field "$(shown C4063B08)" 8-) == "1 x 1" ]] || fail "the preview's size reads $(shown C4063B08)"
+  rest
+  sleep 0.5
+  shot preview
+  read -r _ _ pl pt pr pb _ <<<"$(shown 04063828)"
+  (($(count preview $((x + pl)) $((y + pt)) $((x + pr)) $((y + pb)) "223 223 224") < 100)) ||
+    fail "the preview shows no thumbnail"
+  (($(colours preview $((x + pl)) $((y + pt)) $((x + pr)) $((y + pb))) > 20)) ||
+    fail "the preview shows no thumbnail"
+  press C3F11A2E
+  until_reply browser browser "browser 11 4108 4 0 0 1 0 *" >/dev/null
+  press 63F11A35
+  until_reply browser browser "browser 0 4097 1 0 0 1 1 *" >/dev/null
+  press 63F11A35
+  slot=$(until_reply browser browser "browser 1 4098 1 0 0 1 1 0 key *")
+  c=$(field "$slot" 11)
+  press 23FA5291
+  until_reply browser browser "browser 1 4098 1 1 0 1 1 1 assigned *" >/dev/null
+  rest
+  sleep 0.5
+  shot assigned
+  picture=$(shown "$(printf '%08X' $((0x63EFB575 + c)))")
+  read -r _ _ sl st sr sb _ <<<"$picture"
+  # The picture below its compare button.
+  crop="$((sr - sl))x$((sb - st - 30))+$((x + sl))+$((y + st + 30))"
+  xdotool mousemove $(centre "$(shown "$(printf '%08X' $((0xC410DE74 + c)))" enabled)") mousedown 1
+  until_reply browser browser "browser 1 4098 1 1 0 1 1 1 key *" >/dev/null
+  sleep 0.5
+  shot compare
+  xdotool mouseup 1
+  until_reply browser browser "browser 1 4098 1 1 0 1 1 1 assigned *" >/dev/null
+  rest
+  sleep 0.5
+  shot released
+  # Whether the slot's picture differs between two screenshots.
+  differs() {
+    convert "$tmp/$1.png" -crop "$crop" +repage "$tmp/crop-a.miff"
+    convert "$tmp/$2.png" -crop "$crop" +repage "$tmp/crop-b.miff"
+    local d
+    d=$(compare -metric AE "$tmp/crop-a.miff" "$tmp/crop-b.miff" null: 2>&1 || true)
+    [[ "$d" =~ ^[0-9]+$ ]] || fail "compare says $d"
+    ((d > 0))
+  }
+  differs assigned compare || fail "holding compare leaves the slot's picture"
+  differs compare released && ! differs assigned released || fail "the release does not bring the building back"
 
-  # 6. Saving the set through the set buttons: "myset" and Enter write the set file and
-  # leave no backup or temporary file.
-  press A3CCA1C3
-  press 23FA5295
+  # 6. Saving the set through the set buttons: the dialog proposes a name; "myset" and
+  # Enter write the set file with the one building under the slot's instance, read back
+  # whole, and leave no backup or temporary file.
+  press_in A3CCA1C3 23FA5295
   dialog_up
+  [[ "$(reply dialog name)" == "name New set" ]] || fail "the set dialog proposes $(reply dialog name)"
   shot set-dialog
-  replace_text "$(reply "find 02DFDD6E")" myset
-  sleep 0.3
-  xdotool key Return
-  wait_for '[[ -f "$data/BuildingSets/myset.bst" ]]'
-  gone 02DFDD67
-  [[ ! -e "$data/BuildingSets/myset.bs_" ]] || fail "the set's backup is left"
-  [[ -z "$(find "$data" "${TMPDIR:-/tmp}" -maxdepth 1 -newer "$fifo" -name 'KX_*' 2>/dev/null)" ]] ||
-    fail "a temporary file is left"
+  dialog_enter myset
+  [[ -f "$data/BuildingSets/myset.bst" ]] || fail "no myset.bst"
+  no_temporaries
+  [[ "$(reply "set $data/BuildingSets/myset.bst" set)" == "set 1 1" ]] ||
+    fail "myset.bst holds $(reply "set $data/BuildingSets/myset.bst" set)"
+  model=$(reply "set $data/BuildingSets/myset.bst" model)
+  [[ "$model" == "model 4098 1 $cells 1 "* ]] || fail "myset.bst holds $model, not $cells cells"
+  [[ "$(reply browser setname)" == "setname myset" ]] || fail "the set is called $(reply browser setname)"
 
-  # 7. Quit: the editor button brings the editor back, its quit button and the
-  # confirmation's OK end the program with 0 and no window left.
+  # 7. New set empties the slot; opening "myset" fills it again from the file and shows
+  # the set's name, and the building's on its slot.
+  press_in A3CCA1C3 23FA5297
+  until_reply browser assigned "assigned 0" >/dev/null
+  [[ "$(reply browser setname)" == "setname " ]] || fail "a new set is called $(reply browser setname)"
+  press_in A3CCA1C3 23FA5296
+  dialog_up
+  dialog_enter myset
+  until_reply browser assigned "assigned 1 4098" >/dev/null
+  [[ "$(reply browser setname)" == "setname myset" ]] || fail "the opened set is called $(reply browser setname)"
+  press 63F11A35
+  until_reply browser browser "browser 1 4098 1 1 1 *" >/dev/null
+  [[ "$(reply browser slotname)" == "slotname $(reply browser previewname | cut -d' ' -f2-)" ]] ||
+    fail "the slot shows $(reply browser slotname)"
+  rest
+  sleep 0.5
+  shot reopened
+
+  # A damaged set, cut inside its index: the dialog goes without a word, and the set and
+  # its slots stay.
+  head -c 50 "$data/BuildingSets/myset.bst" >"$data/BuildingSets/bad.bst"
+  press_in A3CCA1C3 23FA5296
+  dialog_up
+  dialog_enter bad
+  [[ -z "$(reply boxes button)" ]] || fail "the damaged set raised a box"
+  [[ "$(reply browser setname)" == "setname myset" ]] || fail "the damaged set left $(reply browser setname)"
+  [[ "$(reply browser assigned)" == "assigned 1 4098" ]] || fail "the damaged set left $(reply browser assigned)"
+  [[ "$(reply browser browser)" == "browser 1 4098 1 1 1 "* ]] || fail "the damaged set left $(reply browser browser)"
+
+  # 8. Export: the sprite file dialog proposes the set's name; Enter writes "myset.vsk"
+  # with the building's sixteen frames and its description under the slot's instance.
+  press A3CCA1C4
+  dialog_up
+  shot export-dialog
+  [[ "$(reply dialog name)" == "name myset" ]] || { reply dialog caption >&2; fail "the sprite dialog proposes $(reply dialog name)"; }
+  replace_text "$(reply "find 02DFDD6E")" myset
+  until_reply dialog name "name myset" >/dev/null
+  n=0
+  xdotool key Return
+  # The progress popup, when it stays long enough to be caught.
+  while [[ -z "$(find "$data" -name myset.vsk)" ]] && ((n < 300)); do
+    ((n < 6)) && shot "export-$n"
+    n=$((n + 1))
+    sleep 0.1
+  done
+  gone 02DFDD67
+  sprites=$(find "$data" -name myset.vsk)
+  [[ -n "$sprites" ]] || fail "no myset.vsk"
+  [[ "$(reply "sprites $sprites 4098" sprites)" == "sprites 1 16 6300 "* ]] ||
+    fail "myset.vsk holds $(reply "sprites $sprites 4098" sprites)"
+  no_temporaries
+
+  # 9. Quit: the editor button brings back house, its quit button and the confirmation's
+  # OK end the program with 0 and no window left.
   press 241F41DF
   shown E4161B03 >/dev/null
+  [[ "$(reply files path)" == "path "*'\Buildings\house.bld' ]] || fail "the editor shows $(reply files path)"
   press_in E4161B06 E4161B11
-  answered=""
-  for _ in $(seq 120); do
-    b=$(reply boxes "button" | head -n 1)
-    if [[ -n "$b" ]]; then answered=$b; break; fi
-    sleep 0.25
+  quit_ok ""
+
+  # Without the key buildings' settings, and again without their pictures: the browser
+  # from the menu shows an empty strip, a set saves with no building and the export writes
+  # nothing.
+  for missing in Sys/BuildingKeys.INI Res/UI/Shared/VOXNail.dat; do
+    tag=$(basename "$missing" | cut -d. -f1)
+    tour_start "-$tag" "$missing"
+    press E2FBA4B4
+    shown 23FA5291 >/dev/null
+    [[ "$(reply browser browser)" == "browser none" ]] || fail "without $missing: $(reply browser browser)"
+    rest
+    sleep 0.5
+    shot "browser-$tag"
+    press_in A3CCA1C3 23FA5295
+    dialog_up
+    dialog_enter empty
+    [[ "$(reply "set $data/BuildingSets/empty.bst" set)" == "set 1 0" ]] ||
+      fail "without $missing the set holds $(reply "set $data/BuildingSets/empty.bst" set)"
+    press A3CCA1C4
+    dialog_up
+    dialog_enter empty
+    [[ -z "$(find "$data" -name '*.vsk')" ]] || fail "without $missing the export wrote $(find "$data" -name '*.vsk')"
+    no_temporaries
+    press_in A3CCA1C3 23FA5298
+    quit_ok "-$tag"
   done
-  [[ -n "$answered" ]] || fail "quit asked nothing"
-  rest
-  shot quit-question
-  xdotool key Return
-  code=0
-  for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  wait "$pid" || code=$?
-  pid=""
-  [[ $code -eq 0 ]] || { tail -n 20 "$tmp/out" >&2; fail "the editor ended with $code"; }
-  exec 3>&-
-  [[ "$(children)" == "0" ]] || fail "a window is left: $(xwininfo -root -children)"
   ;;
 *)
   fail "no such check"

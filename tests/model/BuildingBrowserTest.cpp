@@ -341,6 +341,31 @@ TEST_F(BrowserTest, HoldingAScrollButtonStepsAtOnceThenFasterAndStopsAfterTheRel
     EXPECT_FALSE(browser->OnHeldState(0x12345678, true));
 }
 
+// The button posts its held state and its click; a click quicker than their delivery finds
+// the button up at both state changes, and still steps once. A press seen held steps at
+// once and its click adds nothing.
+TEST_F(BrowserTest, EveryClickOfAScrollButtonStepsOnceHoweverQuick) {
+    BrowserRef browser = Browser();
+    AddSlots(*browser, std::vector<u8>(10, 1));
+    browser->SetPageForTesting(6);
+    struct sCase {
+        u32 button;
+        bool seenHeld;
+        i32 index;
+    } const cases[] = {{kBrowserForwardButton, false, 1},
+                       {kBrowserForwardButton, true, 2},
+                       {kBrowserBackButton, false, 1},
+                       {kBrowserBackButton, true, 0},
+                       {kBrowserBackButton, false, 9}};
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.button) + (c.seenHeld ? " held" : " quick"));
+        ASSERT_TRUE(browser->OnHeldState(c.button, c.seenHeld));
+        EXPECT_TRUE(browser->OnEvent(nullptr, kQNEventNotify, 1, c.button));
+        ASSERT_TRUE(browser->OnHeldState(c.button, false));
+        EXPECT_EQ(browser->GetCurrentIndex(), c.index);
+    }
+}
+
 // An expiry posted before the panel went is delivered after it: it must find nothing.
 TEST_F(BrowserTest, AnExpiryAfterThePanelIsGoneDoesNothing) {
     BrowserRef browser = Browser();
@@ -486,10 +511,16 @@ TEST_F(BrowserTest, AStaleBackupDoesNotBlockTheSave) {
     AddSlots(*browser, {1});
     Assign(*browser, 0, "a.bld");
     ASSERT_TRUE(browser->SaveSelection(set));
-    std::ofstream(Host("City.bs_")) << "left by a save that stopped";
-    ASSERT_TRUE(browser->SaveSelection(set));
-    EXPECT_FALSE(fs::exists(Host("City.bs_")));
-    EXPECT_EQ(CountSetBuildings(set), 1u);
+    // In any spelling of its name; a file of another name stays.
+    std::ofstream(Host("City.bs")) << "a file of its own";
+    for (const char* stale : {"City.bs_", "CITY.BS_"}) {
+        SCOPED_TRACE(stale);
+        std::ofstream(Host(stale)) << "left by a save that stopped";
+        ASSERT_TRUE(browser->SaveSelection(set));
+        EXPECT_FALSE(fs::exists(Host(stale)));
+        EXPECT_EQ(CountSetBuildings(set), 1u);
+    }
+    EXPECT_TRUE(fs::exists(Host("City.bs")));
 }
 
 TEST_F(BrowserTest, HostileSetFilesLoadWhatTheyCanAndNeverFault) {

@@ -342,6 +342,8 @@ TEST(PackSettings, EveryKeyBuildingLineIsTakenOnceWithItsOwnInstance) {
     for (const auto& [key, where] : lines.taken) {
         EXPECT_LT(key[2], 0x10000u) << "the export shifts the id by 16 bits";
         EXPECT_TRUE(instances.insert(key[2]).second) << "instance " << key[2] << " twice";
+        // The sprite export writes a description only under these two types.
+        EXPECT_TRUE(key[0] == 0x6300 || key[0] == 0x6301) << "type " << key[0];
         EXPECT_GE(where.second, 1);
         EXPECT_LE(where.second, 4);
         ++perZoneAndLot[where];
@@ -399,6 +401,28 @@ TEST_F(PackImages, EveryPictureReadsThroughItsFolderInTheDisplaysFormat) {
         EXPECT_EQ(image.GetImage()->GetHeight(), a.height);
         sQNPixelFormat format;
         EXPECT_EQ(image.GetImage()->GetPixelFormat(&format)->code, DisplayCode());
+    }
+}
+
+// The art screen shows its entry pictures without a key colour: a magenta pixel would show.
+TEST_F(PackImages, TheArtScreensEntryPicturesHoldNoKeyColour) {
+    AddArtFolder(0x6410B233, "Res\\UI\\Shared\\6410B233_Main\\");
+    ASSERT_TRUE(Manager()->RegisterFactory(kCLSID_QNImageLoader, 0x62B9DA24));
+    for (u32 instance = 0x100; instance <= 0x106; ++instance) {
+        SCOPED_TRACE(instance);
+        cQNImageRef image(instance, 0x6410B233, 0, sQNPixelFormat(4));
+        ASSERT_TRUE(image.IsValid());
+        cIQNBuffer* picture = image.GetImage();
+        ASSERT_TRUE(picture->Lock(0x80));
+        const u32 key = picture->RGBToPixel(255, 0, 255);
+        u32 keyed = 0;
+        for (u32 y = 0; y < picture->GetHeight(); ++y) {
+            for (u32 x = 0; x < picture->GetWidth(); ++x) {
+                keyed += picture->GetPixel(x, y) == key ? 1 : 0;
+            }
+        }
+        picture->Unlock(0x80);
+        EXPECT_EQ(keyed, 0u);
     }
 }
 

@@ -690,12 +690,15 @@ void SceneSet(cArt& a) {
     IsoBlock(p, w * 0.56, h * 0.66, w * 0.12, h * 0.25, Rgb(190, 120, 100));
 }
 
-// A round tile with a symbol (the art screen's entries, the browser's decoration).
+// A round tile with a symbol (the art screen's entries, the browser's decoration); with
+// radius=0 a square one, for a picture shown without a key colour.
 void SceneBadge(cArt& a) {
     sPicture& p = a.picture;
     const uint32_t base = a.Colour("colour", kAccent);
-    FillRoundRect(p, p.Bounds(), std::min(p.width, p.height) / 4, kInk);
-    FillRoundRect(p, p.Bounds().Inset(2), std::min(p.width, p.height) / 4 - 2, base);
+    const int radius =
+        std::max(0, a.Number("radius", static_cast<int>(std::min(p.width, p.height) / 4)));
+    FillRoundRect(p, p.Bounds(), radius, kInk);
+    FillRoundRect(p, p.Bounds().Inset(2), std::max(0, radius - 2), base);
     const std::string symbol = a.Symbol("symbol");
     const std::string text = a.Text("text");
     if (!symbol.empty()) {

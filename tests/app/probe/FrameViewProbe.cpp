@@ -26,14 +26,31 @@
 //   find ID   the first shown window of that id (hex): "at <id> <l t r b> <enabled> <caption>",
 //             or "at none"
 //   info PATH  what a building file's information holds: "info <read> <lot> <thumb w> <h>"
+//   browser   the browser's current slot and page: "browser <index> <instance> <lot>
+//             <assigned> <from set> <preview lot> <assign enabled> <compare shown>
+//             <picture: key|assigned|other|none> <its page position>", then "setname",
+//             "slotname", "previewname" and "assigned <count> <instances>" lines
+//   row ID TEXT  a point on the row TEXT (without its icon) of the shown list of that id
+//   set PATH  the model records of a set file, each read back: "set <opened> <count>" and
+//             "model <instance> <read> <cells> <lot> <name>" lines
+//   sprites PATH ID  what a sprite file holds for building ID: "sprites <opened> <frames
+//             readable of 16> <description type or 0> <description bytes>"
+//   swatch    the first shown paint swatch of the palettes, as "find" answers it
+//   modal     the modal window and its checked buttons: "modal <id> <l t r b>", then
+//             "checked <id>" lines
+//   pictures  the modal window's shown children: "child <bitmap|label|other> <l t r b>
+//             <caption>" lines
 // After the next frame painted once a step was taken it prints "done <step>" and the view's
 // geometry, one "<name> <numbers>" line each, so that a check can compute where things lie.
+#include "editor/app/BuildingBrowser.h"
 #include "editor/app/ConstructionView.h"
 #include "editor/app/EditorApp.h"
 #include "editor/app/EditorFrame.h"
 #include "editor/app/FileDialog.h"
+#include "editor/app/TexturePalette.h"
 #include "editor/model/Building.h"
 #include "editor/model/BuildingFile.h"
+#include "editor/model/SpriteExport.h"
 #include "editor/model/TextureEntry.h"
 #include "editor/model/TextureLibrary.h"
 #include "framework/core/QNFramework.h"
@@ -41,6 +58,8 @@
 #include "framework/graphics/QNBuffer.h"
 #include "framework/host/QNRunFramework.h"
 #include "framework/windows/QNWinBitmap.h"
+#include "framework/windows/QNWinBtn.h"
+#include "framework/windows/QNWinLabel.h"
 #include "framework/windows/QNWinListBox.h"
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinStdMsgBox.h"
@@ -470,6 +489,209 @@ void ReportInfo(const std::string& path) {
     }
 }
 
+// The first shown window whose id lies in [low, high].
+cQNWin* FindShownBetween(cQNWin* window, u32 low, u32 high) {
+    for (cQNWin* child : window->GetChildren()) {
+        if (!child->IsVisible()) {
+            continue;
+        }
+        if (child->GetID() >= low && child->GetID() <= high) {
+            return child;
+        }
+        if (cQNWin* found = FindShownBetween(child, low, high)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void ReportSwatch() {
+    cQNWinManager* windows = QNFramework()->GetWinManager();
+    cQNWin* found = windows && windows->GetRoot()
+                        ? FindShownBetween(windows->GetRoot(), kPaletteTextureItem,
+                                           kPaletteTextureItem | 0xFFFF)
+                        : nullptr;
+    if (!found) {
+        std::printf("at none\n");
+        return;
+    }
+    const sQNRect& r = found->GetAbsRectRef();
+    std::printf("at %08X %d %d %d %d %d %s\n", found->GetID(), r.left, r.top, r.right, r.bottom,
+                found->IsEnabled() ? 1 : 0, found->GetCaption().Text().c_str());
+}
+
+// What the browser's current slot and the page position showing it hold.
+void ReportBrowser() {
+    cEditorFrame* frame = GetEditorApp()->GetMainFrame();
+    cBuildingBrowser* browser = frame ? frame->GetBrowser() : nullptr;
+    sBrowserEntry* slot = browser ? browser->CurrentSlot() : nullptr;
+    if (!slot) {
+        std::printf("browser none\n");
+        return;
+    }
+    const i32 c = browser->GetCurrentPosition();
+    cQNBuffer* shown = browser->GetPagePicture(c);
+    const char* picture = !shown                           ? "none"
+                          : shown == slot->keyPicture      ? "key"
+                          : shown == slot->assignedPicture ? "assigned"
+                                                           : "other";
+    cIQNWinBtn* assign = browser->GetAssignButton();
+    std::printf("browser %d %u %u %d %d %u %d %d %s %d\n", browser->GetCurrentIndex(),
+                slot->key.instance, slot->lotSize, slot->assigned ? 1 : 0, slot->fromSet ? 1 : 0,
+                browser->GetPreview().lotSize, assign && assign->GetWindow()->IsEnabled() ? 1 : 0,
+                browser->IsCompareShown(c) ? 1 : 0, picture, c);
+    cIQNWinLabel* set = browser->GetSetNameCaption();
+    cIQNWinLabel* name = browser->GetCurrentNameCaption();
+    std::printf("setname %s\n", set ? set->GetWindow()->GetCaption().Text().c_str() : "");
+    std::printf("slotname %s\n", name ? name->GetWindow()->GetCaption().Text().c_str() : "");
+    std::printf("previewname %s\n", browser->GetPreview().name.Text().c_str());
+    std::string assigned;
+    u32 count = 0;
+    for (u32 zone = 0; zone < 4; ++zone) {
+        for (const sBrowserEntry& entry : browser->GetZoneEntries(zone)) {
+            if (entry.assigned) {
+                assigned += " " + std::to_string(entry.key.instance);
+                ++count;
+            }
+        }
+    }
+    std::printf("assigned %u%s\n", count, assigned.c_str());
+}
+
+// A point in the middle of the row that shows the text after its icon and blank.
+void ReportRow(u32 id, const std::string& text) {
+    cQNWinManager* windows = QNFramework()->GetWinManager();
+    cQNWin* found = windows && windows->GetRoot() ? FindShown(windows->GetRoot(), id) : nullptr;
+    auto* list = dynamic_cast<cIQNWinListBox*>(found);
+    if (!list) {
+        std::printf("point none\n");
+        return;
+    }
+    for (i32 i = 0; i < list->GetCount(); ++i) {
+        cQNString row;
+        list->GetString(i, &row);
+        if ((row.Size() > 2 ? row.Text().substr(2) : std::string()) != text) {
+            continue;
+        }
+        i32 first = -1, last = -1;
+        for (i32 y = 0; y < found->GetHeight(); ++y) {
+            if (list->IndexFromPoint(0, y, false) == i) {
+                last = y;
+                first = first < 0 ? y : first;
+            }
+        }
+        if (first >= 0) {
+            const sQNRect& r = found->GetAbsRectRef();
+            std::printf("point %d %d\n", r.left + found->GetWidth() / 3,
+                        r.top + (first + last) / 2);
+            return;
+        }
+    }
+    std::printf("point none\n");
+}
+
+void ReportSet(const std::string& path) {
+    cBuildingFile file(GetEditorApp()->GetTextureLibrary());
+    if (!file.Open(path.c_str())) {
+        std::printf("set 0 0\n");
+        return;
+    }
+    std::vector<sQNResKey> models;
+    file.ForEachModel(
+        [](const sQNResKey& key, void* context) {
+            if (key.type == kModelRecordType) {
+                static_cast<std::vector<sQNResKey>*>(context)->push_back(key);
+            }
+        },
+        &models);
+    std::printf("set 1 %zu\n", models.size());
+    for (const sQNResKey& key : models) {
+        cBuilding* model = nullptr;
+        const bool read = file.ReadModel(key, &model) && model;
+        sModelInfo info;
+        file.ReadModelInfo({kModelInfoType, key.group, key.instance}, info);
+        std::printf("model %u %d %u %u %s\n", key.instance, read ? 1 : 0,
+                    model ? model->GetCellCount() : 0, info.lotSize,
+                    info.buildingName.Text().c_str());
+        if (model) {
+            model->Release();
+        }
+    }
+    file.Close();
+}
+
+void ReportSprites(const std::string& path, u32 id) {
+    cBuildingResourceFile sprites;
+    if (!sprites.Open(path.c_str())) {
+        std::printf("sprites 0 0 0 0\n");
+        return;
+    }
+    u32 frames = 0;
+    for (u32 zoom = 0; zoom < 4; ++zoom) {
+        for (u32 rotation = 0; rotation < 4; ++rotation) {
+            const sQNResKey key{0, kSpriteImageGroup, SpriteImageInstance(id, zoom, rotation)};
+            cIQNBuffer* image = nullptr;
+            if (sprites.ReadImage(&image, &key) && image) {
+                frames += image->GetWidth() > 0 ? 1 : 0;
+                image->Release();
+            }
+        }
+    }
+    u32 type = 0;
+    std::vector<u8> description;
+    for (u32 t : {kSpriteDescriptionType, kSpriteDescriptionExType}) {
+        const sQNResKey key{t, kSpriteDescriptionGroup, id};
+        if (description.empty() && sprites.ReadRecordBytes(&key, &description) &&
+            !description.empty()) {
+            type = t;
+        }
+    }
+    std::printf("sprites 1 %u %X %zu\n", frames, type, description.size());
+    sprites.Close();
+}
+
+void LogChecked(cQNWin* window) {
+    for (cQNWin* child : window->GetChildren()) {
+        auto* button = dynamic_cast<cQNWinBtn*>(child);
+        if (button && button->IsChecked()) {
+            std::printf("checked %08X\n", child->GetID());
+        }
+        LogChecked(child);
+    }
+}
+
+void ReportModal() {
+    cQNWinManager* windows = QNFramework()->GetWinManager();
+    cQNWin* modal = windows ? windows->GetModalWindow() : nullptr;
+    if (!modal) {
+        std::printf("modal none\n");
+        return;
+    }
+    const sQNRect& r = modal->GetAbsRectRef();
+    std::printf("modal %08X %d %d %d %d\n", modal->GetID(), r.left, r.top, r.right, r.bottom);
+    LogChecked(modal);
+}
+
+// The modal window's shown children, what they are and where.
+void ReportPictures() {
+    cQNWinManager* windows = QNFramework()->GetWinManager();
+    cQNWin* modal = windows ? windows->GetModalWindow() : nullptr;
+    if (!modal) {
+        return;
+    }
+    for (cQNWin* child : modal->GetChildren()) {
+        if (!child->IsVisible()) {
+            continue;
+        }
+        const char* kind = dynamic_cast<cQNWinBitmap*>(child)  ? "bitmap"
+                           : dynamic_cast<cQNWinLabel*>(child) ? "label"
+                                                               : "other";
+        const sQNRect& r = child->GetAbsRectRef();
+        std::printf("child %s %d %d %d %d %s\n", kind, r.left, r.top, r.right, r.bottom,
+                    child->GetCaption().Text().c_str());
+    }
+}
+
 // The modal window's descendants whose ids are answers, with their rectangles.
 void LogButtons(cQNWin* window) {
     for (cQNWin* child : window->GetChildren()) {
@@ -496,6 +718,24 @@ bool TakeStep(const std::string& step) {
         ReportWindow(static_cast<u32>(std::strtoul(step.c_str() + 5, nullptr, 16)));
     } else if (step.rfind("info ", 0) == 0) {
         ReportInfo(step.substr(5));
+    } else if (step == "browser") {
+        ReportBrowser();
+    } else if (step.rfind("row ", 0) == 0) {
+        const size_t blank = step.find(' ', 4);
+        ReportRow(static_cast<u32>(std::strtoul(step.c_str() + 4, nullptr, 16)),
+                  blank == std::string::npos ? std::string() : step.substr(blank + 1));
+    } else if (step.rfind("set ", 0) == 0) {
+        ReportSet(step.substr(4));
+    } else if (step.rfind("sprites ", 0) == 0) {
+        const size_t blank = step.rfind(' ');
+        ReportSprites(step.substr(8, blank - 8),
+                      static_cast<u32>(std::strtoul(step.c_str() + blank + 1, nullptr, 10)));
+    } else if (step == "pictures") {
+        ReportPictures();
+    } else if (step == "modal") {
+        ReportModal();
+    } else if (step == "swatch") {
+        ReportSwatch();
     } else if (step == "new") {
         NewBuilding();
     } else if (step == "saveas") {
