@@ -1558,20 +1558,6 @@ editor_tour)
     done
     fail "$1 never gave $3: $a"
   }
-  # Waits until the window of that id is shown (and enabled, with "enabled"); answers its
-  # "at" line.
-  shown() {
-    local a
-    for _ in $(seq 120); do
-      a=$(reply "find $1")
-      if [[ "$a" != "at none" && ( "${2:-}" != enabled || $(cut -d' ' -f7 <<<"$a") == 1 ) ]]; then
-        echo "$a"
-        return 0
-      fi
-      sleep 0.25
-    done
-    fail "window $1 never showed${2:+ $2}"
-  }
   gone() {
     for _ in $(seq 120); do
       [[ "$(reply "find $1")" == "at none" ]] && return 0
@@ -1579,27 +1565,17 @@ editor_tour)
     done
     fail "window $1 stayed"
   }
-  centre() { local r; read -r -a r <<<"$1"; echo "$((x + (r[2] + r[4]) / 2)) $((y + (r[3] + r[5]) / 2))"; }
   field() { cut -d' ' -f"$2" <<<"$1"; }
-  press() { xdotool mousemove $(centre "$(shown "$1" enabled)") click 1; }
   # Presses a button of a column or tool bar, opening its header first when it is hidden.
   press_in() { # header button
     [[ "$(reply "find $2")" != "at none" ]] || press "$1"
     press "$2"
   }
-  rest() { xdotool mousemove "$((x + 5))" "$((y + 595))"; }
   replace_text() { # at-line, text
     xdotool mousemove $(centre "$1") click 1
     xdotool key End
     for _ in $(seq 40); do xdotool key BackSpace; done
     xdotool type --delay 20 "$2"
-  }
-  dialog_up() {
-    for _ in $(seq 120); do
-      [[ "$(reply dialog)" != "dialog none" ]] && return 0
-      sleep 0.25
-    done
-    fail "no file dialog came up"
   }
   # The file dialog's name field set to the name, then Enter; waits for the dialog to go.
   dialog_enter() {
