@@ -305,7 +305,7 @@ TEST(EditorScreens, ThePromptMakesTheChosenLotAndCancelsOnEscAndAltF4) {
                    Flag(b->GetColumnHeads()[0][0] != 0 &&
                         b->GetColumnHeads()[b->GetN() - 1][b->GetN() - 1] != 0) +
                    " undo" + std::to_string(b->GetUndoOpCount()) + " path" +
-                   Flag(app->FileExists(path));
+                   Flag(app->FileExists(path)) + " modified" + Flag(b->IsModified());
         };
         g_recorder.Watch({0x63CC699B, 0x63CC6991});
         prompt->OnEvent(window, kQNEventNotify, 1, kPromptOKButton);
@@ -336,10 +336,10 @@ TEST(EditorScreens, ThePromptMakesTheChosenLotAndCancelsOnEscAndAltF4) {
     ASSERT_TRUE(result.exited) << result.errorOut;
     EXPECT_EQ(LogValue(result.log, "place"), "255,185,290x230");
     EXPECT_EQ(LogValue(result.log, "selected"), "A3CCA1C8");
-    EXPECT_EQ(LogValue(result.log, "untouched"), "16x64 ground1 undo0 path0");
+    EXPECT_EQ(LogValue(result.log, "untouched"), "16x64 ground1 undo0 path0 modified0");
     EXPECT_EQ(LogValue(result.log, "options"),
-              "8x28 ground1 undo0 path0;16x64 ground1 undo0 path0;24x108 ground1 undo0 path0;"
-              "32x144 ground1 undo0 path0;");
+              "8x28 ground1 undo0 path0 modified0;16x64 ground1 undo0 path0 modified0;"
+              "24x108 ground1 undo0 path0 modified0;32x144 ground1 undo0 path0 modified0;");
     EXPECT_EQ(LogValue(result.log, "keys"), "1101");
     // Five OKs, one Cancel while starting; the other Cancels post nothing.
     EXPECT_EQ(LogValue(result.log, "posted"),
