@@ -27,13 +27,6 @@ namespace {
 
 constexpr float kSlotPictureScale = 0.5628f;
 
-template <class T> void Drop(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
-
 } // namespace
 
 cBuildingBrowser::cBuildingBrowser(const cQNString& dataFolder) : m_dataFolder(dataFolder) {

@@ -154,6 +154,8 @@ public:
     const sBrowserPreview& GetPreview() const { return m_preview; }
     // n page positions without controls, as a built page has them.
     void SetPageForTesting(i32 n);
+    // The next panel built takes its screen size from its window again.
+    static void ForgetScreenSizeForTesting();
     void SetPreviewForTesting(const cQNString& path, const cQNString& name, u8 lotSize,
                               cQNBuffer* thumbnail);
     const cQNString& GetChosenPath() const { return m_chosenPath; }

@@ -28,13 +28,6 @@ namespace {
 i32 g_screenWidth = 0;
 i32 g_screenHeight = 0;
 
-template <class T> void Drop(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
-
 // A picture of the browser's group (null when missing), keyed magenta.
 struct sImage {
     explicit sImage(u32 instance)
@@ -65,6 +58,11 @@ void Place(cQNWin* window, i32 x, i32 y, bool front) {
 }
 
 } // namespace
+
+void cBuildingBrowser::ForgetScreenSizeForTesting() {
+    g_screenWidth = 0;
+    g_screenHeight = 0;
+}
 
 bool cBuildingBrowser::GetWindow(cQNWin** out) {
     if (m_frame) {
@@ -108,7 +106,7 @@ bool cBuildingBrowser::OnEvent(cQNWin* window, u32 type, QNWord a, QNWord b) {
         m_backHeld = false;
         if (!window || window->GetID() != kBrowserFileAreaID) {
             ReleasePanel();
-            Drop(m_frame);
+            RetireFrame(m_frame);
         }
         return true;
     case kQNEventKeyDown:

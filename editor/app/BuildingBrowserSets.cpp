@@ -1,12 +1,18 @@
 // Building-set files: the slots holding a custom building, written safely (a temporary
-// file, a backup, the copy into place) and read back into the slots.
+// file beside the set that replaces it once complete) and read back into the slots.
 #include "BuildingBrowser.h"
 
 #include "EditorApp.h"
+#include "EditorControls.h"
 
 #include "editor/model/BuildingFile.h"
+#include "framework/core/QNDirectoryList.h"
 #include "framework/core/QNFile.h"
+#include "framework/core/QNPathParts.h"
 #include "framework/graphics/QNBuffer.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -20,10 +26,38 @@ void Delete(const cQNString& path) {
     QNDeleteFile(&text);
 }
 
-template <class T> void Drop(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
+// The pattern of a listing may hold wildcards: the backup is the name itself.
+bool SameNameNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A backup ("City.bs_" beside "City.bst") left by a save that stopped half-way is stale
+// once the set is written. The folder is listed rather than the name probed: a name that
+// is not there is sought under every spelling of every folder above it.
+void DeleteStaleBackup(const cQNString& set) {
+    cQNString drive;
+    cQNString directory;
+    cQNString name;
+    cQNString extension;
+    QNSplitPath(set, &drive, &directory, &name, &extension);
+    const std::string file = name.Text() + extension.Text();
+    if (file.empty()) {
+        return;
+    }
+    const cQNString folder(drive.Text() + directory.Text());
+    const std::string backup = file.substr(0, file.size() - 1) + "_";
+    cQNDirectoryList list(folder);
+    if (!list.SetPattern(cQNString(backup), true)) {
+        return;
+    }
+    for (u32 i = 0; i < list.GetEntryCount(); ++i) {
+        const cQNDirectoryEntry* entry = list.GetEntry(i);
+        if (entry->GetKind() == kQNEntryFile && SameNameNoCase(entry->GetName().Text(), backup)) {
+            Delete(cQNString(folder.Text() + entry->GetName().Text()));
+        }
     }
 }
 
@@ -38,74 +72,47 @@ bool cBuildingBrowser::SaveSelection(const cQNString& path) {
     if (destination.IsEmpty() || !QNIsFileWritable(&destination)) {
         return false;
     }
-    cQNString temp;
-    if (!QNMakeTempFileName(&temp)) {
+    // The set is written into a temporary file beside the destination, which replaces it
+    // by a rename once complete: until then the old set stays whole, and a failure leaves
+    // it byte for byte as it was. The records are written and synced once.
+    cBuildingFile out;
+    if (!out.Create(destination.c_str())) {
         return false;
     }
     bool ok = true;
-    {
-        cBuildingFile out;
-        if (!out.Create(temp.c_str())) {
-            Delete(temp);
-            return false;
-        }
-        cBuildingFile source;
-        const bool sourceOpen = Exists(m_setPath) && source.Open(m_setPath.c_str());
-        for (u32 zone = 0; zone < 4 && ok; ++zone) {
-            std::vector<sBrowserEntry>& entries = m_zones[zone];
-            for (size_t i = entries.size(); i-- > 0 && ok;) {
-                const sBrowserEntry& slot = entries[i];
-                if (!slot.assigned) {
-                    continue;
-                }
-                const u32 id = slot.key.instance;
-                if (!slot.fromSet) {
-                    cBuildingFile building;
-                    ok = building.Open(slot.assignedPath.c_str()) &&
-                         CopyBuildingRecords(building, id, out, true);
-                    building.Close();
-                } else {
-                    ok = sourceOpen && CopyBuildingRecords(source, id, out, false);
-                }
+    cBuildingFile source;
+    const bool sourceOpen = Exists(m_setPath) && source.Open(m_setPath.c_str());
+    for (u32 zone = 0; zone < 4 && ok; ++zone) {
+        std::vector<sBrowserEntry>& entries = m_zones[zone];
+        for (size_t i = entries.size(); i-- > 0 && ok;) {
+            const sBrowserEntry& slot = entries[i];
+            if (!slot.assigned) {
+                continue;
+            }
+            const u32 id = slot.key.instance;
+            if (!slot.fromSet) {
+                cBuildingFile building;
+                ok = building.Open(slot.assignedPath.c_str()) &&
+                     CopyBuildingRecords(building, id, out, true);
+                building.Close();
+            } else {
+                ok = sourceOpen && CopyBuildingRecords(source, id, out, false);
             }
         }
-        // A made file that is not to be used is never closed: going, it removes itself.
-        if (ok) {
-            ok = out.Close();
-        }
-        if (sourceOpen) {
-            source.Close();
-        }
     }
-    cQNString backup;
-    bool backedUp = false;
-    if (ok && Exists(destination)) {
-        const std::string& text = destination.Text();
-        backup = cQNString(text.substr(0, text.size() - 1) + "_");
-        // A backup left by an interrupted save would block the move: the set itself is
-        // still whole at the destination.
-        if (Exists(backup)) {
-            Delete(backup);
-        }
-        ok = QNMoveFile(&destination, &backup);
-        backedUp = ok;
+    // Saving onto the current set reads it to the end before it is replaced; an open
+    // source would keep the rename from replacing it.
+    if (sourceOpen) {
+        source.Close();
     }
-    if (ok && !QNCopyFile(&temp, &destination, true)) {
-        if (backedUp) {
-            QNMoveFile(&backup, &destination);
-            backedUp = false;
-        }
-        ok = false;
+    // A made file that is not to be used is never closed: going, it removes itself.
+    if (!ok || !out.Close()) {
+        return false;
     }
-    if (ok) {
-        SetSetFile(destination);
-        m_modified = false;
-    }
-    Delete(temp);
-    if (ok && backedUp) {
-        Delete(backup);
-    }
-    return ok;
+    SetSetFile(destination);
+    m_modified = false;
+    DeleteStaleBackup(destination);
+    return true;
 }
 
 bool cBuildingBrowser::LoadSet(const cQNString& path) {

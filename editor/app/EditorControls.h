@@ -48,3 +48,12 @@ cIQNDirectories* EditorDirectories();
 
 // Moves the window so that it is centred in the window manager's root (halves toward 0).
 void CenterInRoot(cQNWin* window);
+
+// Releases a held reference and empties the field first: a release that ends a window
+// may come back to the field through the window's destroy event.
+template <class T> void Drop(T*& held) {
+    if (T* going = held) {
+        held = nullptr;
+        going->Release();
+    }
+}

@@ -2,6 +2,25 @@
 
 #include "EditorControls.h"
 
+cEditorHandler::~cEditorHandler() {
+    if (cIUIFrameWin* retired = m_retired) {
+        m_retired = nullptr;
+        retired->Release();
+    }
+}
+
+void cEditorHandler::RetireFrame(cIUIFrameWin*& frame) {
+    if (!frame) {
+        return;
+    }
+    cIUIFrameWin* earlier = m_retired;
+    m_retired = frame;
+    frame = nullptr;
+    if (earlier) {
+        earlier->Release();
+    }
+}
+
 bool cEditorHandler::QueryInterface(u32 iid, void** out) {
     if (!out || (iid != kIID_IQNUnknown && iid != kIID_IQNWinHandler)) {
         return false;
@@ -47,10 +66,7 @@ bool cScreenHandler::CreateWindow(cQNWin** out) {
 }
 
 bool cScreenHandler::OnDestroy() {
-    if (m_frame) {
-        m_frame->Release();
-        m_frame = nullptr;
-    }
+    RetireFrame(m_frame);
     m_built = false;
     return true;
 }

@@ -11,15 +11,24 @@ public:
     cEditorHandler() = default;
     cEditorHandler(const cEditorHandler&) = delete;
     cEditorHandler& operator=(const cEditorHandler&) = delete;
-    virtual ~cEditorHandler() = default;
+    virtual ~cEditorHandler();
 
     // The root interface and the handler's own, with a reference.
     bool QueryInterface(u32 iid, void** out) override;
     u32 AddRef() override;
     u32 Release() override;
 
+protected:
+    // At its window's destroy event a handler lets go of its reference on the window, but
+    // only once the window has finished shutting down: a build that failed is undone
+    // inside the parent's AddChild, where this reference may be the window's last and the
+    // caller still holds the window without one. The window is released at the next
+    // retirement or with the handler.
+    void RetireFrame(cIUIFrameWin*& frame);
+
 private:
     u32 m_count = 0;
+    cIUIFrameWin* m_retired = nullptr;
 };
 
 class cScreenHandler : public cEditorHandler {

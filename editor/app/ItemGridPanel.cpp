@@ -129,7 +129,7 @@ void cItemGridPanel::UpdateScrollBar() {
     }
     const i32 step = m_scrollStep != 0 ? m_scrollStep : 1;
     m_scrollBar->SetRange(0, (m_layout.contentHeight - GetHeight()) / step);
-    Bar(m_scrollBar)->SetValue(m_scrollPosition);
+    Bar(m_scrollBar)->SetValue(m_scrollPosition / step);
     m_scrollBar->SetLineStep(m_scrollStep);
     m_scrollBar->SetFlags(QNWIN_VISIBLE, GetHeight() < m_layout.contentHeight);
 }
@@ -208,7 +208,7 @@ bool cItemGridPanel::Select(u32 id, bool reveal) {
     if (found) {
         found->item->SetChecked(true);
         if (reveal && m_scrollBar) {
-            Bar(m_scrollBar)->SetValue(found->top);
+            Bar(m_scrollBar)->SetValue(found->top / (m_scrollStep != 0 ? m_scrollStep : 1));
         }
     }
     if (m_selected != old) {
@@ -242,11 +242,21 @@ bool cItemGridPanel::OnNotify(u32 code, QNWord sender) {
     }
     if (code == kQNSliderChanged) {
         if (m_scrollBar && sender == reinterpret_cast<QNWord>(static_cast<cQNWin*>(m_scrollBar))) {
-            AnimateScrollTo(Bar(m_scrollBar)->GetValue());
+            AnimateScrollTo(PixelsOfPosition(Bar(m_scrollBar)->GetValue()));
         }
         return true;
     }
     return cQNWin::OnNotify(code, sender);
+}
+
+i32 cItemGridPanel::PixelsOfPosition(i32 position) {
+    const i32 step = m_scrollStep != 0 ? m_scrollStep : 1;
+    const i32 end = std::max(0, m_layout.contentHeight - GetHeight());
+    i32 low = 0, high = 0;
+    if (m_scrollBar && Bar(m_scrollBar)->GetRange(&low, &high) && position >= high) {
+        return end;
+    }
+    return std::clamp(position * step, 0, end);
 }
 
 void cItemGridPanel::AnimateScrollTo(i32 target) {

@@ -74,6 +74,9 @@ public:
     bool IsAnimating() const { return m_animating; }
     const cFloatRamp& GetRamp() const { return m_ramp; }
     void AnimateScrollTo(i32 target);
+    // The scroll bar counts scroll steps, the grid pixels; its last position shows the
+    // content's end, so that every item can be brought into view.
+    i32 PixelsOfPosition(i32 position);
     void ScrollTo(i32 position);
 
 private:

@@ -14,16 +14,7 @@
 #include "framework/windows/QNWinPanel.h"
 #include "framework/windows/QNWinResourceManager.h"
 
-namespace {
-
-template <class T> void Drop(T*& p) {
-    if (p) {
-        p->Release();
-        p = nullptr;
-    }
-}
-
-} // namespace
+namespace {} // namespace
 
 cModeBar::cModeBar(cToolBar* toolBar, cBuildingBrowser* browser)
     : m_toolBar(toolBar), m_browser(browser) {

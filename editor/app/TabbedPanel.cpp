@@ -8,6 +8,7 @@
 #include "framework/windows/QNWinComboBox.h"
 #include "framework/windows/QNWinResourceManager.h"
 
+#include <algorithm>
 #include <new>
 
 cTabbedPanel::~cTabbedPanel() {
@@ -195,18 +196,33 @@ bool cTabbedPanel::SelectItem(u32 key) {
         key = (key & 0xFFFF) | 0x230000;
     }
     cItemGridPanel* found = nullptr;
-    for (const sTabPage& page : m_pages) {
-        cItemGridPanel* grid = Grid(page);
-        if (!grid || grid->GetSelection() == key) {
+    size_t holding = m_pages.size();
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        cItemGridPanel* grid = Grid(m_pages[i]);
+        if (grid && grid->GetSelection() == key) {
+            holding = std::min(holding, i);
             continue;
         }
-        if (grid->SelectAndReveal(key)) {
+        if (grid && grid->SelectAndReveal(key)) {
             found = grid;
             break;
         }
     }
     if (!found) {
-        return false;
+        // The page whose grid already holds the item is not selected again, but it is
+        // brought back when another page was chosen meanwhile.
+        if (holding == m_pages.size() || m_pages[holding].window->IsVisible()) {
+            return false;
+        }
+        if (m_combo) {
+            m_combo->SetSelection(static_cast<i32>(holding), true);
+        }
+        for (const sTabPage& page : m_pages) {
+            page.window->Hide();
+        }
+        m_pages[holding].window->Show();
+        Invalidate();
+        return true;
     }
     for (const sTabPage& page : m_pages) {
         if (cItemGridPanel* grid = Grid(page)) {

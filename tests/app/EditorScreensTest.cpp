@@ -7,6 +7,7 @@
 #include "editor/app/BuildingBrowser.h"
 #include "editor/app/EditorFrame.h"
 #include "editor/app/FileListWin.h"
+#include "editor/app/KeyBuildingList.h"
 #include "editor/app/MenuScreen.h"
 #include "editor/app/ModeBar.h"
 #include "editor/app/PromptDialog.h"
@@ -19,6 +20,7 @@
 #include "framework/windows/QNWinBtnGroup.h"
 #include "framework/windows/QNWinComboBox.h"
 #include "framework/windows/QNWinLabel.h"
+#include "framework/windows/QNWinListBox.h"
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinTextEdit.h"
 #include "platform/PlatPaths.h"
@@ -27,6 +29,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -112,6 +115,9 @@ voxtest::sEditorRun Look(std::function<void()> look,
 
 TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
     voxtest::cEditorFolder folder;
+    static std::string g_set;
+    g_set = folder.At("old.bst");
+    std::ofstream(g_set) << "the set as it was";
     const voxtest::sEditorRun run = Look([] {
         cEditorFrame* frame = Frame();
         cBuildingBrowser* browser = frame ? frame->GetBrowser() : nullptr;
@@ -132,10 +138,48 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
         Log("file-area", Rect(window->GetChildByID(kBrowserFileAreaID)));
         Log("frame-image", Rect(window->GetChildByID(kBrowserFrameBitmap)));
         Log("first-picture", Rect(window->GetChildByID(kBrowserSlotPicture)));
+        std::string page;
+        for (u32 k = 0; k < 6; ++k) {
+            cQNWin* picture = window->GetChildByID(kBrowserSlotPicture + k);
+            page += picture ? std::to_string(picture->GetLeft()) + "," : "none,";
+        }
+        cQNWin* frameImage = window->GetChildByID(kBrowserFrameBitmap);
+        cIQNWinBtn* forward = browser->GetForwardButton();
+        cIQNWinBtn* back = browser->GetBackButton();
+        cIQNWinBtn* revert = browser->GetRevertButton();
+        auto at = [](cQNWin* w) {
+            return w ? std::to_string(w->GetLeft()) + "," + std::to_string(w->GetTop()) : "none";
+        };
+        page += " frame " + at(frameImage) + " back " + at(back ? back->GetWindow() : nullptr) +
+                " forward " + at(forward ? forward->GetWindow() : nullptr) + " revert " +
+                at(revert ? revert->GetWindow() : nullptr);
+        Log("page-at", page);
         Log("picture-shown", Flag(browser->GetPagePicture(0) != nullptr));
         Log("revert-enabled", Flag(browser->GetRevertButton() &&
                                    browser->GetRevertButton()->GetWindow()->IsEnabled()));
         Log("file-list", Flag(browser->GetFileList() != nullptr));
+        // Asked again, the browser hands out the same window, without a reference of its
+        // own: the frame never releases it (the leak check at the end tells).
+        cQNWin* again = nullptr;
+        Log("window-again", Flag(browser->GetWindow(&again) && again == window));
+        // Every control shown lies inside the screen's left, top and bottom edges, the
+        // strip's lowest row too (the page geometry itself takes the last slot a pixel past
+        // the right edge at 800).
+        static std::string outside;
+        window->EnumChildren(
+            kIID_IQNWin,
+            [](cQNWin* parent, u32 id, void* child, QNWord) {
+                auto* shown = static_cast<cQNWin*>(static_cast<cIQNWin*>(child));
+                const sQNRect& r = shown->GetAbsRectRef();
+                const sQNRect& screen = parent->GetAbsRectRef();
+                if (shown->TestFlags(QNWIN_VISIBLE) &&
+                    (r.left < screen.left || r.top < screen.top || r.bottom > screen.bottom)) {
+                    outside += Hex(id) + "@" + Rect(shown) + ";";
+                }
+                return true;
+            },
+            0);
+        Log("outside", outside.empty() ? "none" : outside);
         // Keys are swallowed; a second create event builds nothing.
         const u32 children = window->GetChildCount();
         Log("keys", Flag(browser->OnEvent(window, kQNEventKeyDown, 'A', 0)) +
@@ -195,6 +239,11 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
             Log("assign", Flag(onTwo) + Flag(onOne) + Flag(shown) + Flag(held) + Flag(back) +
                               Flag(browser->IsSetModified()) +
                               Flag(browser->GetRevertButton()->GetWindow()->IsEnabled()));
+            // A save onto the set file that fails (the slot's ".bld" is not there) asks for
+            // another name.
+            browser->SetSetFile(cQNString(plat::MapToWindowsPath(g_set, false)));
+            Log("failed-save",
+                Flag(browser->OnEvent(window, kQNEventNotify, 1, kBrowserSaveButton)));
         }
         g_recorder.Finish();
     });
@@ -213,6 +262,13 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
     EXPECT_EQ(LogValue(result.log, "picture-shown"), "1");
     EXPECT_EQ(LogValue(result.log, "revert-enabled"), "0");
     EXPECT_EQ(LogValue(result.log, "file-list"), "1");
+    EXPECT_EQ(LogValue(result.log, "outside"), "none");
+    EXPECT_EQ(LogValue(result.log, "window-again"), "1");
+    // The strip of 566 - 176 + 23: six slots 121 apart, the current one (at 412) moved half
+    // a gap left and 38 right for its back button, the next 44 - gap right of its forward
+    // button; the back and forward buttons are 60 high, the revert button 120 below.
+    EXPECT_EQ(LogValue(result.log, "page-at"),
+              "15,136,257,412,568,689, frame 386,388 back 374,439 forward 530,439 revert 537,533");
     EXPECT_EQ(LogValue(result.log, "keys"), "11");
     EXPECT_EQ(LogValue(result.log, "again"), "11");
     EXPECT_EQ(LogValue(result.log, "area-again"), "1");
@@ -220,8 +276,96 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
     EXPECT_EQ(LogValue(result.log, "zone-c-now"), "100");
     EXPECT_EQ(LogValue(result.log, "index"), "1");
     EXPECT_EQ(LogValue(result.log, "assign"), "0111111");
-    EXPECT_EQ(LogValue(result.log, "posted"), "63CC699A,63CC6997,63CC6997,63CC6996,63CC6995");
+    EXPECT_EQ(LogValue(result.log, "failed-save"), "1");
+    std::stringstream kept;
+    kept << std::ifstream(g_set).rdbuf();
+    EXPECT_EQ(kept.str(), "the set as it was");
+    EXPECT_EQ(LogValue(result.log, "posted"),
+              "63CC699A,63CC6997,63CC6997,63CC6996,63CC6995,63CC6997");
     EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
+    EXPECT_EQ(LogValue(result.log, "leaks"),
+              result.log.find("leaks") == std::string::npos ? "" : "0");
+}
+
+// Panels of other widths in the same run, each the first of its size: the page takes
+// what fits, and controls left out for want of room are skipped everywhere. Without the
+// frame picture nothing is built, and the editor runs on; without key buildings or their
+// thumbnails the panel builds with no slots.
+TEST(EditorScreens, TheBrowserPageFitsItsWidthAndNeedsItsFramePicture) {
+    struct sCase {
+        const char* removed;
+        const char* at480;
+        const char* at250;
+        const char* frameBrowser;
+    };
+    const sCase kCases[] = {
+        // 480: three positions, the current one last: no forward or revert button. 250:
+        // one position; the current slot has none on the page.
+        {nullptr, "1 3/2 forward0 revert0 slot110", "1 1/1 forward0 revert0 slot110", "1 slots1"},
+        {"Res/UI/Shared/83F0E3A4_ESUI/00000002_frame.bmp", "0 0/0 forward0 revert0",
+         "0 0/0 forward0 revert0", "0 slots0"},
+        {"Res/UI/Shared/VOXNail.dat", "1 3/2 forward0 revert0", "1 1/1 forward0 revert0",
+         "1 slots0"},
+        {"Sys/BuildingKeys.INI", "1 3/2 forward0 revert0", "1 1/1 forward0 revert0", "1 slots0"},
+    };
+    for (const sCase& c : kCases) {
+        SCOPED_TRACE(c.removed ? c.removed : "all");
+        voxtest::cEditorFolder folder;
+        if (c.removed) {
+            folder.Remove(c.removed);
+        }
+        const voxtest::sEditorRun run = Look([] {
+            cQNWin* root = QNFramework()->GetWinManager()->GetRoot();
+            for (i32 width : {480, 250}) {
+                cBuildingBrowser::ForgetScreenSizeForTesting();
+                // The key list is read by the first browser of a process: read it again.
+                KeyBuildings().Clear();
+                auto* browser = new cBuildingBrowser();
+                browser->AddRef();
+                cQNWin* window = nullptr;
+                std::string look = "none";
+                if (browser->GetWindow(&window) && window) {
+                    window->SetRect(0, 0, width, 566);
+                    const bool built = root->AddChild(window);
+                    look = Flag(built) + " " + std::to_string(browser->GetSlotCount()) + "/" +
+                           std::to_string(browser->GetCurrentPosition()) + " forward" +
+                           Flag(browser->GetForwardButton() != nullptr) + " revert" +
+                           Flag(browser->GetRevertButton() != nullptr);
+                    // The current slot may lie beyond the page: assign and revert still
+                    // work on the slot alone.
+                    const auto& zoneR = browser->GetZoneEntries(0);
+                    if (built && !zoneR.empty()) {
+                        browser->SetPreviewForTesting(cQNString("c:\\x.bld"), cQNString("X"),
+                                                      zoneR[0].lotSize, zoneR[0].keyPicture);
+                        browser->SetCurrentIndex(0);
+                        const bool assigned = browser->AssignPreview();
+                        browser->StepForward();
+                        browser->StepBack();
+                        const bool reverted = browser->RevertSlot();
+                        look += " slot" + Flag(assigned) + Flag(reverted) + Flag(zoneR[0].assigned);
+                    }
+                    if (built) {
+                        root->DestroyChild(window);
+                    }
+                }
+                Log("width-" + std::to_string(width), look);
+                browser->Release();
+            }
+            cEditorFrame* frame = Frame();
+            cBuildingBrowser* own = frame ? frame->GetBrowser() : nullptr;
+            Log("frame-browser",
+                Flag(own && own->HasPanel()) + " slots" + Flag(own && own->GetSlotTotal() > 0));
+            QNFramework()->Quit(0);
+        });
+        const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+        ASSERT_TRUE(result.exited) << result.errorOut;
+        EXPECT_EQ(LogValue(result.log, "width-480"), c.at480);
+        EXPECT_EQ(LogValue(result.log, "width-250"), c.at250);
+        EXPECT_EQ(LogValue(result.log, "frame-browser"), c.frameBrowser);
+        EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
+        EXPECT_EQ(LogValue(result.log, "leaks"),
+                  result.log.find("leaks") == std::string::npos ? "" : "0");
+    }
 }
 
 TEST(EditorScreens, TheModeBarSwitchesItsButtonsAndLinesAndBuildsWithoutPictures) {
@@ -347,6 +491,103 @@ TEST(EditorScreens, ThePromptMakesTheChosenLotAndCancelsOnEscAndAltF4) {
     EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
 }
 
+// Hands one event to a handler from inside the modal loop that runs its window, as the
+// user's key or click would arrive there.
+class cModalPoke : public cIQNMessageTarget {
+public:
+    static constexpr u32 kPoke = 0x7E57F1D1;
+    bool QueryInterface(u32, void**) override { return false; }
+    u32 AddRef() override { return 1; }
+    u32 Release() override { return 1; }
+    bool DoMessage(const sQNMessage* message) override {
+        if (message->id == kQNMsgModalBegins) {
+            const sQNMessage poke{kPoke, 0, 0, 0};
+            QNFramework()->GetMessageServer()->Post(&poke);
+        } else if (message->id == kPoke && poke) {
+            auto once = std::move(poke);
+            poke = nullptr;
+            once();
+        }
+        return false;
+    }
+    std::function<void()> poke;
+};
+cModalPoke g_poke;
+
+TEST(EditorScreens, ThePromptAndTheArtScreenEndTheirModalRunWithZero) {
+    voxtest::cEditorFolder folder;
+    const voxtest::sEditorRun run = Look([] {
+        cQNWinManager* manager = QNFramework()->GetWinManager();
+        cQNMessageServer* server = QNFramework()->GetMessageServer();
+        server->AddNotification(&g_poke, kQNMsgModalBegins);
+        server->AddNotification(&g_poke, cModalPoke::kPoke);
+        g_recorder.Watch({0x63CC699B, 0x63CC6991});
+        struct sCase {
+            const char* name;
+            bool art;
+            u32 type;
+            QNWord a;
+            QNWord b;
+        };
+        static const sCase kCases[] = {
+            {"ok", false, kQNEventNotify, 1, kPromptOKButton},
+            {"cancel", false, kQNEventNotify, 1, kPromptCancelButton},
+            {"close", false, kQNEventNotify, 1, kUIFrameButtonA},
+            {"esc", false, kQNEventKeyDown, 0x1B, 0},
+            {"alt-f4", false, kQNEventKeyDown, 0x73, 4},
+            {"art-key-up", true, kQNEventKeyUp, 'A', 0},
+            {"art-left-click", true, kQNEventLButtonDown, 5, 5},
+        };
+        for (const sCase& c : kCases) {
+            // As the frame runs them: made, sent the create event (the prompt), run
+            // modally, destroyed.
+            cIQNWinHandler* handler = nullptr;
+            cQNWin* window = nullptr;
+            bool made = false;
+            if (c.art) {
+                auto* art = new cArtScreen();
+                art->AddRef();
+                handler = art;
+                made = art->CreateWindow(&window) && window;
+                if (made) {
+                    window->AddRef();
+                }
+            } else {
+                auto* prompt = new cPromptDialog();
+                prompt->AddRef();
+                handler = prompt;
+                made = prompt->CreateWindow(&window) && window;
+                if (made) {
+                    const sQNMessage create{kUIEventCreate, 0, 0, 0};
+                    window->DoMessage(&create);
+                }
+            }
+            std::string result = "none";
+            if (made) {
+                g_poke.poke = [handler, window, c] { handler->OnEvent(window, c.type, c.a, c.b); };
+                const u32 code = manager->DoModal(window);
+                result = Hex(code) + (window->TestFlags(QNWIN_MODAL) ? " modal" : "");
+                manager->DestroyWindow(window);
+                window->Release();
+            }
+            Log(c.name, result);
+            handler->Release();
+        }
+        g_recorder.Finish();
+    });
+    const voxtest::ChildResult result = voxtest::RunEditor(folder, run);
+    ASSERT_TRUE(result.exited) << result.errorOut;
+    for (const char* name :
+         {"ok", "cancel", "close", "esc", "alt-f4", "art-key-up", "art-left-click"}) {
+        EXPECT_EQ(LogValue(result.log, name), "00000000") << name;
+    }
+    // Only OK asks for the editor screen: the running editor is past its start.
+    EXPECT_EQ(LogValue(result.log, "posted"), "63CC699B");
+    EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
+    EXPECT_EQ(LogValue(result.log, "leaks"),
+              result.log.find("leaks") == std::string::npos ? "" : "0");
+}
+
 // The labels whose drawn lines run under a picture standing further right at their
 // height (the art screen's left column against the right column's pictures), as
 // "id>picture left;", or "none".
@@ -415,10 +656,12 @@ TEST(EditorScreens, TheMenuAndArtScreensLayOutTheirButtonsAndShadowedTexts) {
                 Log("keys", Flag(handler->OnEvent(menu, kQNEventKeyDown, 0x1B, 0)) +
                                 Flag(handler->OnEvent(menu, kQNEventKeyDown, 0x73, 4)) +
                                 Flag(handler->OnEvent(menu, kQNEventKeyDown, 0x73, 0)));
-                g_recorder.Watch({0x63CC6993, 0x63CC6992, 0x63CC6998});
+                g_recorder.Watch({0x63CC6993, 0x63CC6992, 0x63CC6998, 0x63CC698E});
                 std::string clicks;
-                for (u32 id : std::initializer_list<u32>{kMenuOpenButton, kMenuNewButton,
-                                                         kMenuArtButton, 0x1234u}) {
+                // The frame's close button quits.
+                for (u32 id :
+                     std::initializer_list<u32>{kMenuOpenButton, kMenuNewButton, kMenuArtButton,
+                                                kUIFrameButtonA, 0x1234u}) {
                     clicks += Flag(handler->OnEvent(menu, kQNEventNotify, 1, id));
                 }
                 Log("clicks", clicks);
@@ -469,14 +712,14 @@ TEST(EditorScreens, TheMenuAndArtScreensLayOutTheirButtonsAndShadowedTexts) {
         EXPECT_EQ(LogValue(result.log, "art-caption"), "0");
         EXPECT_EQ(LogValue(result.log, "open-caption"), "2");
         EXPECT_EQ(LogValue(result.log, "keys"), "110");
-        EXPECT_EQ(LogValue(result.log, "clicks"), "1110");
+        EXPECT_EQ(LogValue(result.log, "clicks"), "11110");
         EXPECT_EQ(LogValue(result.log, "art"), big ? "112,84,800x600" : "-80,-60,800x600");
         EXPECT_EQ(LogValue(result.log, "entry"), "text next1");
         EXPECT_EQ(LogValue(result.log, "art-under"), "none");
         EXPECT_EQ(LogValue(result.log, "art-keys"), "10");
         EXPECT_EQ(LogValue(result.log, "after-down"), "1");
         EXPECT_EQ(LogValue(result.log, "after-up"), "112");
-        EXPECT_EQ(LogValue(result.log, "posted"), "63CC6993,63CC6992,63CC6998");
+        EXPECT_EQ(LogValue(result.log, "posted"), "63CC6993,63CC6992,63CC6998,63CC698E");
         EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
     }
 }
@@ -508,6 +751,16 @@ std::string Rows(cFileListWin* list) {
     }
     return out;
 }
+
+// A file list that says when it goes.
+class cWatchedList : public cFileListWin {
+public:
+    explicit cWatchedList(bool* gone) : m_gone(gone) {}
+    ~cWatchedList() override { *m_gone = true; }
+
+private:
+    bool* m_gone;
+};
 
 TEST(EditorScreens, TheFileListShowsFoldersAndFilesOfItsExtensionAndTakesATypedName) {
     voxtest::cEditorFolder folder;
@@ -559,6 +812,7 @@ TEST(EditorScreens, TheFileListShowsFoldersAndFilesOfItsExtensionAndTakesATypedN
         }
         cFileListWin* ab = make(g_ab, false);
         Log("ab", Rows(ab));
+        Log("ab-row", ab->GetList() ? std::to_string(ab->GetList()->GetSelection()) : "none");
         const cQNString before = ab->GetPathText();
         Log("ab-path", Flag(ab->GetPathText().Text() == before.Text()));
         std::string folders;
@@ -574,6 +828,13 @@ TEST(EditorScreens, TheFileListShowsFoldersAndFilesOfItsExtensionAndTakesATypedN
             // Going up row by row gives depth x 5 blanks: the selected row is one deeper.
         }
         Log("ab-box", folders);
+        // Choosing the drive's row lists its root.
+        if (cIQNWinComboBox* box = ab->GetFolderBox()) {
+            box->SetSelection(0, true);
+            Log("drive-root", ab->GetCurrentFolder().Text() + " " +
+                                  Flag(!ab->GetRowTexts().empty() &&
+                                       ab->GetRowTexts()[0].Text()[0] != kFileIconParent));
+        }
         cFileListWin* missing = make(g_missing, false);
         cQNString program(QNFramework()->GetDirectories()->GetProgramDirectory());
         Log("missing", Flag(missing->GetCurrentFolder().Text() == program.Text()));
@@ -583,6 +844,27 @@ TEST(EditorScreens, TheFileListShowsFoldersAndFilesOfItsExtensionAndTakesATypedN
         for (cFileListWin* list : {games, ab, missing, drive}) {
             list->GetInterface()->Release();
         }
+        // Release at a count of 1 destroys the window, through either interface; the
+        // parent's reference keeps an added one alive until the parent lets it go.
+        std::string lifetimes;
+        for (bool added : {false, true}) {
+            bool gone = false;
+            auto* list = new cWatchedList(&gone);
+            cIFileList* files = nullptr;
+            list->QueryInterface(kIID_IFileList, reinterpret_cast<void**>(&files));
+            if (added) {
+                list->SetRect(0, 0, 280, 260);
+                parent->AddChild(list);
+            }
+            const u32 left = files->Release();
+            lifetimes += std::to_string(left) + Flag(gone);
+            if (added) {
+                parent->DestroyChild(list);
+                lifetimes += Flag(gone);
+            }
+            lifetimes += ";";
+        }
+        Log("lifetimes", lifetimes);
         parent->Release();
         QNFramework()->Quit(0);
     });
@@ -595,12 +877,15 @@ TEST(EditorScreens, TheFileListShowsFoldersAndFilesOfItsExtensionAndTakesATypedN
     EXPECT_EQ(LogValue(result.log, "enter"), "C3FE33B2;");
     EXPECT_EQ(LogValue(result.log, "ab"), "P |");
     EXPECT_EQ(LogValue(result.log, "ab-path"), "1");
+    EXPECT_EQ(LogValue(result.log, "ab-row"), "0");
+    EXPECT_EQ(LogValue(result.log, "drive-root"), "c:\\ 1");
     const std::string box = LogValue(result.log, "ab-box");
     ASSERT_NE(box.find(":00000006:a;"), std::string::npos) << box;
     const size_t a = std::stoul(box.substr(0, box.find(':')));
     EXPECT_EQ(box, std::to_string(a) + ":00000006:a;" + std::to_string(a + 5) + ":00000006:b;");
     EXPECT_EQ(LogValue(result.log, "missing"), "1");
     EXPECT_EQ(LogValue(result.log, "root-parent"), "0");
+    EXPECT_EQ(LogValue(result.log, "lifetimes"), "01;101;");
     EXPECT_EQ(LogValue(result.log, "exit"), "0") << result.errorOut;
 }
 

@@ -231,6 +231,61 @@ TEST_F(GridTest, TheGlideRunsAtTheRampSpeedOfItsDistance) {
     EXPECT_EQ(first->GetTop(), top);
 }
 
+// The scroll bar counts steps of the grid's scroll step; its last position shows the
+// content's end, so that a long page's last items come into view by the bar and by a reveal.
+TEST_F(GridTest, TheScrollBarBringsEveryItemIntoView) {
+    // As the palette builds a page: items, the step, then the parent.
+    auto* grid = new cItemGridPanel();
+    Keep(grid);
+    grid->SetRect(0, 0, 162, 100);
+    for (u32 r = 0; r < 8; ++r) {
+        cIQNWinBtn* item = MakeButton(0x230000 + r, 32, 32, true);
+        grid->AddItemAt(item, 5, 5 + 37 * static_cast<i32>(r));
+        item->Release();
+    }
+    grid->SetScrollStep(35);
+    Root().AddChild(grid);
+    auto* bar = static_cast<cIQNWinScrollBar*>(grid->GetScrollBar());
+    i32 low = -1, high = -1;
+    bar->GetRange(&low, &high);
+    ASSERT_EQ(high, (296 - 100) / 35);
+    const auto settle = [&]() {
+        Advance(2000);
+        grid->Draw();
+        EXPECT_FALSE(grid->IsAnimating());
+        return grid->GetScrollPosition();
+    };
+    struct sCase {
+        i32 position;
+        i32 pixels;
+    };
+    const sCase cases[] = {{2, 70}, {high, 296 - 100}, {1, 35}, {0, 0}};
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.position);
+        bar->SetValue(c.position);
+        EXPECT_EQ(settle(), c.pixels);
+    }
+    cQNWin* last = grid->GetLayout().placed[7].item->GetWindow();
+    bar->SetValue(high);
+    settle();
+    EXPECT_EQ(last->GetRectRef().bottom, grid->GetHeight());
+    EXPECT_TRUE(last->IsVisible());
+    // A reveal moves the bar to the item's step, or to the end.
+    struct sReveal {
+        u32 id;
+        i32 pixels;
+    };
+    const sReveal reveals[] = {{0x230003, 105}, {0x230000, 0}, {0x230006, 296 - 100}};
+    for (const sReveal& r : reveals) {
+        SCOPED_TRACE(r.id);
+        EXPECT_TRUE(grid->SelectAndReveal(r.id));
+        EXPECT_EQ(settle(), r.pixels);
+        const sQNRect& shown = grid->GetLayout().placed[r.id & 0xF].item->GetWindow()->GetRectRef();
+        EXPECT_GE(shown.top, 0);
+        EXPECT_LE(shown.bottom, grid->GetHeight());
+    }
+}
+
 class TabTest : public GridTest {};
 
 TEST_F(TabTest, PlacesItsPartsFromTheRectangleAndSwitchesPages) {
@@ -308,6 +363,18 @@ TEST_F(TabTest, PlacesItsPartsFromTheRectangleAndSwitchesPages) {
         EXPECT_EQ(panel->SelectItem(s.key), s.found);
         EXPECT_EQ(panel->GetComboBox()->GetSelection(), s.page);
     }
+    EXPECT_TRUE(grids[1]->IsVisible());
+    // Another page chosen meanwhile: the page whose grid still holds the item comes back
+    // with its selection, once; the same key again finds it shown and answers false.
+    panel->GetComboBox()->SetSelection(0, true);
+    ASSERT_TRUE(grids[0]->IsVisible());
+    ASSERT_FALSE(grids[1]->IsVisible());
+    EXPECT_TRUE(panel->SelectItem(0x01000001));
+    EXPECT_EQ(panel->GetComboBox()->GetSelection(), 1);
+    EXPECT_TRUE(grids[1]->IsVisible());
+    EXPECT_FALSE(grids[0]->IsVisible());
+    EXPECT_EQ(grids[1]->GetSelection(), 0x230001u);
+    EXPECT_FALSE(panel->SelectItem(0x01000001));
     EXPECT_TRUE(grids[1]->IsVisible());
 
     const sQNMessage corner{kTabMsgCornerImage, 0x12345, 0x54321, 0};

@@ -10,7 +10,12 @@
 #include "editor/app/ToolBar.h"
 #include "editor/app/ViewNavBar.h"
 #include "editor/model/TextureLibrary.h"
+#include "framework/windows/QNWinBtn.h"
 #include "framework/windows/QNWinComboBox.h"
+#include "platform/PlatPaths.h"
+#include "tests/support/TempFolder.h"
+
+#include <set>
 
 namespace voxtest {
 namespace {
@@ -288,6 +293,108 @@ TEST_F(ToolBarTest, ThePalettePostsChoicesAndPlacesItsItems) {
     }
 }
 
+// Layout cells stand at column x 16 + 5 and row x 16 below the groups before them, each group
+// leaving 13 plus its height; what no layout names follows below them, flowed; a category
+// placed wholly by its layouts adds nothing more.
+TEST_F(ToolBarTest, LayoutsPlaceTheirCellsAndTheRestOfTheCategoryFollows) {
+    AddTexture(0x05000040, "door", 16, 0x1111);
+    AddTexture(0x05000041, "sign", 32, 0x2222);
+    AddTexture(0x05000042, "lamp", 16, 0x3333);
+    AddTexture(0x07000043, "bench", 16, 0x4444);
+    AddTexture(0x07000044, "tub", 32, 0x5555);
+    AddTexture(0x07000045, "Post", 16, 0x6666);
+    TempFolder root;
+    root.MakeFile("B.plt", "1,1,\"lamp\"\r\n");
+    root.MakeFile("A.plt", "0,0,\"door\"\r\n2,0,\"sign\"\r\n");
+    root.MakeFile("C.plt", "0,0,\"bench\"\r\n");
+    for (const char* name : {"B.plt", "A.plt"}) {
+        m_library.LayoutPalette(
+            5, cQNString(plat::MapToWindowsPath(root.Path() + "/" + name, false).c_str()));
+    }
+    m_library.LayoutPalette(
+        7, cQNString(plat::MapToWindowsPath(root.Path() + "/C.plt", false).c_str()));
+    ASSERT_EQ(m_library.GetCategory(5).pages.size(), 2u);
+    ASSERT_EQ(m_library.GetCategory(5).pages[0].height, 32u);
+
+    struct sPlaced {
+        u32 id;
+        i32 left, top;
+    };
+    struct sCase {
+        u32 category;
+        bool thenCategory;
+        std::vector<sPlaced> placed;
+        i32 userValue;
+    };
+    const sCase cases[] = {
+        // A (32 high) then B (lamp at column 1, row 1; 32 high).
+        {5, false, {{0x230040, 5, 5}, {0x230041, 37, 5}, {0x230042, 21, 61}}, 5 + 40 + 40},
+        // Wholly placed by its layouts: the category adds nothing.
+        {5, true, {{0x230040, 5, 5}, {0x230041, 37, 5}, {0x230042, 21, 61}}, 5 + 40 + 40},
+        // C (16 high), then the rest in name order with 5-pixel gaps.
+        {7, true, {{0x230043, 5, 5}, {0x230045, 5, 34}, {0x230044, 26, 34}}, 5 + 24},
+    };
+    cTexturePalette palette;
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.category * 10 + c.thenCategory);
+        auto* grid = new cItemGridPanel();
+        Keep(grid);
+        grid->SetRect(0, 0, 162, 100);
+        EXPECT_TRUE(palette.FillLayouts(grid, &m_library, c.category));
+        EXPECT_EQ(grid->GetUserValue(), c.userValue);
+        if (c.thenCategory) {
+            palette.FillCategory(grid, &m_library, c.category);
+        }
+        const std::vector<sGridItem>& placed = grid->GetLayout().placed;
+        ASSERT_EQ(placed.size(), c.placed.size());
+        for (size_t i = 0; i < placed.size(); ++i) {
+            EXPECT_EQ(placed[i].item->GetWindow()->GetID(), c.placed[i].id) << i;
+            EXPECT_EQ(placed[i].left, c.placed[i].left) << i;
+            EXPECT_EQ(placed[i].top, c.placed[i].top) << i;
+        }
+    }
+    for (u32 id : {0x05000040u, 0x05000041u, 0x05000042u, 0x07000043u}) {
+        EXPECT_NE(m_library.FindById(id)->GetFlags() & kTextureLayoutFlag, 0u) << id;
+    }
+    EXPECT_EQ(m_library.FindById(0x07000044)->GetFlags() & kTextureLayoutFlag, 0u);
+}
+
+// Each block picture's first cell: the blue-grey ground around a 26 x 26 preview at (3, 3),
+// a picture of its own for each shape.
+TEST_F(ToolBarTest, BlockPreviewsDrawEachShapeInsideItsCell) {
+    Build();
+    const sGridLayout& blocks = Page(0, 0)->GetLayout();
+    ASSERT_EQ(blocks.placed.size(), 32u);
+    std::set<std::vector<u16>> pictures;
+    for (u32 i = 24; i < 32; ++i) {
+        SCOPED_TRACE(i);
+        auto* button = dynamic_cast<cQNWinBtn*>(blocks.placed[i].item->GetWindow());
+        ASSERT_NE(button, nullptr);
+        cQNBuffer* picture = button->GetImage();
+        ASSERT_NE(picture, nullptr);
+        ASSERT_EQ(picture->GetWidth(), 128u);
+        ASSERT_EQ(picture->GetHeight(), 32u);
+        const u16 ground = static_cast<u16>(picture->RGBToPixel(95, 95, 127));
+        std::vector<u16> inside;
+        u32 drawn = 0;
+        for (i32 y = 0; y < 32; ++y) {
+            for (i32 x = 0; x < 32; ++x) {
+                const u16 p = PixelAt(picture, x, y);
+                if (x < 3 || y < 3 || x >= 29 || y >= 29) {
+                    EXPECT_EQ(p, ground) << x << "," << y;
+                } else {
+                    inside.push_back(p);
+                    drawn += p != ground;
+                }
+            }
+        }
+        EXPECT_GT(drawn, 40u);
+        EXPECT_LT(drawn, 26u * 26u);
+        pictures.insert(inside);
+    }
+    EXPECT_EQ(pictures.size(), 8u);
+}
+
 TEST_F(ToolBarTest, ButtonPicturesFrameOnlyTheirStateCells) {
     cQNBuffer* source = MakeBuffer(8, 8, 0x1111);
     EXPECT_EQ(cTexturePalette::MakeButtonImage(source, {0, 0, 0, 8}, true), nullptr);
@@ -335,6 +442,22 @@ TEST_F(ToolBarTest, TheNavigationBarPostsItsCommandsAndKeepsItsKeys) {
     const u32 children = window->GetChildCount();
     EXPECT_TRUE(nav->OnEvent(window, kUIEventCreate, 0, 0));
     EXPECT_EQ(window->GetChildCount(), children);
+}
+
+// Without the user-interface library there is no frame class: no window is handed out.
+class NoFrameClassTest : public WindowsTest {};
+
+TEST_F(NoFrameClassTest, CreateWindowAnswersFalse) {
+    cTexturePalette palette;
+    cQNWin* window = reinterpret_cast<cQNWin*>(0x1);
+    EXPECT_FALSE(palette.CreateWindow(&window, kPalettePaints));
+    EXPECT_EQ(window, nullptr);
+    auto* bar = new cToolBar();
+    bar->AddRef();
+    window = reinterpret_cast<cQNWin*>(0x1);
+    EXPECT_FALSE(bar->CreateWindow(&window));
+    EXPECT_EQ(window, nullptr);
+    bar->Release();
 }
 
 } // namespace

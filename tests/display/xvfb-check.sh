@@ -137,6 +137,33 @@ stop() {
   [[ "$(children)" == "0" ]] || fail "a window is left: $(xwininfo -root -children)"
 }
 
+# For the probe's "find" steps, in an 800 x 600 window at x, y: waits until the window of
+# that id is shown (and enabled, with "enabled") and answers its "at" line; the root point
+# of an "at" line's middle; a click there; the pointer out of the way; a wait for the file
+# dialog.
+shown() {
+  local a
+  for _ in $(seq 120); do
+    a=$(reply "find $1")
+    if [[ "$a" != "at none" && ("${2:-}" != enabled || $(cut -d' ' -f7 <<<"$a") == 1) ]]; then
+      echo "$a"
+      return 0
+    fi
+    sleep 0.25
+  done
+  fail "window $1 never showed${2:+ $2}"
+}
+centre() { local r; read -r -a r <<<"$1"; echo "$((x + (r[2] + r[4]) / 2)) $((y + (r[3] + r[5]) / 2))"; }
+press() { xdotool mousemove $(centre "$(shown "$1" enabled)") click 1; }
+rest() { xdotool mousemove "$((x + 5))" "$((y + 595))"; }
+dialog_up() {
+  for _ in $(seq 120); do
+    [[ "$(reply dialog)" != "dialog none" ]] && return 0
+    sleep 0.25
+  done
+  fail "no file dialog came up"
+}
+
 colour="200 120 40"
 # The server resets (and forgets its root's colour) whenever its last client leaves: one
 # client stays connected throughout.
@@ -738,55 +765,432 @@ edit)
   stop
   ;;
 panels)
-  # The editor screen with a new lot-1 building: the tool bar's bands and headers, the
-  # idle picture and the overview; the construct header shows the block previews, preview
-  # hides them again, and zoom in changes the overview's box.
-  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$(dirname "$0")/../../resources/strings/English.tsv")
+  # The tool bar on the editor screen of a new lot-1 building, reached from the start
+  # screen's New and the prompt's lot 1: its bands, headers, idle picture and overview; the
+  # blocks palette, a shape placed by a click and a line by a drag; the colours page, a
+  # swatch painted on a face in its lit colour; the decal layouts; a glide of a long page;
+  # zoom and rotate; the eyedropper; preview; and the save through the file dialog, read
+  # back. Clicks go to the rectangles the probe reports; each screenshot is measured.
+  strings="$(dirname "$0")/../../resources/strings/English.tsv"
+  title=$(awk -F'\t' '$1 == "0x33B" { print $2 }' "$strings")
+  build=$(cd "$(dirname "$probe")" && pwd)
+  pictures="$build/Res/UI/Shared/C41602B3_CBUI"
+  data="$tmp/data"
+  mkdir -p "$data/Buildings"
+  cp "$probe" "$data/frame_view_probe"
+  cp -r "$build/Res" "$build/Sys" "$data/"
+  for part in VeldUI.so Graven.so; do ln -s "$build/$part" "$data/$part"; done
   fifo="$tmp/steps"
   mkfifo "$fifo"
-  "$probe" -w -r800x600 <"$fifo" >"$tmp/out" 2>&1 &
+  "$data/frame_view_probe" -w -r800x600 <"$fifo" >"$tmp/out" 2>&1 &
   pid=$!
   exec 3>"$fifo"
   wait_for 'grep -q "^ready" "$tmp/out"'
   wait_for '[[ -n "$(geometry "$title")" ]]'
-  echo new >&3
-  wait_for "grep -q '^done new\$' \"\$tmp/out\""
-  sleep 1.5
-  geo=$(geometry "$title")
-  IFS='+' read -r _ x y <<<"$geo"
-  # The tool bar stands 224 from the frame's right edge, 34 below the view's top; the view
-  # is the frame's width less 187.
-  read -r _ vl vt vr _ < <(grep "^view " "$tmp/out" | tail -n 1)
-  ox=$((x + vr + 187 - 224))
-  oy=$((y + vt + 34))
-  click() { xdotool mousemove "$1" "$2" click 1; sleep 1; }
-  shot start
-  near "$(pixel start $((ox + 174)) $((oy + 300)))" "193 194 250" || fail "no lavender band"
-  near "$(pixel start $((ox + 129)) $((oy + 300)))" "144 152 240" || fail "no blue band"
-  nav="$((ox + 43)) $((oy + 387)) $((ox + 214)) $((oy + 558))"
-  (( $(count start $nav "191 191 0") > 20 )) || fail "the overview shows no yellow view box"
-  (( $(count start $((ox + 149)) $((oy + 3)) $((ox + 221)) $((oy + 195)) "218 220 255") > 500 )) ||
+  IFS='+' read -r _ x y <<<"$(geometry "$title")"
+  measure() { python3 "$(dirname "$0")/panels-shot.py" "$@"; }
+  snap() { shot "$1"; convert "$tmp/$1.png" "$tmp/$1.ppm"; }
+  # Every line the probe printed for a step, up to its "done".
+  lines() {
+    local n
+    n=$(wc -l <"$tmp/out")
+    echo "$1" >&3
+    wait_for "tail -n +$((n + 1)) \"\$tmp/out\" | grep -q '^done '"
+    tail -n +$((n + 1)) "$tmp/out" | sed '/^done /,$d'
+  }
+  # The panels report, kept; field NAME answers the words of its first line of that name,
+  # the window rectangles in root coordinates.
+  report() { lines panels >"$tmp/panels"; }
+  field() { grep "^$1 " "$tmp/panels" | head -n 1 | cut -d' ' -f2-; }
+  rect() { # name or "item ID": "l t r b" in root coordinates
+    local r
+    if [[ "$1" == item\ * ]]; then
+      read -r -a r <<<"$(grep "^item $2 " "$tmp/panels" | cut -d' ' -f3-)"
+    else
+      read -r -a r <<<"$(field "$1")"
+    fi
+    [[ ${#r[@]} -ge 4 ]] || fail "no $* in the report: $(tr '\n' ';' <"$tmp/panels")"
+    echo "$((x + r[0])) $((y + r[1])) $((x + r[2])) $((y + r[3]))"
+  }
+  centre_of() { local r; read -r -a r <<<"$1"; echo "$(((r[0] + r[2]) / 2)) $(((r[1] + r[3]) / 2))"; }
+  # Polls a step until its reply matches.
+  until_reply() { # step pattern what
+    for _ in $(seq 80); do
+      [[ $(reply "$1") == $2 ]] && return 0
+      sleep 0.1
+    done
+    fail "$3: $(reply "$1")"
+  }
+
+  # 1. The start screen's New, lot 1 and OK.
+  press A3CCA1C0
+  shown A2FBB0B4 enabled >/dev/null
+  press A3CCA1C7
+  sleep 0.3
+  press A2FBB0B4
+  shown E4161B03 >/dev/null
+  rest
+  sleep 1
+  report
+  snap start
+  read -r tl tt _ <<<"$(rect toolbar)"
+  view_box="$x $y $tl $((y + 600))"
+  near "$(pixel start $((tl + 174)) $((tt + 300)))" "193 194 250" || fail "no lavender band"
+  near "$(pixel start $((tl + 129)) $((tt + 300)))" "144 152 240" || fail "no blue band"
+  (($(count start $((tl + 149)) $((tt + 3)) $((tl + 221)) $((tt + 195)) "218 220 255") > 500)) ||
     fail "the four headers do not show"
-  click $((ox + 185)) $((oy + 27))
-  shot construct
-  (( $(count construct $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") > 2000 )) ||
-    fail "the block previews do not show"
-  # Zoom in: the navigation bar's first button, at (3, 128) in the bar at (43, 387).
-  click $((ox + 43 + 3 + 14)) $((oy + 387 + 128 + 20))
-  shot zoomed
-  [[ "$(compare -metric AE <(convert "$tmp/construct.png" -crop 171x171+$((ox + 43))+$((oy + 387)) png:-) \
-      <(convert "$tmp/zoomed.png" -crop 171x171+$((ox + 43))+$((oy + 387)) png:-) null: 2>&1)" != "0" ]] ||
-    fail "zoom in leaves the overview as it was"
-  # Paint: its palette has five pages, so its combo box shows, white, above them.
-  click $((ox + 185)) $((oy + 3 + 48 + 24))
-  shot paint
-  (( $(count paint $((ox + 48)) $((oy + 212)) $((ox + 213)) $((oy + 222)) "255 255 255") > 300 )) ||
-    fail "the paints palette shows no combo box"
-  click $((ox + 185)) $((oy + 3 + 144 + 24))
-  shot preview
-  (( $(count preview $((ox + 33)) $((oy + 190)) $((ox + 222)) $((oy + 380)) "95 95 127") < 200 )) ||
-    fail "preview leaves a palette shown"
-  if [[ -n "${VOX_XVFB_SHOT:-}" ]]; then cp "$tmp/construct.png" "$VOX_XVFB_SHOT"; fi
+  for h in E4161B03 E4161B04 E4161B05 E4161B06; do shown $h >/dev/null; done
+  convert "$pictures/00000005_idle.bmp" "$tmp/idle.ppm"
+  convert "$pictures/000000b0_overview.bmp" "$tmp/overview.ppm"
+  [[ $(field idle) == *" 1" ]] || fail "the idle picture is hidden at the start"
+  read -r il it _ <<<"$(rect idle)"
+  read -r alike all <<<"$(measure picture "$tmp/start.ppm" "$il" "$it" "$tmp/idle.ppm")"
+  ((all > 1000 && alike == all)) || fail "the idle picture shows $alike of its $all pixels"
+  read -r nl nt nr nb <<<"$(rect nav)"
+  # The overview: its background picture where the lot is not, the ground layer drawn over
+  # its lower middle, the yellow view box.
+  read -r alike all <<<"$(measure picture "$tmp/start.ppm" "$nl" "$nt" "$tmp/overview.ppm")"
+  ((alike * 10 > all * 5 && alike * 10 < all * 9)) ||
+    fail "the overview shows $alike of its background's $all pixels"
+  (($(count start "$nl" "$nt" "$nr" "$nb" "191 191 0") > 20)) || fail "the overview shows no yellow view box"
+  (($(measure unlike "$tmp/start.ppm" $((nl + 40)) $((nt + 100)) $((nr - 40)) $((nb - 30)) 112 151 80) < 2000)) ||
+    fail "the overview shows no ground layer"
+
+  # 2. Construct: the blocks palette, four columns of previews (rotations 3 to 0) in rows of
+  # 37 pixels, each on its blue-grey ground.
+  press E4161B03
+  rest
+  sleep 0.5
+  report
+  snap construct
+  read -r index grid gl gt gr gb _ <<<"$(field page)"
+  [[ "$index $grid" == "0 644BB2B1" ]] || fail "construct shows page $(field page)"
+  read -r bl bt br bb _ arrow <<<"$(field bar)"
+  previews=()
+  boxes=()
+  while read -r _ id l t r b shown _; do
+    rotation=$((16#${id:4:2}))
+    shape=$((16#${id:6:2}))
+    ((l == gl + 5 + 37 * (3 - rotation) && t == gt + 5 + 37 * shape && r == l + 32 && b == t + 32)) ||
+      fail "block $id lies at $l $t $r $b in the page at $gl $gt"
+    if ((b <= gb)); then
+      previews+=("$id")
+      boxes+=($((x + l + 3)) $((y + t + 3)) $((x + l + 29)) $((y + t + 29)))
+    fi
+  done < <(grep '^item EAEA' "$tmp/panels")
+  ((${#previews[@]} >= 12)) || fail "only ${#previews[@]} block previews show"
+  mapfile -t grounds < <(measure counts "$tmp/construct.ppm" 95 95 127 "${boxes[@]}")
+  for i in "${!previews[@]}"; do
+    ((grounds[i] > 60 && grounds[i] < 26 * 26)) ||
+      fail "block ${previews[i]} shows ${grounds[i]} pixels of its ground"
+  done
+
+  # 3. A click on the page's scroll bar below its thumb glides the items: frames a fiftieth
+  # of a second apart change from the page as it was to the page at its target, where they
+  # stay.
+  mkdir "$tmp/glide"
+  ffmpeg -loglevel error -f x11grab -draw_mouse 0 -framerate 50 -video_size "$((gr - gl))x$((gb - gt))" \
+    -i "$DISPLAY+$((x + gl)),$((y + gt))" -frames:v 100 "$tmp/glide/%03d.ppm" &
+  recorder=$!
+  wait_for '[[ -f "$tmp/glide/005.ppm" ]]'
+  xdotool mousemove $((x + (bl + br) / 2)) $((y + bb - arrow - 3)) click 1
+  wait "$recorder"
+  report
+  read -r _ _ _ _ _ _ scrolled animating target <<<"$(field page)"
+  ((animating == 0 && scrolled == target && scrolled > 100)) || fail "the glide ended at $(field page)"
+  mapfile -t frames < <(for f in "$tmp"/glide/*.ppm; do md5sum <"$f" | cut -c1-32; done)
+  first=${frames[0]}
+  final=${frames[-1]}
+  [[ "$first" != "$final" ]] || fail "the page did not move"
+  between=0
+  reached=0
+  previous=$first
+  for f in "${frames[@]}"; do
+    if ((reached)); then
+      [[ "$f" == "$final" ]] || fail "the page moved on after its target"
+    elif [[ "$f" == "$final" ]]; then
+      reached=1
+    elif [[ "$f" != "$first" && "$f" != "$previous" ]]; then
+      between=$((between + 1))
+    fi
+    previous=$f
+  done
+  ((between >= 2)) || fail "the glide showed $between frames between start and target"
+  echo "glide: $between frames between, ends at $scrolled"
+  snap glided
+  last_frame=$(ls "$tmp"/glide/*.ppm | tail -n 1)
+  convert "$tmp/glided.png" -crop "$((gr - gl))x$((gb - gt))+$((x + gl))+$((y + gt))" +repage "$tmp/glided-page.ppm"
+  (($(measure differ "$tmp/glided-page.ppm" "$last_frame" 0 0 $((gr - gl)) $((gb - gt))) == 0)) ||
+    fail "the last frame of the glide is not the page shown"
+
+  # 4. Shape 5 of the rotation-2 column, now in view, shows checked and is the view's shape;
+  # a click on the raised plane places it there, in the view and in the overview.
+  read -r _ _ l t r b shown _ <<<"$(grep '^item EAEA0205 ' "$tmp/panels")"
+  ((shown == 1 && t == gt + 5 + 37 * 5 - scrolled && b <= gb)) || fail "block 0205 is at $l $t $r $b"
+  xdotool mousemove $((x + (l + r) / 2)) $((y + (t + b) / 2)) click 1
+  until_reply state "state tool 5 * shape 5 2 *" "the shape's click gave"
+  rest
+  sleep 0.5
+  report
+  [[ $(grep '^item EAEA0205 ' "$tmp/panels") == *" 1 1 -" ]] || fail "block 0205 is not checked"
+  snap picked
+  (($(count picked $((x + l)) $((y + t)) $((x + r)) $((y + b)) "191 191 0") >= 40)) ||
+    fail "block 0205 shows no checked frame"
+  xdotool mousemove $(at "where bottom 3 3") click 4
+  sleep 0.3
+  spot=$(at "where bottom 3 3")
+  rest
+  sleep 0.5
+  snap unplaced
+  xdotool mousemove $spot click 1
+  until_reply "cell 3 3 1" "cell 5 2 *" "the click on the lot placed"
+  rest
+  sleep 0.5
+  snap placed
+  read -r px py <<<"$spot"
+  (($(measure differ "$tmp/unplaced.ppm" "$tmp/placed.ppm" $((px - 12)) $((py - 24)) $((px + 12)) $((py + 4))) > 100)) ||
+    fail "the view does not show the placed block"
+  (($(measure differ "$tmp/unplaced.ppm" "$tmp/placed.ppm" "$nl" "$nt" "$nr" "$nb") > 5)) ||
+    fail "the overview does not show the placed block"
+
+  # 5. The line tool: a drag along the raised plane places a line of the shape (the lot is
+  # 8 x 8 cells).
+  press E4161B08
+  until_reply state "state tool 6 *" "the line button gave"
+  xdotool mousemove $(at "where bottom 6 1") mousedown 1
+  sleep 0.2
+  xdotool mousemove $(at "where bottom 6 6")
+  sleep 0.2
+  xdotool mousemove $(at "where bottom 6 6") mouseup 1
+  for c in 1 4 6; do until_reply "cell 6 $c 1" "cell 5 2 *" "the line at 6 $c 1"; done
+  [[ $(reply "cell 6 7 1") == "cell none" ]] || fail "the line runs past its end"
+  rest
+  sleep 0.5
+  snap line
+  (($(measure differ "$tmp/placed.ppm" "$tmp/line.ppm" $view_box) > 500)) ||
+    fail "the view does not show the line"
+
+  # 6. Paint: the combo box over the pages; its button, then Down three times in its list
+  # and Enter give the colours,
+  # 14-pixel swatches in the generated colours without gaps.
+  press E4161B04
+  rest
+  sleep 0.5
+  report
+  snap paint
+  read -r cl ct cr cb <<<"$(rect combo)"
+  [[ $(field combo) == *" 1 0" ]] || fail "the paints palette's combo box: $(field combo)"
+  (($(count paint "$cl" "$ct" "$cr" "$cb" "255 255 255") > 300)) || fail "the combo box does not show"
+  xdotool mousemove $((cr - 6)) $(((ct + cb) / 2)) click 1
+  sleep 0.5
+  xdotool key Down Down Down Return
+  for _ in $(seq 40); do
+    report
+    [[ $(field page) == "3 644BB2B5 "* ]] && break
+    sleep 0.25
+  done
+  [[ $(field page) == "3 644BB2B5 "* ]] || fail "the combo box gave page $(field page)"
+  rest
+  sleep 0.5
+  report
+  snap colours
+  swatches=()
+  points=()
+  previous=""
+  while read -r _ id l t r b shown checked name; do
+    [[ "$name" == color\ * ]] || continue
+    ((r - l == 14 && b - t == 14)) || fail "swatch $name is $((r - l)) x $((b - t))"
+    if [[ -n "$previous" ]]; then
+      read -r pl pt pr <<<"$previous"
+      ((t != pt || l == pr)) || fail "a gap before $name: $l after $pr"
+      ((t == pt || l == gl + 5)) || fail "$name starts a row at $l"
+    fi
+    previous="$l $t $r"
+    if ((shown && b <= gb && t >= gt)); then
+      swatches+=("$id $l $t $r $b ${name#color }")
+      points+=($((x + l + 7)) $((y + t + 7)))
+    fi
+  done < <(grep '^item ' "$tmp/panels")
+  ((${#swatches[@]} >= 20)) || fail "only ${#swatches[@]} swatches show"
+  mapfile -t shown_colours < <(measure pixels "$tmp/colours.ppm" "${points[@]}")
+  for i in "${!swatches[@]}"; do
+    read -r _ _ _ _ _ rgb <<<"${swatches[i]}"
+    near "${shown_colours[i]}" "${rgb//,/ }" || fail "swatch ${swatches[i]} shows ${shown_colours[i]}"
+  done
+  swatch=${swatches[12]}
+
+  # 7. A swatch, then a click on the block's top: the face takes that texture, drawn in its
+  # lit colour (the texture plus the top's light, darkened near the ground, less 127); the
+  # overview follows.
+  read -r sid sl st sr sb rgb <<<"$swatch"
+  xdotool mousemove $((x + (sl + sr) / 2)) $((y + (st + sb) / 2)) click 1
+  for _ in $(seq 40); do
+    paint=$(reply state | sed -E 's/.* paint ([0-9]+) .*/\1/')
+    (((paint & 0xFFFF) == (16#$sid & 0xFFFF))) && break
+    sleep 0.1
+  done
+  (((paint & 0xFFFF) == (16#$sid & 0xFFFF))) || fail "the swatch gave paint $paint"
+  until_reply state "state tool 8 *" "the swatch left the tool"
+  top=$(at "where top 3 3 1")
+  xdotool mousemove $top click 1
+  for _ in $(seq 40); do
+    read -r -a painted <<<"$(reply "cell 3 3 1")"
+    face=${painted[3]%%:*}
+    (((face & 0xFFFF) == (16#$sid & 0xFFFF))) && break
+    sleep 0.1
+  done
+  (((face & 0xFFFF) == (16#$sid & 0xFFFF))) || fail "the brush on the top painted ${painted[*]}, not $sid (paint $paint)"
+  rest
+  sleep 0.5
+  snap painted
+  read -r _ lr lg lb <<<"$(reply shade shade)"
+  expected=$(python3 -c "
+import sys
+c = [int(v) for v in '$rgb'.split(',')]
+light = [round(v * (1 - 7 * 0.025)) for v in ($lr, $lg, $lb)]
+print(*[min(255, max(0, a + b - 127)) for a, b in zip(c, light)])")
+  read -r -a want <<<"$expected"
+  read -r -a got <<<"$(pixel painted $top)"
+  for i in 0 1 2; do
+    d=$((got[i] - want[i]))
+    ((${d#-} <= 16)) || fail "the painted top shows ${got[*]}, not its lit colour ${want[*]}"
+  done
+  echo "painted: ${got[*]} for $rgb lit ${want[*]}"
+  (($(measure differ "$tmp/line.ppm" "$tmp/painted.ppm" "$nl" "$nt" "$nr" "$nb") > 0)) ||
+    fail "the overview does not follow the paint"
+
+  # 8. Decal: the layouts' cells on a 16-pixel grid.
+  press E4161B05
+  rest
+  sleep 0.5
+  report
+  snap decal
+  read -r _ _ gl gt _ <<<"$(field page)"
+  layouts=0
+  while read -r _ id l t r b shown _; do
+    (((l - gl - 5) % 16 == 0)) || fail "decal $id lies at $l, off the layout's grid"
+    ((shown)) && layouts=$((layouts + 1))
+  done < <(grep '^item ' "$tmp/panels")
+  ((layouts >= 3)) || fail "only $layouts layout cells show"
+  (($(measure unlike "$tmp/decal.ppm" $((x + gl)) $((y + gt)) $((x + gl + 150)) $((y + gt + 60)) 65 65 65) > 500)) ||
+    fail "the layouts show nothing"
+
+  # 9. Zoom in: the building larger, the overview's box smaller; a turn turns both.
+  press E4161B03
+  rest
+  sleep 0.5
+  snap unzoomed
+  # The line's unpainted tops, in their grey.
+  grey=$(pixel unzoomed $(at "where top 6 3 1"))
+  drawn=$(count unzoomed $view_box "$grey")
+  read -r yl yt yr yb <<<"$(measure box "$tmp/unzoomed.ppm" "$nl" "$nt" "$nr" "$nb" 191 191 0)"
+  zoom=$(reply state >/dev/null; grep '^zoom ' "$tmp/out" | tail -n 1)
+  press 641CF25B
+  for _ in $(seq 40); do
+    reply state >/dev/null
+    [[ "$(grep '^zoom ' "$tmp/out" | tail -n 1)" != "$zoom" ]] && break
+    sleep 0.1
+  done
+  rest
+  sleep 0.5
+  snap zoomed
+  enlarged=$(count zoomed $view_box "$grey")
+  read -r Yl Yt Yr Yb <<<"$(measure box "$tmp/zoomed.ppm" "$nl" "$nt" "$nr" "$nb" 191 191 0)"
+  ((drawn > 100 && enlarged * 2 > drawn * 3)) || fail "zoom in drew $enlarged pixels of the line's tops, from $drawn"
+  (((Yr - Yl) * (Yb - Yt) < (yr - yl) * (yb - yt))) ||
+    fail "zoom in left the overview's box at $Yl $Yt $Yr $Yb, from $yl $yt $yr $yb"
+  echo "zoom: $drawn to $enlarged pixels of the line's tops, box $((yr - yl))x$((yb - yt)) to $((Yr - Yl))x$((Yb - Yt))"
+  rotation=$(grep '^rotation ' "$tmp/out" | tail -n 1)
+  press 641CF25A
+  for _ in $(seq 40); do
+    reply state >/dev/null
+    [[ "$(grep '^rotation ' "$tmp/out" | tail -n 1)" != "$rotation" ]] && break
+    sleep 0.1
+  done
+  [[ "$(grep '^rotation ' "$tmp/out" | tail -n 1)" != "$rotation" ]] || fail "the turn left $rotation"
+  rest
+  sleep 0.5
+  snap turned
+  (($(measure differ "$tmp/zoomed.ppm" "$tmp/turned.ppm" $view_box) > 1000)) || fail "the turn left the view"
+  (($(measure differ "$tmp/zoomed.ppm" "$tmp/turned.ppm" "$nl" "$nt" "$nr" "$nb") > 100)) ||
+    fail "the turn left the overview"
+
+  # Turned back and zoomed out again: the cells where they were, the whole lot in view.
+  for button in 641CF259 641CF25C; do
+    geometry_now=$(grep -E '^(zoom|rotation) ' "$tmp/out" | tail -n 2)
+    press $button
+    for _ in $(seq 40); do
+      reply state >/dev/null
+      [[ "$(grep -E '^(zoom|rotation) ' "$tmp/out" | tail -n 2)" != "$geometry_now" ]] && break
+      sleep 0.1
+    done
+  done
+  [[ "$(grep '^rotation ' "$tmp/out" | tail -n 1)" == "$rotation" ]] || fail "the turn back left $(grep '^rotation ' "$tmp/out" | tail -n 1)"
+
+  # 10. The eyedropper on the painted top, with the walls page shown: the colours page comes
+  # back with the swatch checked.
+  press E4161B04
+  report
+  read -r cl ct cr cb <<<"$(rect combo)"
+  xdotool mousemove $((cr - 6)) $(((ct + cb) / 2)) click 1
+  sleep 0.5
+  xdotool key Up Up Up Return
+  for _ in $(seq 40); do
+    report
+    [[ $(field page) == "0 "* ]] && break
+    sleep 0.25
+  done
+  [[ $(field page) == "0 "* ]] || fail "the combo box did not go back to the first page"
+  press E4161B19
+  until_reply state "state tool 4 *" "the eyedropper button gave"
+  xdotool mousemove $(at "where top 3 3 1") click 1
+  for _ in $(seq 40); do
+    report
+    [[ $(field page) == "3 "* ]] && break
+    sleep 0.25
+  done
+  [[ $(field page) == "3 "* ]] || fail "the eyedropper shows page $(field page); $(grep -E "^(picked|state)" "$tmp/out" | tail -n 4 | tr "\n" ";")"
+  rest
+  sleep 0.5
+  report
+  read -r _ _ l t r b shown checked _ <<<"$(grep "^item $sid " "$tmp/panels")"
+  ((shown && checked)) || fail "the picked swatch is not shown checked: $(grep "^item $sid " "$tmp/panels")"
+  snap eyedropper
+  (($(count eyedropper $((x + l)) $((y + t)) $((x + r)) $((y + b)) "191 191 0") >= 20)) ||
+    fail "the picked swatch shows no checked frame"
+
+  # 11. Preview: no palette, the idle picture again.
+  press E4161B06
+  rest
+  sleep 0.5
+  report
+  snap preview
+  [[ $(field palette) == "none" || $(field palette) == *" 0" ]] || fail "preview shows the palette $(field palette)"
+  [[ $(field idle) == *" 1" ]] || fail "preview hides the idle picture"
+  read -r alike all <<<"$(measure picture "$tmp/preview.ppm" "$il" "$it" "$tmp/idle.ppm")"
+  ((alike == all)) || fail "the idle picture shows $alike of its $all pixels"
+
+  # 12. The tool bar's save asks for a name; "tower" and Enter write the file, whose block
+  # at 3 3 1 is shape 5 in rotation 2 with the swatch on its top.
+  live=$(reply "cell 3 3 1")
+  press E4161B0D
+  dialog_up
+  snap save-dialog
+  name_field=$(reply "find 02DFDD6E")
+  xdotool mousemove $(centre "$name_field") click 1
+  xdotool key End
+  for _ in $(seq 40); do xdotool key BackSpace; done
+  xdotool type --delay 20 tower
+  sleep 0.3
+  xdotool key Return
+  wait_for '[[ -f "$data/Buildings/tower.bld" ]]'
+  for _ in $(seq 120); do [[ "$(reply "find 02DFDD67")" == "at none" ]] && break; sleep 0.25; done
+  read -r -a saved <<<"$(reply "filecell $data/Buildings/tower.bld 3 3 1")"
+  [[ "${saved[1]} ${saved[2]}" == "5 2" && "${saved[3]}" == "$face:"* ]] ||
+    fail "tower.bld holds ${saved[*]} at 3 3 1"
+  [[ "${saved[*]}" == "$live" ]] || fail "tower.bld holds ${saved[*]}, the view $live"
+  verdict=$(reply "verify $data/Buildings/tower.bld")
+  [[ "$verdict" == "verify ok "* ]] || fail "tower.bld reads back otherwise: $verdict"
   exec 3>&-
   stop
   ;;
@@ -1154,20 +1558,6 @@ editor_tour)
     done
     fail "$1 never gave $3: $a"
   }
-  # Waits until the window of that id is shown (and enabled, with "enabled"); answers its
-  # "at" line.
-  shown() {
-    local a
-    for _ in $(seq 120); do
-      a=$(reply "find $1")
-      if [[ "$a" != "at none" && ( "${2:-}" != enabled || $(cut -d' ' -f7 <<<"$a") == 1 ) ]]; then
-        echo "$a"
-        return 0
-      fi
-      sleep 0.25
-    done
-    fail "window $1 never showed${2:+ $2}"
-  }
   gone() {
     for _ in $(seq 120); do
       [[ "$(reply "find $1")" == "at none" ]] && return 0
@@ -1175,27 +1565,17 @@ editor_tour)
     done
     fail "window $1 stayed"
   }
-  centre() { local r; read -r -a r <<<"$1"; echo "$((x + (r[2] + r[4]) / 2)) $((y + (r[3] + r[5]) / 2))"; }
   field() { cut -d' ' -f"$2" <<<"$1"; }
-  press() { xdotool mousemove $(centre "$(shown "$1" enabled)") click 1; }
   # Presses a button of a column or tool bar, opening its header first when it is hidden.
   press_in() { # header button
     [[ "$(reply "find $2")" != "at none" ]] || press "$1"
     press "$2"
   }
-  rest() { xdotool mousemove "$((x + 5))" "$((y + 595))"; }
   replace_text() { # at-line, text
     xdotool mousemove $(centre "$1") click 1
     xdotool key End
     for _ in $(seq 40); do xdotool key BackSpace; done
     xdotool type --delay 20 "$2"
-  }
-  dialog_up() {
-    for _ in $(seq 120); do
-      [[ "$(reply dialog)" != "dialog none" ]] && return 0
-      sleep 0.25
-    done
-    fail "no file dialog came up"
   }
   # The file dialog's name field set to the name, then Enter; waits for the dialog to go.
   dialog_enter() {

@@ -511,10 +511,16 @@ TEST_F(BrowserTest, AStaleBackupDoesNotBlockTheSave) {
     AddSlots(*browser, {1});
     Assign(*browser, 0, "a.bld");
     ASSERT_TRUE(browser->SaveSelection(set));
-    std::ofstream(Host("City.bs_")) << "left by a save that stopped";
-    ASSERT_TRUE(browser->SaveSelection(set));
-    EXPECT_FALSE(fs::exists(Host("City.bs_")));
-    EXPECT_EQ(CountSetBuildings(set), 1u);
+    // In any spelling of its name; a file of another name stays.
+    std::ofstream(Host("City.bs")) << "a file of its own";
+    for (const char* stale : {"City.bs_", "CITY.BS_"}) {
+        SCOPED_TRACE(stale);
+        std::ofstream(Host(stale)) << "left by a save that stopped";
+        ASSERT_TRUE(browser->SaveSelection(set));
+        EXPECT_FALSE(fs::exists(Host(stale)));
+        EXPECT_EQ(CountSetBuildings(set), 1u);
+    }
+    EXPECT_TRUE(fs::exists(Host("City.bs")));
 }
 
 TEST_F(BrowserTest, HostileSetFilesLoadWhatTheyCanAndNeverFault) {

@@ -40,6 +40,7 @@
 //             "checked <id>" lines
 //   pictures  the modal window's shown children: "child <bitmap|label|other> <l t r b>
 //             <caption>" lines
+// and the tool bar's steps (panels, where top, shade, filecell), listed at PanelStep.
 // After the next frame painted once a step was taken it prints "done <step>" and the view's
 // geometry, one "<name> <numbers>" line each, so that a check can compute where things lie.
 #include "editor/app/BuildingBrowser.h"
@@ -47,7 +48,13 @@
 #include "editor/app/EditorApp.h"
 #include "editor/app/EditorFrame.h"
 #include "editor/app/FileDialog.h"
+#include "editor/app/IsoOverview.h"
+#include "editor/app/ItemGridPanel.h"
+#include "editor/app/TabbedPanel.h"
 #include "editor/app/TexturePalette.h"
+#include "editor/app/ToolBar.h"
+#include "editor/app/ViewNavBar.h"
+#include "editor/model/BlockRenderer.h"
 #include "editor/model/Building.h"
 #include "editor/model/BuildingFile.h"
 #include "editor/model/SpriteExport.h"
@@ -59,9 +66,11 @@
 #include "framework/host/QNRunFramework.h"
 #include "framework/windows/QNWinBitmap.h"
 #include "framework/windows/QNWinBtn.h"
+#include "framework/windows/QNWinComboBox.h"
 #include "framework/windows/QNWinLabel.h"
 #include "framework/windows/QNWinListBox.h"
 #include "framework/windows/QNWinManager.h"
+#include "framework/windows/QNWinScrollBar.h"
 #include "framework/windows/QNWinStdMsgBox.h"
 #include "framework/windows/QNWinTextEdit.h"
 #include "platform/PlatFiles.h"
@@ -185,8 +194,7 @@ u32 TextureId(const cTextureEntry* entry) {
     return entry ? entry->GetId() : 0;
 }
 
-void PrintCell(cConstructionView& v, const sBlockPos& p) {
-    cBuilding* b = v.GetBuilding();
+void PrintCell(cBuilding* b, const sBlockPos& p) {
     const u32 at = b ? b->FindCell(p) : 0;
     if (!at) {
         std::printf("cell none\n");
@@ -206,7 +214,8 @@ void PrintCell(cConstructionView& v, const sBlockPos& p) {
 }
 
 // A pixel near the middle of those that pick a face of the cell.
-bool FacePoint(cConstructionView& v, const sBlockPos& p, sQNPoint& out) {
+// With a face given, only pixels that pick that face count.
+bool FacePoint(cConstructionView& v, const sBlockPos& p, sQNPoint& out, i32 face = -1) {
     sQNPoint anchor;
     v.Project({p.x, p.y, 0}, anchor);
     const i32 s = v.GetZoomShift();
@@ -219,7 +228,7 @@ bool FacePoint(cConstructionView& v, const sBlockPos& p, sQNPoint& out) {
             sViewPick pick;
             v.Pick(x, y, pick);
             if (pick.hit == kHitFace && pick.pos.x == p.x && pick.pos.y == p.y &&
-                pick.pos.z == p.z) {
+                pick.pos.z == p.z && (face < 0 || pick.face == face)) {
                 hits.push_back({x, y});
                 sx += x;
                 sy += y;
@@ -329,7 +338,7 @@ bool EditStep(const std::string& line) {
             std::printf("point none\n");
         }
     } else if (std::sscanf(line.c_str(), "cell %d %d %d", &a, &b, &c) == 3) {
-        PrintCell(*v, {a, b, c});
+        PrintCell(v->GetBuilding(), {a, b, c});
     } else if (line == "state") {
         cBuilding* model = v->GetBuilding();
         std::printf("state tool %d %d paint %u decal %u shape %d %d undo %d\n",
@@ -704,9 +713,138 @@ void LogButtons(cQNWin* window) {
     }
 }
 
+// Shown when it and every window above it are.
+bool Showing(cQNWin* window) {
+    for (; window; window = window->GetParent()) {
+        if (!window->IsVisible()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void PrintWindow(const char* name, cQNWin* window) {
+    if (!window) {
+        std::printf("%s none\n", name);
+        return;
+    }
+    const sQNRect& r = window->GetAbsRectRef();
+    Print(name, {r.left, r.top, r.right, r.bottom, Showing(window) ? 1 : 0});
+}
+
+std::string ItemName(u32 id) {
+    cTextureLibrary* library = GetEditorApp()->GetTextureLibrary();
+    if ((id >> 16 & 0xFF) != (kPaletteTextureItem >> 16) || !library) {
+        return "-";
+    }
+    for (const cTextureEntry* entry : library->GetEntries()) {
+        if ((entry->GetId() & 0xFFFF) == (id & 0xFFFF)) {
+            return entry->GetName().Text();
+        }
+    }
+    return "-";
+}
+
+// The tool bar's windows and the shown palette's page with its items:
+//   toolbar|idle|nav|palette <l t r b shown>, page <index> <grid id> <l t r b> <scroll>
+//   <animating> <target>, combo <l t r b shown> <selection>, bar <l t r b shown> <arrow>,
+//   item <id> <l t r b> <shown> <checked> <texture name or ->
+void ReportPanels() {
+    cEditorFrame* frame = GetEditorApp()->GetMainFrame();
+    cToolBar* bar = frame ? frame->GetToolBar() : nullptr;
+    if (!bar) {
+        std::printf("toolbar none\n");
+        return;
+    }
+    PrintWindow("toolbar", frame->GetToolBarWindow());
+    PrintWindow("idle", bar->GetIdlePicture());
+    cQNWin* nav = nullptr;
+    if (bar->GetNavBar() && bar->GetNavBar()->GetOverview()) {
+        nav = bar->GetNavBar()->GetOverview()->GetWindow();
+    }
+    PrintWindow("nav", nav);
+    cQNWin* palette = bar->GetShownPalette();
+    PrintWindow("palette", palette);
+    cTabbedPanel* panel = nullptr;
+    for (cQNWin* child : palette ? palette->GetChildren() : std::vector<cQNWin*>{}) {
+        panel = panel ? panel : dynamic_cast<cTabbedPanel*>(child);
+    }
+    if (!panel) {
+        return;
+    }
+    if (cQNWinComboBox* combo = panel->GetComboBox()) {
+        const sQNRect& r = combo->cQNWin::GetAbsRectRef();
+        Print("combo", {r.left, r.top, r.right, r.bottom, Showing(combo) ? 1 : 0,
+                        static_cast<cIQNWinComboBox*>(combo)->GetSelection()});
+    }
+    const std::vector<sTabPage>& pages = panel->GetPages();
+    for (size_t i = 0; i < pages.size(); ++i) {
+        auto* grid = dynamic_cast<cItemGridPanel*>(pages[i].window);
+        if (!grid || !Showing(grid)) {
+            continue;
+        }
+        const sQNRect& r = grid->GetAbsRectRef();
+        std::printf("page %zu %08X %d %d %d %d %d %d %d\n", i, grid->GetID(), r.left, r.top,
+                    r.right, r.bottom, grid->GetScrollPosition(), grid->IsAnimating() ? 1 : 0,
+                    static_cast<i32>(grid->GetRamp().GetTarget()));
+        if (cQNWinScrollBar* scroll = grid->GetScrollBar()) {
+            const sQNRect& s = static_cast<cQNWin*>(scroll)->GetAbsRectRef();
+            Print("bar", {s.left, s.top, s.right, s.bottom,
+                          Showing(static_cast<cQNWin*>(scroll)) ? 1 : 0, scroll->GetArrowHeight()});
+        }
+        for (const sGridItem& placed : grid->GetLayout().placed) {
+            cQNWin* item = placed.item->GetWindow();
+            const sQNRect& b = item->GetAbsRectRef();
+            std::printf("item %08X %d %d %d %d %d %d %s\n", item->GetID(), b.left, b.top, b.right,
+                        b.bottom, Showing(item) ? 1 : 0, placed.item->IsChecked() ? 1 : 0,
+                        ItemName(item->GetID()).c_str());
+        }
+    }
+}
+
+// The steps of the tool bar's check:
+//   panels            the tool bar's windows and the shown palette (ReportPanels)
+//   where top X Y Z   a screen point that picks the top face of that cell
+//   shade             the view's lit colour of top faces: "shade r g b"
+//   filecell PATH X Y Z   the cell at X Y Z of the building read from that file
+bool PanelStep(const std::string& line) {
+    cConstructionView* v = View();
+    char path[256] = {};
+    i32 a = 0, b = 0, c = 0;
+    if (line == "panels") {
+        ReportPanels();
+    } else if (std::sscanf(line.c_str(), "filecell %255s %d %d %d", path, &a, &b, &c) == 4) {
+        cBuildingFile file(GetEditorApp()->GetTextureLibrary());
+        cBuilding* read = nullptr;
+        if (!file.Open(path) || !file.ReadModel(BuildingModelKey(), &read) || !read) {
+            std::printf("cell unreadable\n");
+        } else {
+            PrintCell(read, {a, b, c});
+            read->Release();
+        }
+    } else if (!v) {
+        return false;
+    } else if (std::sscanf(line.c_str(), "where top %d %d %d", &a, &b, &c) == 3) {
+        sQNPoint at{0, 0};
+        if (FacePoint(*v, {a, b, c}, at, 0)) {
+            std::printf("point %d %d\n", at.x, at.y);
+        } else {
+            std::printf("point none\n");
+        }
+    } else if (line == "shade") {
+        const u32 lit = v->GetRenderer() ? v->GetRenderer()->GetLitColours()[16] : 0;
+        Print("shade", {static_cast<i32>(lit >> 16 & 0xFF), static_cast<i32>(lit >> 8 & 0xFF),
+                        static_cast<i32>(lit & 0xFF)});
+    } else {
+        return false;
+    }
+    std::fflush(stdout);
+    return true;
+}
+
 bool TakeStep(const std::string& step) {
     cConstructionView* v = View();
-    if (EditStep(step)) {
+    if (EditStep(step) || PanelStep(step)) {
         return true;
     }
     if (step == "boxes") {
