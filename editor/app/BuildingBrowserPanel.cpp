@@ -177,36 +177,14 @@ bool cBuildingBrowser::CreateControl(cQNWin* parent, cIQNWinBtn** out, u32 id, i
                                      const cQNString& caption, cQNBuffer* image, u32 kind,
                                      u32 tooltip) {
     *out = nullptr;
-    cQNWinResourceManager* resources = QNGetWinResourceManager();
-    if (!resources) {
-        return false;
-    }
     if (image) {
         image->SetColorKey(image->RGBToPixel(255, 0, 255));
     }
-    cQNString text = caption;
-    const sQNRect source{0, 0, image ? static_cast<i32>(image->GetWidth()) : 0,
-                         image ? static_cast<i32>(image->GetHeight()) : 0};
-    cIQNWinBtn* button = nullptr;
-    if (kind == 0) {
-        button = resources->CreateRadioButton(id, &text, image, nullptr, 0);
-        if (button) {
-            button->Check();
-        }
-    } else if (kind == 1) {
-        button = image ? resources->CreateFixedToggleButton(id, &text, image, &source, 0)
-                       : resources->CreateToggleButton(id, &text, nullptr, nullptr, 0);
-    } else {
-        button = image ? resources->CreateFixedButton(id, &text, image, &source, 0)
-                       : resources->CreateButton(id, &text, nullptr, nullptr, 0);
-    }
+    cIQNWinBtn* button = MakeKindButton(id, caption, image, kind, tooltip);
     if (!button) {
         return false;
     }
-    button->FitSize();
     cQNWin* window = button->GetWindow();
-    window->SetFlags(QNWIN_REORDERABLE, false);
-    SetEditorTooltip(button, tooltip);
     if (parent) {
         parent->AddChild(window);
     }

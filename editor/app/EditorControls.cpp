@@ -161,6 +161,38 @@ cIQNWinBtn* MakeImageButton(u32 id, const cQNString& caption, cQNBuffer* picture
     return button;
 }
 
+cIQNWinBtn* MakeKindButton(u32 id, const cQNString& caption, cQNBuffer* picture, u32 kind,
+                           u32 tooltip) {
+    cQNWinResourceManager* resources = QNWinResources();
+    if (!resources) {
+        return nullptr;
+    }
+    cQNString text(caption);
+    const sQNRect source = picture ? sQNRect{0, 0, static_cast<i32>(picture->GetWidth()),
+                                             static_cast<i32>(picture->GetHeight())}
+                                   : sQNRect{0, 0, 0, 0};
+    cIQNWinBtn* button = nullptr;
+    if (kind == 0) {
+        button = resources->CreateRadioButton(id, &text, picture, nullptr, 0);
+        if (button) {
+            button->Check();
+        }
+    } else if (kind == 1) {
+        button = picture ? resources->CreateFixedToggleButton(id, &text, picture, &source, 0)
+                         : resources->CreateToggleButton(id, &text, nullptr, nullptr, 0);
+    } else {
+        button = picture ? resources->CreateFixedButton(id, &text, picture, &source, 0)
+                         : resources->CreateButton(id, &text, nullptr, nullptr, 0);
+    }
+    if (!button) {
+        return nullptr;
+    }
+    button->FitSize();
+    button->GetWindow()->SetFlags(QNWIN_REORDERABLE, false);
+    SetEditorTooltip(button, tooltip);
+    return button;
+}
+
 void SetEditorTooltip(cIQNWinBtn* button, u32 stringId) {
     bool exists = false;
     cQNString tip = stringId ? EditorText(stringId, &exists) : cQNString();

@@ -39,6 +39,12 @@ cIQNWinLabel* AddShadowedLabel(cQNWin* parent, i32 x, i32 y, i32 width, i32 offs
 // A button showing the picture's cells (keyed magenta), sized to it, or a plain button
 // without a picture; the caller's one reference, or null.
 cIQNWinBtn* MakeImageButton(u32 id, const cQNString& caption, cQNBuffer* picture);
+// A button of the kind (0 a radio button, checked; 1 a toggle button; any other a push
+// button) showing the picture's cells at the picture's size, or a captioned one without a
+// picture; sized to its face, not reorderable, the string as its tooltip. The caller's one
+// reference, or null.
+cIQNWinBtn* MakeKindButton(u32 id, const cQNString& caption, cQNBuffer* picture, u32 kind,
+                           u32 tooltip);
 // The localised string as the button's tooltip, when it exists.
 void SetEditorTooltip(cIQNWinBtn* button, u32 stringId);
 

@@ -18,10 +18,19 @@
 #include "framework/windows/QNCursorManager.h"
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinStdMsgBox.h"
+#include "platform/PlatFiles.h"
 
 #include <new>
 
 namespace {
+
+// Whether two names of existing files name the same file.
+bool SameFile(const cQNString& a, const cQNString& b) {
+    plat::FileIdentity first;
+    plat::FileIdentity second;
+    return plat::GetFileIdentity(a.Text(), &first) && plat::GetFileIdentity(b.Text(), &second) &&
+           first == second;
+}
 
 constexpr u32 kFileOpenBuilding = 0x83172AD7;
 constexpr u32 kFileSaveBuilding = 0xC3172AEA;
@@ -391,9 +400,14 @@ bool cEditorFrame::DoMessage(const sQNMessage* message) {
             return true;
         }
         cQNString path;
+        cQNString current;
         cBuilding* model = nullptr;
-        if (m_browser && m_browser->GetSelectedBuildingPath(path) && app &&
-            app->LoadBuilding(path.c_str(), &model) && model) {
+        const bool selected = m_browser && m_browser->GetSelectedBuildingPath(path) && app;
+        // The browser shows the current building's own file selected: loading it again
+        // would drop what was not saved (the user may have answered No on the way here).
+        const bool shown = selected && app->GetCurrentBuilding() && app->FileExists(current) &&
+                           SameFile(current, path);
+        if (selected && !shown && app->LoadBuilding(path.c_str(), &model) && model) {
             app->SetCurrentBuilding(model, false);
             model->Release();
             ShowEditorScreen(true);

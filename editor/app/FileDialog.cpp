@@ -268,10 +268,7 @@ bool cFileDialog::OnEvent(cQNWin* window, u32 type, QNWord a, QNWord b) {
     case kQNEventKeyDown: {
         const u32 key = static_cast<u32>(a);
         if (key == kKeyEnter) {
-            cQNWin* ok = window->GetChildByID(kFileDialogOK);
-            if (!m_path.IsEmpty() && ok && ok->TestFlags(QNWIN_ENABLED)) {
-                OnButton(window, kFileDialogOK);
-            }
+            OnEnter(window);
             return true;
         }
         if (key == kKeyEscape || (key == kKeyF4 && (static_cast<u32>(b) & kQNModAlt))) {
@@ -282,6 +279,13 @@ bool cFileDialog::OnEvent(cQNWin* window, u32 type, QNWord a, QNWord b) {
     }
     default:
         return false;
+    }
+}
+
+void cFileDialog::OnEnter(cQNWin* window) {
+    cQNWin* ok = window->GetChildByID(kFileDialogOK);
+    if (!m_path.IsEmpty() && ok && ok->TestFlags(QNWIN_ENABLED)) {
+        OnButton(window, kFileDialogOK);
     }
 }
 

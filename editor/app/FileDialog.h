@@ -83,6 +83,8 @@ public:
     bool BuildDialog(cQNWin* window, u32 mode);
     bool OnDestroyed(cQNWin* window);
     bool OnButton(cQNWin* window, u32 sender);
+    // Enter on the dialog: OK when there is a path and OK is enabled.
+    void OnEnter(cQNWin* window);
     bool EndDialog(cQNWin* window, u32 answer);
 
     // Folders, drives and the file list.

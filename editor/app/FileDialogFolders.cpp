@@ -422,6 +422,9 @@ bool cFileDialog::OnListActivate(cQNWin* window) {
     auto* list = Control<cIQNWinListBox>(window, kFileDialogList);
     const i32 at = list ? list->GetSelection() : -1;
     if (at < 0 || static_cast<size_t>(at) >= m_entries.size()) {
+        // The list has the focus and takes every Enter: with no entry to activate, Enter
+        // is the dialog's, or a name typed or proposed in a save dialog never confirms.
+        OnEnter(window);
         return false;
     }
     const u8 glyph = GlyphOf(m_entries[at]);

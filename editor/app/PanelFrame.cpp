@@ -1,10 +1,12 @@
 #include "PanelFrame.h"
 
+#include "EditorApp.h"
+#include "EditorControls.h"
+
 #include "framework/core/QNCOM.h"
 #include "framework/core/QNCOMModule.h"
 #include "framework/graphics/QNBuffer.h"
 #include "framework/resources/QNImageRef.h"
-#include "framework/resources/QNLocalizedString.h"
 #include "framework/windows/IUIFrameWin.h"
 #include "framework/windows/QNWin.h"
 
@@ -48,6 +50,10 @@ bool RectCoversBuffer(const sQNRect& rect, cQNBuffer* buffer) {
 cQNBuffer* LoadPanelImage(u32 instance) {
     cQNImageRef image(instance, kPanelImageGroup, 0, sQNPixelFormat(4));
     if (!image.IsValid()) {
+        // The panel goes on without it (a plain button, no picture); the pack is damaged.
+        if (cEditorApp* app = GetEditorApp()) {
+            app->ReportMissing("image", KeyText(kEditorImageType, kPanelImageGroup, instance));
+        }
         return nullptr;
     }
     auto* buffer = static_cast<cQNBuffer*>(image.GetImage());
@@ -56,11 +62,10 @@ cQNBuffer* LoadPanelImage(u32 instance) {
 }
 
 bool PanelText(u32 id, cQNString& out) {
-    cQNLocalizedString text(id, kPanelTextGroup);
-    if (!text.IsValid()) {
+    bool valid = false;
+    out = EditorText(id, &valid);
+    if (!valid) {
         out = cQNString();
-        return false;
     }
-    out = text.GetText();
-    return true;
+    return valid;
 }

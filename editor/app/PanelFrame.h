@@ -38,7 +38,8 @@ cIUIFrameWin* CreateHandlerFrame(cIQNWinHandler* handler, u32 setStyles, u32 cle
 void SetPanelBufferFlags(cQNWin* window);
 // True when a fill of rect sets every pixel of the buffer (false without one).
 bool RectCoversBuffer(const sQNRect& rect, cQNBuffer* buffer);
-// Picture instance of the panels' group in pixel format 4 with one reference, or null.
+// Picture instance of the panels' group in pixel format 4 with one reference, or null (a
+// missing one is reported once).
 cQNBuffer* LoadPanelImage(u32 instance);
 // The localised text of the id, empty when missing; false when it is missing.
 bool PanelText(u32 id, cQNString& out);

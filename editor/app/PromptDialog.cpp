@@ -235,6 +235,9 @@ bool cPromptDialog::OnOK(cQNWin* window) {
         building->AddRef();
         building->FillGroundLayer();
         building->ClearUndo();
+        // The ground is the lot itself, no edit of the user's: leaving an untouched new
+        // building asks nothing.
+        building->ClearModified();
         MakeCurrent(building);
         building->Release();
     }

@@ -2,6 +2,7 @@
 // groups in a form panel, the lower block with the strip and the navigation bar, and the
 // three palette windows.
 #include "EditorApp.h"
+#include "EditorControls.h"
 #include "FormPanel.h"
 #include "PanelFrame.h"
 #include "TexturePalette.h"
@@ -152,42 +153,14 @@ bool cToolBar::AddButton(cQNWin* parent, cIQNWinBtn** out, u32 id, i32 x, i32 y,
         image->SetColorKey(keyByPicture ? image->RGBToPixel(255, 0, 255)
                                         : DisplayColor(255, 0, 255));
     }
-    cQNWinResourceManager* resources = QNWinResources();
-    cIQNWinBtn* button = nullptr;
-    if (resources) {
-        cQNString text(caption);
-        const sQNRect source = image ? sQNRect{0, 0, static_cast<i32>(image->GetWidth()),
-                                               static_cast<i32>(image->GetHeight())}
-                                     : sQNRect{0, 0, 0, 0};
-        if (kind == 0) {
-            button = resources->CreateRadioButton(id, &text, image, nullptr, 0);
-            if (button) {
-                button->Check();
-            }
-        } else if (kind == 1) {
-            button = image ? resources->CreateFixedToggleButton(id, &text, image, &source, 0)
-                           : resources->CreateToggleButton(id, &text, nullptr, nullptr, 0);
-        } else {
-            button = image ? resources->CreateFixedButton(id, &text, image, &source, 0)
-                           : resources->CreateButton(id, &text, nullptr, nullptr, 0);
-        }
-    }
+    cIQNWinBtn* button = MakeKindButton(id, caption, image, kind, tooltip);
     if (image) {
         image->Release();
     }
     if (!button) {
         return false;
     }
-    button->FitSize();
     cQNWin* window = button->GetWindow();
-    window->SetFlags(QNWIN_REORDERABLE, false);
-    cQNString tip;
-    if (tooltip != 0 && PanelText(tooltip, tip)) {
-        button->SetTooltip(tip);
-        button->SetStyle(QNBTN_CAPTION, false);
-        button->SetStyle(QNBTN_TOOLTIP, true);
-        button->SetTooltipFlags(0x1000000);
-    }
     if (parent) {
         parent->AddChild(window);
     }
@@ -278,8 +251,6 @@ void cToolBar::BuildToolGroups(cQNWin* window, cIFormPanel** out) {
             const i32 f = filler ? static_cast<i32>(filler->GetHeight()) : 0;
             if (filler) {
                 filler->Release();
-            } else if (cEditorApp* app = GetEditorApp()) {
-                app->ReportMissing("image", KeyText(kEditorImageType, kPanelImageGroup, 0x18));
             }
             if (f > 0) {
                 s += f;

@@ -384,25 +384,82 @@ bool cQNDisplayW95::PresentFrame() {
         return true;
     }
     if (m_displayBuffer.RefreshValid()) {
+        RestoreUnderCursor();
         if (m_mainWindow) {
             m_mainWindow->UpdateWindows();
         }
-        if (m_cursorImage && m_cursorHideCount == 0 && m_mainWindow) {
-            const sQNRect source{0, 0, m_cursorWidth, m_cursorHeight};
-            i32 mouseX = 0;
-            i32 mouseY = 0;
-            m_mainWindow->GetMousePosition(&mouseX, &mouseY);
-            const i32 x = mouseX - m_cursorHotX;
-            const i32 y = mouseY - m_cursorHotY;
-            const sQNRect dest{x, y, x + m_cursorWidth, y + m_cursorHeight};
-            if (m_displayBuffer.Lock(0x10)) {
-                m_displayBuffer.Blit(m_cursorImage, &source, &dest, nullptr);
-                m_displayBuffer.Unlock(0x10);
-            }
-        }
+        DrawSoftwareCursor();
     }
     m_displayBuffer.Present();
     return true;
+}
+
+void cQNDisplayW95::RestoreUnderCursor() {
+    const sQNRect r = m_cursorRect;
+    m_cursorRect = {0, 0, 0, 0};
+    const size_t n = static_cast<size_t>(r.right - r.left) * static_cast<size_t>(r.bottom - r.top);
+    if (n == 0 || n != m_underCursor.size() || n != m_drawnCursor.size() ||
+        r.right > static_cast<i32>(m_displayBuffer.GetWidth()) ||
+        r.bottom > static_cast<i32>(m_displayBuffer.GetHeight()) || !m_displayBuffer.Lock(0x40)) {
+        return;
+    }
+    // Only where the cursor's pixels still stand: a frame drawn there since keeps its own.
+    bool untouched = true;
+    size_t i = 0;
+    for (i32 y = r.top; y < r.bottom && untouched; ++y) {
+        for (i32 x = r.left; x < r.right && untouched; ++x, ++i) {
+            untouched = m_displayBuffer.GetPixel(static_cast<u32>(x), static_cast<u32>(y)) ==
+                        m_drawnCursor[i];
+        }
+    }
+    if (untouched) {
+        i = 0;
+        for (i32 y = r.top; y < r.bottom; ++y) {
+            for (i32 x = r.left; x < r.right; ++x, ++i) {
+                m_displayBuffer.PutPixel(static_cast<u32>(x), static_cast<u32>(y),
+                                         m_underCursor[i]);
+            }
+        }
+    }
+    m_displayBuffer.Unlock(0x40);
+}
+
+void cQNDisplayW95::DrawSoftwareCursor() {
+    if (!m_cursorImage || m_cursorHideCount != 0 || !m_mainWindow) {
+        return;
+    }
+    const sQNRect source{0, 0, m_cursorWidth, m_cursorHeight};
+    i32 mouseX = 0;
+    i32 mouseY = 0;
+    m_mainWindow->GetMousePosition(&mouseX, &mouseY);
+    const i32 x = mouseX - m_cursorHotX;
+    const i32 y = mouseY - m_cursorHotY;
+    const sQNRect dest{x, y, x + m_cursorWidth, y + m_cursorHeight};
+    const sQNRect r{std::max(dest.left, 0), std::max(dest.top, 0),
+                    std::min(dest.right, static_cast<i32>(m_displayBuffer.GetWidth())),
+                    std::min(dest.bottom, static_cast<i32>(m_displayBuffer.GetHeight()))};
+    const bool visible = r.left < r.right && r.top < r.bottom;
+    const auto copy = [&](std::vector<u32>& out) {
+        out.clear();
+        if (!visible || !m_displayBuffer.Lock(0x40)) {
+            return false;
+        }
+        for (i32 py = r.top; py < r.bottom; ++py) {
+            for (i32 px = r.left; px < r.right; ++px) {
+                out.push_back(m_displayBuffer.GetPixel(static_cast<u32>(px), static_cast<u32>(py)));
+            }
+        }
+        m_displayBuffer.Unlock(0x40);
+        return true;
+    };
+    const bool saved = copy(m_underCursor);
+    if (m_displayBuffer.Lock(0x10)) {
+        m_displayBuffer.Blit(m_cursorImage, &source, &dest, nullptr);
+        m_displayBuffer.Unlock(0x10);
+    }
+    if (saved && copy(m_drawnCursor)) {
+        m_cursorRect = r;
+    }
 }
 
 void cQNDisplayW95::WaitForVerticalBlank() {

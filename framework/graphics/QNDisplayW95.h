@@ -239,6 +239,8 @@ private:
     void DetectDirectXVersion();
     bool DriverText(const sQNDisplayDriver& driver, cIQNString* text, cIQNString* description);
     void ReleaseDrivers();
+    void RestoreUnderCursor();
+    void DrawSoftwareCursor();
 
     bool m_fullScreen = true;
     sQNDisplayMode m_desktopMode;
@@ -263,4 +265,10 @@ private:
     plat::DisplayDevice* m_device = nullptr;
     plat::SurfaceCaps m_caps;
     bool m_hasInterface4 = false;
+    // The software cursor's last place in the display buffer: the pixels it covered and
+    // those it left there, so that where no window draws again the next frame shows what
+    // lay under it.
+    sQNRect m_cursorRect{0, 0, 0, 0};
+    std::vector<u32> m_underCursor;
+    std::vector<u32> m_drawnCursor;
 };

@@ -375,6 +375,25 @@ protected:
     // out, since it would only be painted over.
     virtual bool DrawCoversOwnBuffer();
 
+    // One entry of a control's table of colours: false past its end; a change redraws.
+    template <size_t N> bool SetColorEntry(u32 (&table)[N], u32 index, u32 colour) {
+        if (index >= N) {
+            return false;
+        }
+        if (table[index] != colour) {
+            table[index] = colour;
+            Invalidate();
+        }
+        return true;
+    }
+    template <size_t N> static bool GetColorEntry(const u32 (&table)[N], u32 index, u32* out) {
+        if (index >= N) {
+            return false;
+        }
+        *out = table[index];
+        return true;
+    }
+
 private:
     cQNWinManager* m_manager = nullptr;
     cQNKeyboardState* m_keyboard = nullptr;

@@ -787,14 +787,7 @@ bool cQNWinBtn::SetFont(cIQNFont* font) {
 }
 
 bool cQNWinBtn::SetColor(u32 index, u32 pixel) {
-    if (index > 5) {
-        return false;
-    }
-    if (m_textColours[index] != pixel) {
-        m_textColours[index] = pixel;
-        Invalidate();
-    }
-    return true;
+    return SetColorEntry(m_textColours, index, pixel);
 }
 
 bool cQNWinBtn::ResetColor(u32 index) {

@@ -830,22 +830,11 @@ bool cQNWinListBox::SetFont(cIQNFont* font) {
 }
 
 bool cQNWinListBox::SetColor(u32 state, u32 colour) {
-    if (state > 2) {
-        return false;
-    }
-    if (m_textColours[state] != colour) {
-        m_textColours[state] = colour;
-        Invalidate();
-    }
-    return true;
+    return SetColorEntry(m_textColours, state, colour);
 }
 
 bool cQNWinListBox::GetColor(u32 state, u32* out) {
-    if (state > 2) {
-        return false;
-    }
-    *out = m_textColours[state];
-    return true;
+    return GetColorEntry(m_textColours, state, out);
 }
 
 bool cQNWinListBox::ResetColor(u32 state) {

@@ -442,14 +442,7 @@ bool cQNWinSpinBox::SetFont(cIQNFont* font) {
 }
 
 bool cQNWinSpinBox::SetColor(u32 index, u32 pixel) {
-    if (index > 2) {
-        return false;
-    }
-    if (m_textColours[index] != pixel) {
-        m_textColours[index] = pixel;
-        Invalidate();
-    }
-    return true;
+    return SetColorEntry(m_textColours, index, pixel);
 }
 
 bool cQNWinSpinBox::ResetColor(u32 index) {

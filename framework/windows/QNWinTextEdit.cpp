@@ -677,14 +677,7 @@ bool cQNWinTextEdit::SetFont(cIQNFont* font) {
 }
 
 bool cQNWinTextEdit::SetColor(u32 state, u32 colour) {
-    if (state > 2) {
-        return false;
-    }
-    if (m_textColours[state] != colour) {
-        m_textColours[state] = colour;
-        Invalidate();
-    }
-    return true;
+    return SetColorEntry(m_textColours, state, colour);
 }
 
 bool cQNWinTextEdit::SetTextColor(u32 colour) {
@@ -692,11 +685,7 @@ bool cQNWinTextEdit::SetTextColor(u32 colour) {
 }
 
 bool cQNWinTextEdit::GetColor(u32 state, u32* out) {
-    if (state > 2) {
-        return false;
-    }
-    *out = m_textColours[state];
-    return true;
+    return GetColorEntry(m_textColours, state, out);
 }
 
 bool cQNWinTextEdit::ResetColor(u32 state) {
@@ -728,22 +717,11 @@ bool cQNWinTextEdit::SetBorderColor(u32 colour) {
 }
 
 bool cQNWinTextEdit::SetBorderColorAt(u32 index, u32 colour) {
-    if (index > 3) {
-        return false;
-    }
-    if (m_borderColours[index] != colour) {
-        m_borderColours[index] = colour;
-        Invalidate();
-    }
-    return true;
+    return SetColorEntry(m_borderColours, index, colour);
 }
 
 bool cQNWinTextEdit::GetBorderColorAt(u32 index, u32* out) {
-    if (index > 3) {
-        return false;
-    }
-    *out = m_borderColours[index];
-    return true;
+    return GetColorEntry(m_borderColours, index, out);
 }
 
 bool cQNWinTextEdit::EnableBorder(bool on) {

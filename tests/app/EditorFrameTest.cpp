@@ -16,17 +16,24 @@
 #include "framework/core/QNMessageServer.h"
 #include "framework/windows/QNWinMainW95.h"
 #include "framework/windows/QNWinStdMsgBox.h"
+#include "platform/PlatPaths.h"
 #include "tests/support/DisplayFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 cQNWin* NewWindow() {
     auto* window = new cQNWin();
@@ -68,7 +75,10 @@ public:
         return m_window != nullptr;
     }
     bool IsSetModified() override { return modified; }
-    bool GetSelectedBuildingPath(cQNString&) override { return false; }
+    bool GetSelectedBuildingPath(cQNString& out) override {
+        out = selected;
+        return !selected.IsEmpty();
+    }
     void NewSet() override { ++newSets; }
     bool GetSetPath(cQNString& out) override {
         out = setPath;
@@ -77,6 +87,7 @@ public:
     bool SaveSelection(const cQNString&) override { return false; }
     cQNWin* m_window;
     cQNString setPath;
+    cQNString selected;
     bool modified = false;
     u32 newSets = 0;
 };
@@ -123,9 +134,21 @@ public:
     // As the application's own: whether the current building's file exists, and its path.
     bool FileExists(cQNString& path) override {
         if (fileExists) {
-            path = cQNString("c:\\b\\house.bld");
+            path = cQNString(currentPath.empty() ? "c:\\b\\house.bld" : currentPath.c_str());
         }
         return fileExists;
+    }
+    bool LoadBuilding(const char* path, cBuilding** out) override {
+        loaded.push_back(path);
+        *out = new cBuilding(8, 64);
+        (*out)->AddRef();
+        return true;
+    }
+    // Takes its own reference, which the test drops.
+    bool SetCurrentBuilding(cBuilding* b, bool) override {
+        b->AddRef();
+        building = b;
+        return true;
     }
     bool SaveBuilding(cBuilding*, const char*) override {
         ++saves;
@@ -137,6 +160,8 @@ public:
     }
     cBuilding* building = nullptr;
     bool fileExists = false;
+    std::string currentPath;
+    std::vector<std::string> loaded;
     u32 saves = 0;
     u32 quits = 0;
 };
@@ -476,6 +501,41 @@ TEST_F(EditorFrameTest, CommandsSwitchScreensAndAskBeforeDroppingWork) {
     Send(kFrameCmdExportSprites);
     EXPECT_EQ(f.boxes, (std::vector<sBox>{{0x25F, 0x258, 4}}));
     EXPECT_EQ(f.modalRuns, 0u);
+}
+
+// Back from the browser, the building it shows selected is loaded, unless that is the
+// current building's own file: its unsaved work stays.
+TEST_F(EditorFrameTest, TheEditorScreenKeepsTheCurrentBuildingWhenTheBrowserShowsItsFile) {
+    const fs::path folder = fs::temp_directory_path() / ("frame-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    for (const char* name : {"house.bld", "shed.bld"}) {
+        std::ofstream(folder / name) << "x";
+    }
+    const auto windows = [&](const char* name) {
+        return plat::MapToWindowsPath((folder / name).string(), false);
+    };
+    struct sRow {
+        const char* selected;
+        bool loads;
+    };
+    for (const sRow& row : {sRow{"house.bld", false}, sRow{"shed.bld", true}}) {
+        SCOPED_TRACE(row.selected);
+        cTestFrame& f = Make();
+        Send(kFrameCmdBrowserScreen);
+        cBuilding* mine = Building(true);
+        f.app.building = mine;
+        f.app.fileExists = true;
+        f.app.currentPath = windows("house.bld");
+        m_browser->selected = cQNString(windows(row.selected).c_str());
+        Send(kFrameCmdEditorScreen);
+        EXPECT_EQ(f.GetScreen(), 1);
+        EXPECT_EQ(f.app.loaded.size(), row.loads ? 1u : 0u);
+        EXPECT_EQ(f.app.building == mine, !row.loads);
+        if (f.app.building != mine) {
+            f.app.building->Release();
+        }
+    }
+    fs::remove_all(folder);
 }
 
 // The sprite file is proposed under the browser's set name, whatever building the editor

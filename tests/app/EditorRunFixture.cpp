@@ -149,7 +149,17 @@ ChildResult RunEditor(const cEditorFolder& folder, const sEditorRun& run) {
         KeyBuildings().Clear();
         g_menu.quit = run.quitOnMenu;
         g_menu.onMenu = run.onMenu;
-        cEditorApp::SetStartupObserver([&run](eEditorStartupPoint point, u32 count) {
+        // A run that does not end on its own ends by the signal a user's system sends, counted
+        // from the start of Init: the display is open by then, with the handlers that turn the
+        // signal into a quit (before, the signal would kill the child however long it waited).
+        const u32 after = run.quitOnMenu ? 20000 : run.sigtermAfter;
+        cEditorApp::SetStartupObserver([&run, after](eEditorStartupPoint point, u32 count) {
+            if (point == kStartupInitBegins) {
+                std::thread([after] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(after));
+                    kill(getpid(), SIGTERM);
+                }).detach();
+            }
             if (point == kStartupResourcesRegistered) {
                 QNFramework()->GetMessageServer()->AddNotification(&g_menu, kEditorCmdShowMenu);
             }
@@ -157,12 +167,6 @@ ChildResult RunEditor(const cEditorFolder& folder, const sEditorRun& run) {
                 run.observer(point, count);
             }
         });
-        // A run that does not end on its own ends by the signal a user's system sends.
-        const u32 after = run.quitOnMenu ? 20000 : run.sigtermAfter;
-        std::thread([after] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(after));
-            kill(getpid(), SIGTERM);
-        }).detach();
         const i32 code = QNRunApplication(commandLine);
         delete commandLine;
         cEditorApp::SetStartupObserver(nullptr);

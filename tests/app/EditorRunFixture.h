@@ -47,7 +47,7 @@ struct sEditorRun {
     bool quitOnMenu = true;
     // Runs instead, when given, at that delivery.
     std::function<void()> onMenu;
-    // Otherwise the run ends by SIGTERM after this many milliseconds.
+    // Otherwise the run ends by SIGTERM this many milliseconds after the application's Init begins.
     u32 sigtermAfter = 1500;
 };
 

@@ -14,9 +14,12 @@
 #include "editor/model/Building.h"
 #include "framework/core/QNDirectoriesW95.h"
 #include "framework/core/QNFramework.h"
+#include "framework/graphics/QNFontBase.h"
+#include "framework/windows/QNWinBitmap.h"
 #include "framework/windows/QNWinBtn.h"
 #include "framework/windows/QNWinBtnGroup.h"
 #include "framework/windows/QNWinComboBox.h"
+#include "framework/windows/QNWinLabel.h"
 #include "framework/windows/QNWinListBox.h"
 #include "framework/windows/QNWinManager.h"
 #include "framework/windows/QNWinTextEdit.h"
@@ -446,7 +449,7 @@ TEST(EditorScreens, ThePromptMakesTheChosenLotAndCancelsOnEscAndAltF4) {
                    Flag(b->GetColumnHeads()[0][0] != 0 &&
                         b->GetColumnHeads()[b->GetN() - 1][b->GetN() - 1] != 0) +
                    " undo" + std::to_string(b->GetUndoOpCount()) + " path" +
-                   Flag(app->FileExists(path));
+                   Flag(app->FileExists(path)) + " modified" + Flag(b->IsModified());
         };
         g_recorder.Watch({0x63CC699B, 0x63CC6991});
         prompt->OnEvent(window, kQNEventNotify, 1, kPromptOKButton);
@@ -477,10 +480,10 @@ TEST(EditorScreens, ThePromptMakesTheChosenLotAndCancelsOnEscAndAltF4) {
     ASSERT_TRUE(result.exited) << result.errorOut;
     EXPECT_EQ(LogValue(result.log, "place"), "255,185,290x230");
     EXPECT_EQ(LogValue(result.log, "selected"), "A3CCA1C8");
-    EXPECT_EQ(LogValue(result.log, "untouched"), "16x64 ground1 undo0 path0");
+    EXPECT_EQ(LogValue(result.log, "untouched"), "16x64 ground1 undo0 path0 modified0");
     EXPECT_EQ(LogValue(result.log, "options"),
-              "8x28 ground1 undo0 path0;16x64 ground1 undo0 path0;24x108 ground1 undo0 path0;"
-              "32x144 ground1 undo0 path0;");
+              "8x28 ground1 undo0 path0 modified0;16x64 ground1 undo0 path0 modified0;"
+              "24x108 ground1 undo0 path0 modified0;32x144 ground1 undo0 path0 modified0;");
     EXPECT_EQ(LogValue(result.log, "keys"), "1101");
     // Five OKs, one Cancel while starting; the other Cancels post nothing.
     EXPECT_EQ(LogValue(result.log, "posted"),
@@ -585,6 +588,45 @@ TEST(EditorScreens, ThePromptAndTheArtScreenEndTheirModalRunWithZero) {
               result.log.find("leaks") == std::string::npos ? "" : "0");
 }
 
+// The labels whose drawn lines run under a picture standing further right at their
+// height (the art screen's left column against the right column's pictures), as
+// "id>picture left;", or "none".
+std::string TextsUnderPictures(cQNWin* window) {
+    std::string under;
+    for (cQNWin* child : window->GetChildren()) {
+        auto* label = dynamic_cast<cQNWinLabel*>(child);
+        cIQNFont* font = label ? label->GetFont() : nullptr;
+        if (!font) {
+            continue;
+        }
+        const std::string text = child->GetCaption().Text();
+        const sQNRect& r = child->GetRectRef();
+        i32 widest = 0;
+        for (size_t at = 0; at < text.size();) {
+            const i32 k = font->BreakLine(text.c_str() + at, static_cast<i32>(text.size() - at),
+                                          child->GetWidth());
+            if (k <= 0) {
+                break;
+            }
+            size_t end = at + static_cast<size_t>(k);
+            while (end > at && (text[end - 1] == ' ' || text[end - 1] == '\n')) {
+                --end;
+            }
+            widest =
+                std::max(widest, font->GetTextWidth(text.c_str() + at, static_cast<u32>(end - at)));
+            at += static_cast<size_t>(k);
+        }
+        for (cQNWin* other : window->GetChildren()) {
+            const sQNRect& p = other->GetRectRef();
+            if (dynamic_cast<cQNWinBitmap*>(other) && p.left > r.left && p.left < r.left + widest &&
+                p.top < r.bottom && r.top < p.bottom) {
+                under += std::to_string(child->GetID()) + ">" + std::to_string(p.left) + ";";
+            }
+        }
+    }
+    return under.empty() ? "none" : under;
+}
+
 TEST(EditorScreens, TheMenuAndArtScreensLayOutTheirButtonsAndShadowedTexts) {
     for (const char* resolution : {"-r1024x768", "-r640x480"}) {
         SCOPED_TRACE(resolution);
@@ -645,6 +687,7 @@ TEST(EditorScreens, TheMenuAndArtScreensLayOutTheirButtonsAndShadowedTexts) {
                                          Flag(window->GetChildByID(static_cast<u32>(
                                                   nextY * 1000 + 306)) != nullptr));
                     }
+                    Log("art-under", TextsUnderPictures(window));
                     Log("art-keys", Flag(screen->OnEvent(window, kQNEventKeyDown, 'A', 0)) +
                                         Flag(screen->OnEvent(window, kQNEventRButtonDown, 0, 0)));
                     Log("after-down", Flag(screen->IsBuilt()));
@@ -672,6 +715,7 @@ TEST(EditorScreens, TheMenuAndArtScreensLayOutTheirButtonsAndShadowedTexts) {
         EXPECT_EQ(LogValue(result.log, "clicks"), "11110");
         EXPECT_EQ(LogValue(result.log, "art"), big ? "112,84,800x600" : "-80,-60,800x600");
         EXPECT_EQ(LogValue(result.log, "entry"), "text next1");
+        EXPECT_EQ(LogValue(result.log, "art-under"), "none");
         EXPECT_EQ(LogValue(result.log, "art-keys"), "10");
         EXPECT_EQ(LogValue(result.log, "after-down"), "1");
         EXPECT_EQ(LogValue(result.log, "after-up"), "112");

@@ -570,6 +570,55 @@ TEST(FileDialog, ConfirmingChecksTheNameTheFolderAndAnOverwrite) {
     });
 }
 
+// Enter goes where the keyboard focus is, and the dialog gives it to the list: with no
+// entry selected, Enter there confirms the name typed or proposed as Enter on the dialog
+// does, and still does nothing without a name.
+TEST(FileDialog, EnterInTheListConfirmsTheNameWhenNoEntryIsSelected) {
+    InEditor(nullptr, [] {
+        const std::string buildings = DataFolder() + "Buildings\\";
+        NewBuilding();
+        auto* dialog = new cFileDialog();
+        auto enter = [](cQNWin* w) {
+            cQNWin* focus = Windows()->GetFocus();
+            ASSERT_EQ(focus, w->GetChildByID(kFileDialogList));
+            EXPECT_EQ(Selection(w), -1);
+            Send(focus, kQNEventKeyDown, 13);
+        };
+        // Confirmed at once, or ended here so that the run goes on.
+        auto confirmed = [](cQNWin* w) {
+            EXPECT_FALSE(w->IsVisible()) << "Enter left the dialog up";
+            if (w->IsVisible()) {
+                Send(w, kQNEventKeyDown, 0x1B);
+            }
+        };
+        // The building's proposed name, untouched.
+        g_script.Dialog([&](cQNWin* w) {
+            EXPECT_EQ(EditText(w, kFileDialogName), Str(466));
+            enter(w);
+            confirmed(w);
+        });
+        EXPECT_EQ(RunDialog(*dialog, kFileModeSaveBuilding), 1u);
+        EXPECT_TRUE(fs::exists(HostOf(buildings + Str(466) + ".bld")));
+        // A name typed in the sprite-file dialog.
+        g_script.Dialog([&](cQNWin* w) {
+            Type(w, kFileDialogName, "town");
+            enter(w);
+            confirmed(w);
+        });
+        EXPECT_EQ(RunDialog(*dialog, kFileModeSpriteFile), 1u);
+        EXPECT_EQ(fs::path(HostOf(dialog->GetPath().Text())).filename(), "town.vsk");
+        // No name: Enter leaves the dialog up, and Esc ends it.
+        g_script.Dialog([&](cQNWin* w) {
+            Type(w, kFileDialogName, "");
+            enter(w);
+            EXPECT_TRUE(w->IsVisible());
+            Send(w, kQNEventKeyDown, 0x1B);
+        });
+        EXPECT_EQ(RunDialog(*dialog, kFileModeSaveSet), 0u);
+        dialog->Release();
+    });
+}
+
 TEST(FileDialog, OpeningShowsEachFilesInformationAndReportsAFileThatFailsToLoad) {
     InEditor(nullptr, [] {
         const std::string buildings = DataFolder() + "Buildings\\";

@@ -217,6 +217,43 @@ TEST_F(PresentFrameTest, TheSoftwareCursorIsDrawnAtTheMouseLessItsHotSpot) {
     cursor->Release();
 }
 
+// Where no window draws again, the next frame shows what lay under the cursor; a frame
+// drawn over the cursor since keeps its own pixels.
+TEST_F(PresentFrameTest, TheSoftwareCursorLeavesNoTrail) {
+    ASSERT_TRUE(Start({"", {640, 480, 16}, true}));
+    cQNBuffer* cursor = MakeCursor(Display());
+    Display().SetCursor(cursor, 0, 0);
+    FillBuffer(kBack);
+    const auto moveAndPresent = [&](i32 x, i32 y) {
+        plat::PostMessage(QNGetMainWindowHandle(), plat::kMsgMouseMove, 0, Point(x, y));
+        DispatchAll();
+        ASSERT_TRUE(Display().PresentFrame());
+    };
+    moveAndPresent(100, 50);
+    EXPECT_EQ(BufferPixel(101, 50), 0x07E0);
+    moveAndPresent(300, 200);
+    EXPECT_EQ(BufferPixel(101, 50), kBack);
+    EXPECT_EQ(BufferPixel(114, 63), kBack);
+    EXPECT_EQ(m_script->Pixel(101, 50), kBack) << "and presented so";
+    EXPECT_EQ(BufferPixel(301, 200), 0x07E0);
+    // A cursor cut by the edge leaves nothing either.
+    moveAndPresent(632, 476);
+    moveAndPresent(10, 10);
+    EXPECT_EQ(BufferPixel(301, 200), kBack);
+    EXPECT_EQ(BufferPixel(633, 476), kBack);
+    EXPECT_EQ(BufferPixel(639, 479), kBack);
+
+    FillBuffer(0x1234);
+    moveAndPresent(200, 100);
+    EXPECT_EQ(BufferPixel(11, 10), 0x1234) << "drawn over, the frame keeps its own pixels";
+    EXPECT_EQ(BufferPixel(201, 100), 0x07E0);
+
+    Display().SetCursor(nullptr, 0, 0);
+    moveAndPresent(0, 0);
+    EXPECT_EQ(BufferPixel(201, 100), 0x1234) << "a cursor taken away leaves nothing";
+    cursor->Release();
+}
+
 TEST_F(PresentFrameTest, NothingIsPresentedOverASystemDialog) {
     ASSERT_TRUE(Start({"", {640, 480, 16}, false}));
     cQNBuffer* cursor = MakeCursor(Display());

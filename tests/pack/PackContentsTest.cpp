@@ -156,6 +156,33 @@ TEST(PackManifest, PicturesFitTheRoomTheScreensGiveThem) {
     }
 }
 
+// The library draws the box's button face and the frames' caption buttons without a key,
+// the file dialog and the prompt their OK face: a magenta pixel there shows on screen.
+TEST(PackManifest, PicturesDrawnWithoutAKeyHoldNoMagenta) {
+    int found = 0;
+    for (const packtest::sEntry& e : EntriesOf("art")) {
+        const packtest::sArt a = packtest::ArtOf(e);
+        if (a.group != 0x82B9B75B ||
+            (a.instance != 0xE2B66DB8 && a.instance != 0x62B19CE9 && a.instance != 0xA2DEFD9A)) {
+            continue;
+        }
+        SCOPED_TRACE(e.output);
+        ++found;
+        const std::vector<uint8_t> b = packtest::ReadFile(DataFolder() + e.output);
+        const size_t row = (a.width * 3 + 3) / 4 * 4;
+        ASSERT_GE(b.size(), 54 + row * a.height);
+        size_t magenta = 0;
+        for (size_t y = 0; y < a.height; ++y) {
+            for (size_t x = 0; x < a.width; ++x) {
+                const uint8_t* p = &b[54 + y * row + x * 3];
+                magenta += p[0] == 255 && p[1] == 0 && p[2] == 255;
+            }
+        }
+        EXPECT_EQ(magenta, 0u);
+    }
+    EXPECT_EQ(found, 3);
+}
+
 TEST(PackManifest, BothSpellingsOfTheCursorFolderOpenEveryCursor) {
     std::vector<std::string> names;
     for (const packtest::sEntry& e : EntriesOf("cursor")) {

@@ -27,6 +27,7 @@ cases=(
   "ten-byte-cursors|missing cursor: .*Cursors.arrow\.cur$ && missing cursor: .*Cursors.Eraser\.cur$|truncate -s 10 $shared/Cursors/arrow.cur $shared/Cursors/Eraser.cur $shared/Cursors/arrow.bmp"
   "no-notice-picture|missing image: notice picture \{62B9DA24, 6410B233, 00000008\}|rm $shared/6410B233_Main/00000008_notice.bmp"
   "no-filler|missing image: .*C41602B3, 00000018|rm $shared/C41602B3_CBUI/00000018_filler.bmp"
+  "no-panel-pictures|missing image: .*C41602B3, 0000000C && missing image: .*C41602B3, 000000B0 && missing image: .*C41602B3, E460E641|rm $shared/C41602B3_CBUI/0000000c_save.bmp $shared/C41602B3_CBUI/000000b0_overview.bmp $shared/C41602B3_CBUI/e460e641_gridscroll.bmp"
   "no-thumbnails|missing .*VOXNail\.dat|rm $shared/VOXNail.dat"
   "layout-naming-missing-textures|missing texture: \"no such paint\.tga\" of layout \"Walls\" && missing texture: \"none either\.bmp\" of layout \"Walls\"|printf '0,12,\"no such paint.tga\"\r\n2,12,\"none either.bmp\"\r\n' >>Res/Paints/Walls/Walls.plt"
 )

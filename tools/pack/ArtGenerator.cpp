@@ -217,7 +217,8 @@ sLook LookFor(uint32_t base, eState state, bool checked = false) {
     return look;
 }
 
-// A face box with rounded corners (the corner pixels stay transparent).
+// A face box with rounded corners (the corner pixels stay transparent); square for
+// pictures that their users draw without a key.
 void DrawFaceBox(sPicture& p, const sRect& r, const sLook& look, bool round = true) {
     FillRect(p, r, look.outline);
     FillRect(p, r.Inset(1), look.fill);
@@ -319,12 +320,13 @@ void StyleCaptionButtons(cArt& a) {
         return;
     }
     const char32_t symbols[4] = {0x2716, 0x2012, 0x25A1, 0};
+    const bool round = a.Number("round", 1) != 0;
     for (int row = 0; row < 4; ++row) {
         for (int c = 0; c < 4; ++c) {
             const eState state = c == 0 ? kDisabled : c == 1 ? kNormal : c == 2 ? kPressed : kHover;
             const sLook look = LookFor(row == 0 ? Rgb(255, 196, 196) : kPale, state);
             const sRect cell = a.Cell(c, row);
-            DrawFaceBox(a.picture, cell, look, true);
+            DrawFaceBox(a.picture, cell, look, round);
             if (symbols[row]) {
                 a.DrawSymbol(cell.Offset(look.shift, look.shift), EncodeUtf8(symbols[row]),
                              a.CellHeight() - 4, look.content);
