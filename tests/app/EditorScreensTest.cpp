@@ -227,6 +227,16 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
             browser->SetCurrentIndex(one);
             browser->RefreshPage(-1);
             const bool onOne = assign->IsEnabled();
+            // The current slot's size caption stands beside the assign tab, not under it.
+            const sQNRect& tab = assign->GetAbsRectRef();
+            cQNWin* size = browser->GetCurrentSizeCaption()
+                               ? browser->GetCurrentSizeCaption()->GetWindow()
+                               : nullptr;
+            const sQNRect caption = size ? size->GetAbsRectRef() : tab;
+            const bool covered = caption.left < tab.right && tab.left < caption.right &&
+                                 caption.top < tab.bottom && tab.top < caption.bottom;
+            Log("size-caption", (size ? size->GetCaption().c_str() : std::string("none")) +
+                                    (covered ? " covered" : " clear"));
             browser->OnEvent(window, kQNEventNotify, 1, kBrowserAssignButton);
             const i32 c = browser->GetCurrentPosition();
             const sBrowserEntry& slot = zoneR[one];
@@ -276,6 +286,7 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
     EXPECT_EQ(LogValue(result.log, "zone-c-now"), "100");
     EXPECT_EQ(LogValue(result.log, "index"), "1");
     EXPECT_EQ(LogValue(result.log, "assign"), "0111111");
+    EXPECT_EQ(LogValue(result.log, "size-caption"), "1 x 1 clear");
     EXPECT_EQ(LogValue(result.log, "failed-save"), "1");
     std::stringstream kept;
     kept << std::ifstream(g_set).rdbuf();
