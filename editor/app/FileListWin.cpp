@@ -212,7 +212,8 @@ bool cFileListWin::Init() {
         return false;
     }
     cQNWin* listWindow = list->GetWindow();
-    list->SetColor(0, MakeColor(255, 255, 255));
+    // White is the list's background; its rows keep the list font's own colour.
+    listWindow->SetColor(MakeColor(255, 255, 255));
     list->SetHighlightColor(MakeColor(0, 0, 255));
     list->SetHighlightAlpha(1.0f);
     list->SetFont(listFont);
@@ -250,7 +251,7 @@ void cFileListWin::BuildFolderBox(i32 left, i32 height) {
     cQNWinResourceManager* resources = QNGetWinResourceManager();
     box->SetFont(resources ? resources->GetFont(kListFont) : nullptr);
     box->GetWindow()->SetID(kFileListFolderBoxID);
-    box->SetColor(0, MakeColor(255, 255, 255));
+    box->GetWindow()->SetColor(MakeColor(255, 255, 255));
     box->SetHighlightColor(MakeColor(0, 0, 255));
     box->GetWindow()->SetRect(left + 10, 0, GetWidth(), height);
     // The rows go in once the box is built as a child.

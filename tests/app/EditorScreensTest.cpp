@@ -227,6 +227,16 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
             browser->SetCurrentIndex(one);
             browser->RefreshPage(-1);
             const bool onOne = assign->IsEnabled();
+            // The current slot's size caption stands beside the assign tab, not under it.
+            const sQNRect& tab = assign->GetAbsRectRef();
+            cQNWin* size = browser->GetCurrentSizeCaption()
+                               ? browser->GetCurrentSizeCaption()->GetWindow()
+                               : nullptr;
+            const sQNRect caption = size ? size->GetAbsRectRef() : tab;
+            const bool covered = caption.left < tab.right && tab.left < caption.right &&
+                                 caption.top < tab.bottom && tab.top < caption.bottom;
+            Log("size-caption", (size ? size->GetCaption().c_str() : std::string("none")) +
+                                    (covered ? " covered" : " clear"));
             browser->OnEvent(window, kQNEventNotify, 1, kBrowserAssignButton);
             const i32 c = browser->GetCurrentPosition();
             const sBrowserEntry& slot = zoneR[one];
@@ -276,6 +286,7 @@ TEST(EditorScreens, TheBrowserBuildsItsPanelAndAnswersItsEvents) {
     EXPECT_EQ(LogValue(result.log, "zone-c-now"), "100");
     EXPECT_EQ(LogValue(result.log, "index"), "1");
     EXPECT_EQ(LogValue(result.log, "assign"), "0111111");
+    EXPECT_EQ(LogValue(result.log, "size-caption"), "1 x 1 clear");
     EXPECT_EQ(LogValue(result.log, "failed-save"), "1");
     std::stringstream kept;
     kept << std::ifstream(g_set).rdbuf();
@@ -800,6 +811,23 @@ TEST(EditorScreens, TheFileListShowsFoldersAndFilesOfItsExtensionAndTakesATypedN
         cFileListWin* games = make(g_games, true);
         Log("games", Rows(games));
         Log("games-folder", Flag(games->GetCurrentFolder().Text() == g_games));
+        // White is the rows' background; the rows themselves are in the list font's own
+        // colour (a text colour left unset), so they stand out on it.
+        std::string colours;
+        if (cIQNWinListBox* list = games->GetList()) {
+            u32 text = 0;
+            list->GetColor(0, &text);
+            cQNWin* w = list->GetWindow();
+            colours +=
+                Flag(w->GetColor() == w->MakeColor(255, 255, 255)) + Flag(text == 0xDEADBEEF) + " ";
+        }
+        if (cIQNWinComboBox* box = games->GetFolderBox()) {
+            const u32 text = box->GetColor(0);
+            cQNWin* w = box->GetWindow();
+            colours +=
+                Flag(w->GetColor() == w->MakeColor(255, 255, 255)) + Flag(text == 0xDEADBEEF);
+        }
+        Log("colours", colours);
         // A typed name, then Enter.
         if (cIQNWinTextEdit* edit = games->GetNameEdit()) {
             edit->SetText("house");
@@ -873,6 +901,7 @@ TEST(EditorScreens, TheFileListShowsFoldersAndFilesOfItsExtensionAndTakesATypedN
     // Icons shown as letters: the parent P, folders F, building files B.
     EXPECT_EQ(LogValue(result.log, "games"), "P |F alpha|F Zeta|B barn|B HOUSE|");
     EXPECT_EQ(LogValue(result.log, "games-folder"), "1");
+    EXPECT_EQ(LogValue(result.log, "colours"), "11 11");
     EXPECT_EQ(LogValue(result.log, "typed"), "1");
     EXPECT_EQ(LogValue(result.log, "enter"), "C3FE33B2;");
     EXPECT_EQ(LogValue(result.log, "ab"), "P |");
