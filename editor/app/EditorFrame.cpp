@@ -270,10 +270,20 @@ u32 cEditorFrame::RunFileDialog(u32 mode, const cQNString* proposedName, bool* n
     if (proposedName) {
         m_files->SetFileName(*proposedName);
     }
+    // The dialog gives its list the focus while it is built, before the modal run
+    // remembers the focus: the window that had it (the view, for the hot keys) gets it
+    // back here.
+    cQNWinManager* manager = GetWinManager();
+    cQNWin* focus = manager ? manager->GetFocus() : nullptr;
+    const u64 serial = focus ? focus->GetSerial() : 0;
     const sQNMessage create{kFrameCreateEvent, static_cast<QNWord>(mode), 0, 0};
     dialog->DoMessage(&create);
     const u32 result = RunModal(dialog);
     dialog->Release();
+    if (manager && focus && manager->GetFocus() != focus && manager->IsValidWindow(focus) &&
+        focus->GetSerial() == serial) {
+        manager->SetFocus(focus);
+    }
     return result;
 }
 

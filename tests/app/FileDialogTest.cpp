@@ -794,3 +794,56 @@ TEST(FileDialog, TheComboListsTheDrivesAndTheChainAndTheListFollowsTheUser) {
 }
 
 } // namespace
+
+// The dialog takes the focus for its list while it is built: once it ends, cancelled or
+// confirmed, the view has it again, so that the hot keys work without a click.
+TEST(FileDialog, TheViewHasTheFocusBackOnceTheDialogEnds) {
+    InEditor(nullptr, [] {
+        const std::string buildings = DataFolder() + "Buildings\\";
+        SaveBuildingFile(buildings + "Alpha.bld", "Alpha house", 521, 0x1234);
+        NewBuilding();
+        cEditorFrame* frame = GetEditorApp()->GetMainFrame();
+        ASSERT_NE(frame, nullptr);
+        const sQNMessage show{kFrameCmdEditorScreen, 0, 0, 0};
+        frame->DoMessage(&show);
+        cConstructionView* view = frame->GetView();
+        ASSERT_NE(view, nullptr);
+        const auto esc = [](cQNWin* w) { Send(w, kQNEventKeyDown, 0x1B); };
+        const auto enter = [](cQNWin* w) { Send(w, kQNEventKeyDown, 13); };
+        const struct {
+            const char* what;
+            u32 command;
+            std::function<void(cQNWin*)> act;
+        } rows[] = {
+            {"save as, cancelled", kFrameCmdSaveBuildingAs, esc},
+            {"save as, confirmed", kFrameCmdSaveBuildingAs,
+             [&](cQNWin* w) {
+                 Type(w, kFileDialogName, "focus");
+                 enter(w);
+             }},
+            {"open, cancelled", kFrameCmdOpenBuilding, esc},
+            {"open, confirmed", kFrameCmdOpenBuilding,
+             [&](cQNWin* w) {
+                 Type(w, kFileDialogName, "Alpha");
+                 enter(w);
+             }},
+        };
+        for (const auto& row : rows) {
+            view->SetFocus();
+            ASSERT_EQ(Windows()->GetFocus(), view);
+            cQNWin* during = nullptr;
+            g_script.Dialog([&](cQNWin* w) {
+                during = Windows()->GetFocus();
+                row.act(w);
+            });
+            const sQNMessage command{row.command, 0, 0, 0};
+            frame->DoMessage(&command);
+            EXPECT_TRUE(g_script.Done()) << row.what;
+            EXPECT_NE(during, view) << row.what;
+            EXPECT_EQ(Windows()->GetFocus(), view) << row.what;
+        }
+        EXPECT_TRUE(fs::exists(HostOf(buildings + "focus.bld")));
+        EXPECT_EQ(fs::path(HostOf(GetEditorApp()->GetCurrentBuildingPath().Text())).filename(),
+                  "Alpha.bld");
+    });
+}
