@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -424,6 +425,30 @@ TEST_F(PackImages, TheArtScreensEntryPicturesHoldNoKeyColour) {
         picture->Unlock(0x80);
         EXPECT_EQ(keyed, 0u);
     }
+}
+
+// The overview draws the building's own ground, fitted, over its background: a ground of
+// the picture's own would show behind every lot as a second one, of another size and
+// place. Inside its frame the background changes only from row to row.
+TEST_F(PackImages, TheOverviewBackgroundShowsNoGroundOfItsOwn) {
+    AddArtFolder(0xC41602B3, "Res\\UI\\Shared\\C41602B3_CBUI\\");
+    ASSERT_TRUE(Manager()->RegisterFactory(kCLSID_QNImageLoader, 0x62B9DA24));
+    cQNImageRef image(0xB0, 0xC41602B3, 0, sQNPixelFormat(4));
+    ASSERT_TRUE(image.IsValid());
+    cIQNBuffer* picture = image.GetImage();
+    ASSERT_TRUE(picture->Lock(0x80));
+    std::vector<u32> uneven;
+    for (u32 y = 1; y + 1 < picture->GetHeight(); ++y) {
+        for (u32 x = 2; x + 1 < picture->GetWidth(); ++x) {
+            if (picture->GetPixel(x, y) != picture->GetPixel(1, y)) {
+                uneven.push_back(y);
+                break;
+            }
+        }
+    }
+    picture->Unlock(0x80);
+    EXPECT_TRUE(uneven.empty()) << uneven.size() << " uneven rows, the first "
+                                << (uneven.empty() ? 0u : uneven[0]);
 }
 
 // Every key building of the settings file has its picture in the thumbnail cache, read as

@@ -748,23 +748,12 @@ void SceneHandle(cArt& a) {
     a.DrawSymbol(p.Bounds(), a.Symbol("symbol"), static_cast<int>(p.height) - 6, kInk);
 }
 
-// The iso overview's background: a dark square with the ground diamond.
+// The iso overview's background: a plain dark square. The overview draws the building's
+// own ground over it, scaled to fit; a ground drawn here would show behind every lot as a
+// second one of the wrong size and place.
 void SceneOverview(cArt& a) {
     sPicture& p = a.picture;
-    const double w = p.width;
-    const double h = p.height;
     GradientV(p, p.Bounds(), Rgb(60, 66, 120), Rgb(30, 34, 80));
-    FillPolygon(p, {{6, h * 0.62}, {w / 2, h * 0.36}, {w - 6, h * 0.62}, {w / 2, h * 0.88}},
-                Rgb(80, 96, 70));
-    for (int k = 1; k < 8; ++k) {
-        const double t = k / 8.0;
-        Line(p, static_cast<int>(6 + (w / 2 - 6) * t), static_cast<int>(h * 0.62 - h * 0.26 * t),
-             static_cast<int>(w / 2 + (w / 2 - 6) * t), static_cast<int>(h * 0.88 - h * 0.26 * t),
-             Rgb(110, 130, 96));
-        Line(p, static_cast<int>(w / 2 - (w / 2 - 6) * t),
-             static_cast<int>(h * 0.36 + h * 0.26 * t), static_cast<int>(w - 6 - (w / 2 - 6) * t),
-             static_cast<int>(h * 0.62 + h * 0.26 * t), Rgb(110, 130, 96));
-    }
     FrameRect(p, p.Bounds(), kInk);
 }
 
