@@ -2,14 +2,19 @@
 // and a main that runs without a screen or a sound card whatever the environment says.
 #pragma once
 
+#include "framework/core/QNCOM.h"
 #include "framework/graphics/QNDisplayW95.h"
+#include "framework/graphics/QNFontManager.h"
 #include "framework/host/QNFrameworkW95.h"
 #include "framework/host/QNRunFramework.h"
+#include "framework/windows/QNWinMainW95.h"
+#include "framework/windows/QNWinManager.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // One framework with its display open in a window of the size, for as long as it lives
@@ -43,6 +48,18 @@ public:
     cQNFrameworkW95& Framework() { return *m_framework; }
     cQNDisplayW95& Display() { return *m_framework->GetMemberDisplay(); }
     cQNDisplayBuffer& Buffer() { return *Display().GetMemberDisplayBuffer(); }
+
+    // The window layer over the display (classes by id, the window manager, the main
+    // window shown, the fonts) and the font of that file: null when it cannot be read.
+    cIQNFont* StartWindows(const std::string& fontFile) {
+        Framework().GetCOM()->Initialize();
+        cQNWinManager::GetInstance()->Startup();
+        Framework().GetMainWindowObject()->Show();
+        cQNFontManager* fonts = Framework().GetMemberFontManager();
+        fonts->Init();
+        cQNString path(fontFile);
+        return fonts->GetFontByFile(&path);
+    }
 
 private:
     cQNFrameworkW95* m_framework = nullptr;

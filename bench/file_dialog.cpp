@@ -60,13 +60,7 @@ public:
         if (!Started()) {
             return;
         }
-        Framework().GetCOM()->Initialize();
-        cQNWinManager::GetInstance()->Startup();
-        Framework().GetMainWindowObject()->Show();
-        cQNFontManager* fonts = Framework().GetMemberFontManager();
-        fonts->Init();
-        cQNString path(kListFont);
-        cIQNFont* font = fonts->GetFontByFile(&path);
+        cIQNFont* font = StartWindows(kListFont);
         cQNWinResourceManager::GetInstance()->Init();
         for (u32 id : {15u, 16u, 17u}) {
             cQNWinResourceManager::GetInstance()->SetFont(id, font);

@@ -54,13 +54,7 @@ public:
         if (!Started()) {
             return;
         }
-        Framework().GetCOM()->Initialize();
-        cQNWinManager::GetInstance()->Startup();
-        Framework().GetMainWindowObject()->Show();
-        cQNFontManager* fonts = Framework().GetMemberFontManager();
-        fonts->Init();
-        cQNString path(kMainFont);
-        m_font = fonts->GetFontByFile(&path);
+        m_font = StartWindows(kMainFont);
         if (!m_font) {
             return;
         }

@@ -42,13 +42,7 @@ public:
         if (!Started()) {
             return;
         }
-        Framework().GetCOM()->Initialize();
-        cQNWinManager::GetInstance()->Startup();
-        Framework().GetMainWindowObject()->Show();
-        cQNFontManager* fonts = Framework().GetMemberFontManager();
-        fonts->Init();
-        cQNString path(kMainFont);
-        m_font = fonts->GetFontByFile(&path);
+        m_font = StartWindows(kMainFont);
         Resources().Init();
         for (u32 id : {0u, 12u, 13u, 14u, 17u}) {
             Resources().SetFont(id, m_font);

@@ -821,6 +821,23 @@ panels)
     done
     fail "$3: $(reply "$1")"
   }
+  # Opens the paints palette's combo box, moves through it with the keys and waits until
+  # the page report matches.
+  choose_page() { # keys page-pattern what
+    local cl ct cr cb
+    read -r cl ct cr cb <<<"$(rect combo)"
+    xdotool mousemove $((cr - 6)) $(((ct + cb) / 2)) click 1
+    sleep 0.5
+    # shellcheck disable=SC2086
+    xdotool key $1 Return
+    for _ in $(seq 40); do
+      report
+      # shellcheck disable=SC2053
+      [[ $(field page) == $2 ]] && return 0
+      sleep 0.25
+    done
+    fail "$3 $(field page)"
+  }
 
   # 1. The start screen's New, lot 1 and OK.
   press A3CCA1C0
@@ -981,15 +998,7 @@ panels)
   read -r cl ct cr cb <<<"$(rect combo)"
   [[ $(field combo) == *" 1 0" ]] || fail "the paints palette's combo box: $(field combo)"
   (($(count paint "$cl" "$ct" "$cr" "$cb" "255 255 255") > 300)) || fail "the combo box does not show"
-  xdotool mousemove $((cr - 6)) $(((ct + cb) / 2)) click 1
-  sleep 0.5
-  xdotool key Down Down Down Return
-  for _ in $(seq 40); do
-    report
-    [[ $(field page) == "3 644BB2B5 "* ]] && break
-    sleep 0.25
-  done
-  [[ $(field page) == "3 644BB2B5 "* ]] || fail "the combo box gave page $(field page)"
+  choose_page "Down Down Down" "3 644BB2B5 *" "the combo box gave page"
   rest
   sleep 0.5
   report
@@ -1131,16 +1140,7 @@ print(*[min(255, max(0, a + b - 127)) for a, b in zip(c, light)])")
   # back with the swatch checked.
   press E4161B04
   report
-  read -r cl ct cr cb <<<"$(rect combo)"
-  xdotool mousemove $((cr - 6)) $(((ct + cb) / 2)) click 1
-  sleep 0.5
-  xdotool key Up Up Up Return
-  for _ in $(seq 40); do
-    report
-    [[ $(field page) == "0 "* ]] && break
-    sleep 0.25
-  done
-  [[ $(field page) == "0 "* ]] || fail "the combo box did not go back to the first page"
+  choose_page "Up Up Up" "0 *" "the combo box did not go back to the first page:"
   press E4161B19
   until_reply state "state tool 4 *" "the eyedropper button gave"
   xdotool mousemove $(at "where top 3 3 1") click 1
